@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -20,6 +21,39 @@ namespace {
 constexpr int kSummaryIcon = 16;
 constexpr int kSummaryStep = 12;
 constexpr int kSummaryGap = 6;
+
+// One reaction's disc of the strip: white, the reaction's picture clipped to it and a white
+// ring. Every summary of a scrolling list paints it on each frame; reading and parsing the
+// picture each time cost more than the rest of the comment's paint.
+QPixmap summaryDisc(ReactionType kind, qreal dpr) {
+    const QString asset = ReactionVisuals::assetPath(kind);
+    const QString key = u"halvio_reaction_disc_%1_%2_%3"_s.arg(asset).arg(kSummaryIcon).arg(dpr);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    out = QPixmap(QSize(kSummaryIcon, kSummaryIcon) * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, 0, kSummaryIcon, kSummaryIcon);
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    p.save();
+    p.setClipPath(clip);
+    p.fillPath(clip, Qt::white);
+    QFile file(ReactionVisuals::resourcePath(asset));
+    QSvgRenderer renderer(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    if (renderer.isValid())
+        renderer.render(&p, circle);
+    p.restore();
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.end();
+    QPixmapCache::insert(key, out);
+    return out;
+}
 
 QFont summaryFont(const QFont& base) {
     QFont f = base;
@@ -78,27 +112,13 @@ void CommentReactionsSummary::paintEvent(QPaintEvent*) {
     if (m_total.isEmpty())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const int top = (height() - kSummaryIcon) / 2;
     // The strip starts at the leading (right) edge; each icon overlaps the one before it.
     const int stripRight = width();
-    for (qsizetype i = 0; i < m_kinds.size(); ++i) {
-        const QRectF circle(stripRight - kSummaryIcon - kSummaryStep * int(i), top, kSummaryIcon,
-                            kSummaryIcon);
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        p.save();
-        p.setClipPath(clip);
-        p.fillPath(clip, Qt::white);
-        QFile file(ReactionVisuals::resourcePath(ReactionVisuals::assetPath(m_kinds[i])));
-        QSvgRenderer renderer(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-        if (renderer.isValid())
-            renderer.render(&p, circle);
-        p.restore();
-        p.setPen(QPen(Qt::white, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    const qreal dpr = devicePixelRatioF();
+    for (qsizetype i = 0; i < m_kinds.size(); ++i)
+        p.drawPixmap(QPoint(stripRight - kSummaryIcon - kSummaryStep * int(i), top),
+                     summaryDisc(m_kinds[i], dpr));
     p.setFont(summaryFont(font()));
     p.setPen(QColor(0xFF757575));
     const QRect text(0, 0, width() - stripWidth() - kSummaryGap, height());

@@ -163,7 +163,37 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // Shaping the label and stroking the band cost on every frame of a scrolling list:
+        // drawn once per look, then copied.
+        const qreal dpr = devicePixelRatioF();
+        const Look look{size(), dpr,    m_background,      m_border,
+                        m_ink,  text(), icon().cacheKey(), layoutDirection()};
+        if (m_drawn.isNull() || !(look == m_look)) {
+            m_look = look;
+            m_drawn = QPixmap(size() * dpr);
+            m_drawn.setDevicePixelRatio(dpr);
+            m_drawn.fill(Qt::transparent);
+            QPainter p(&m_drawn);
+            drawChip(p);
+        }
         QPainter p(this);
+        p.drawPixmap(0, 0, m_drawn);
+    }
+
+private:
+    struct Look {
+        QSize size;
+        qreal dpr = 0;
+        QColor background;
+        QColor border;
+        QColor ink;
+        QString text;
+        qint64 icon = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look&) const = default;
+    };
+
+    void drawChip(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(m_border, 1));
         p.setBrush(m_background);
@@ -176,18 +206,20 @@ protected:
         const int textWidth = width() - 2 * kPad - kIcon - kGap;
         const QRect textBox(rtl ? kPad : kPad + kIcon + kGap, 0, textWidth, height());
         p.setPen(m_ink);
+        p.setFont(font());
         p.drawText(textBox,
                    Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                    text());
     }
 
-private:
     static constexpr int kPad = 12;
     static constexpr int kIcon = 16;
     static constexpr int kGap = 4;
     QColor m_background;
     QColor m_border;
     QColor m_ink;
+    Look m_look;
+    QPixmap m_drawn;
 };
 
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
@@ -436,6 +468,9 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
     style.color = theme.text.bodyMedium.color.isValid() ? theme.text.bodyMedium.color
                                                         : theme.colors.textPrimary;
     const QColor mention(0x43, 0xA0, 0x47);
+    // Made inside the card: a label without a parent would be shown as a window of its own
+    // (measured and made on screen) before the slot takes it.
+    QWidget* host = m_textSlot->parentWidget();
     const bool collapsed = !m_textExpanded && text.size() > kTextCollapseLength;
     if (collapsed) {
         // A very long comment shows its start; the rest comes with «عرض المزيد», as a post's.
@@ -443,7 +478,7 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
         const QList<TextSpan> spans = RichTextWithHashtagsMentions::buildSpansFor(excerpt);
         const QString more = u"... <a href=\"more\" style=\"color:%1; font-weight:500; "
                              u"text-decoration:none;\">عرض المزيد</a>"_s.arg(kThreadBlue.name());
-        m_text = new RichTextWithHashtagsMentions(QString(), style, kThreadBlue, mention);
+        m_text = new RichTextWithHashtagsMentions(QString(), style, kThreadBlue, mention, {}, host);
         m_text->setText(
             RichTextWithHashtagsMentions::toHtml(spans, style, kThreadBlue, mention, more));
         connect(m_text, &QLabel::linkActivated, this, [this](const QString& href) {
@@ -453,7 +488,7 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
             setShownText(shownText());
         });
     } else {
-        m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, mention);
+        m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, mention, {}, host);
     }
     m_text->setObjectName(u"commentText"_s);
     // The text wraps to the card's width and never widens the card past its row.

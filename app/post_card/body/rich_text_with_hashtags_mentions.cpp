@@ -200,7 +200,12 @@ void RichTextWithHashtagsMentions::setSpans(const QList<TextSpan>& spans, const 
     m_spans = spans;
     m_heights.clear();
     setText(html);
-    setVisible(!spans.isEmpty());
+    // A label without a parent yet is shown by the layout that takes it: shown here it would
+    // become a window of its own.
+    if (spans.isEmpty())
+        hide();
+    else if (parentWidget())
+        show();
 }
 
 int RichTextWithHashtagsMentions::heightForWidth(int width) const {

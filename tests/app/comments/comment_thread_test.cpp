@@ -57,6 +57,27 @@ using halvio::test::waitFor;
 
 namespace {
 
+// Names the windows other than `host` that are shown while it is installed.
+class WindowShows : public QObject {
+public:
+    explicit WindowShows(QWidget* host)
+        : m_host(host) {}
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w != m_host)
+                shown << QString::fromLatin1(w->metaObject()->className()) + u':' + w->objectName();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_host;
+};
+
 // A signed-in user with the comments API and a thread context on it; what the context hands
 // to the system (addresses, downloads, blocks) is recorded instead.
 struct ThreadUser {
@@ -370,6 +391,32 @@ private Q_SLOTS:
             return whole && whole != text && whole->text().contains(QString(10000, u'ب'));
         }));
         QVERIFY(!whole->text().contains(u"عرض المزيد"_s));
+    }
+
+    // A comment's text is made inside its card: a label without a parent, shown, becomes a
+    // window of its own (measured, and made on the screen) before the card takes it.
+    void noTextBecomesAWindowOfItsOwn_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short") << 40;
+        QTest::newRow("collapsed") << 10000;
+    }
+    void noTextBecomesAWindowOfItsOwn() {
+        QFETCH(int, length);
+        auto window = threadHost();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        WindowShows shows(window.get());
+        qApp->installEventFilter(&shows);
+        CommentThreadContext context;
+        Comment c = localComment(u"w"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        c.content = QString(length, u'ج');
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        auto* text = qobject_cast<QLabel*>(findByName(view, u"commentText"_s));
+        QVERIFY(text);
+        QVERIFY(waitFor([&] { return text->isVisible() && text->height() > 0; }));
+        qApp->removeEventFilter(&shows);
+        QCOMPARE(shows.shown.join(u", "_s), QString());
+        QVERIFY(!text->isWindow());
     }
 
     void menusOfOwnAndOtherComments_data() {
