@@ -16,6 +16,7 @@
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/font_match_cache.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
@@ -208,6 +209,8 @@ int appMain(QApplication& app, const QStringList& args) {
     // Painting stays on this thread: Qt's hand-off of large fills to its pool cost more than
     // the fills.
     InterfaceThreadPainting::enable();
+    // Qt asks fontconfig the same question again for each new font size; the answers are kept.
+    FontMatchCache::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);

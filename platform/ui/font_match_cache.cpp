@@ -1,0 +1,142 @@
+#include "platform/ui/font_match_cache.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace halvio {
+
+namespace {
+
+using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+
+// fontconfig's own definition, the next one after this program's.
+Match fontconfigMatch() {
+    static const Match original = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    return original;
+}
+
+struct Answer {
+    FcChar32 hash = 0;
+    FcPattern* question = nullptr;
+    FcPattern* match = nullptr;
+    FcResult result = FcResultNoMatch;
+};
+
+// What the answers were given against: the configuration and its sets of faces. Qt adds an
+// application's face to the application set in place, so its count is part of it.
+struct Faces {
+    FcConfig* config = nullptr;
+    FcFontSet* system = nullptr;
+    FcFontSet* application = nullptr;
+    int applicationCount = 0;
+    bool operator==(const Faces&) const = default;
+};
+
+// A page asks a few dozen questions; the bound only keeps a long session from growing it.
+constexpr std::size_t kMaxAnswers = 512;
+
+std::atomic<bool> g_enabled{false};
+std::atomic<int> g_hits{0};
+std::mutex g_mutex;
+std::vector<Answer> g_answers;
+Faces g_faces;
+
+void forgetLocked() {
+    for (Answer& a : g_answers) {
+        FcPatternDestroy(a.question);
+        FcPatternDestroy(a.match);
+    }
+    g_answers.clear();
+    // Held while answers are kept, so a configuration made later never takes its address.
+    if (g_faces.config)
+        FcConfigDestroy(g_faces.config);
+    g_faces = {};
+}
+
+Faces facesOf(FcConfig* config) {
+    Faces f;
+    f.config = config;
+    f.system = FcConfigGetFonts(config, FcSetSystem);
+    f.application = FcConfigGetFonts(config, FcSetApplication);
+    f.applicationCount = f.application ? f.application->nfont : 0;
+    return f;
+}
+
+} // namespace
+
+void FontMatchCache::enable() {
+    g_hits.store(0);
+    g_enabled.store(true, std::memory_order_release);
+}
+
+void FontMatchCache::disable() {
+    g_enabled.store(false, std::memory_order_release);
+    std::lock_guard lock(g_mutex);
+    forgetLocked();
+}
+
+bool FontMatchCache::enabled() {
+    return g_enabled.load(std::memory_order_acquire);
+}
+
+int FontMatchCache::hits() {
+    return g_hits.load();
+}
+
+} // namespace halvio
+
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
+    using namespace halvio;
+    const Match original = fontconfigMatch();
+    if (!original) {
+        if (result)
+            *result = FcResultNoMatch;
+        return nullptr;
+    }
+    if (!g_enabled.load(std::memory_order_acquire) || !pattern)
+        return original(config, pattern, result);
+    // The current configuration is the one fontconfig itself would take (and makes it if none).
+    FcConfig* used = config ? config : FcConfigGetCurrent();
+    if (!used)
+        return original(config, pattern, result);
+    const FcChar32 hash = FcPatternHash(pattern);
+    {
+        std::lock_guard lock(g_mutex);
+        const Faces now = facesOf(used);
+        if (!(now == g_faces)) {
+            forgetLocked();
+            g_faces = now;
+            FcConfigReference(used);
+        }
+        for (const Answer& a : g_answers) {
+            if (a.hash == hash && FcPatternEqual(a.question, pattern)) {
+                g_hits.fetch_add(1);
+                if (result)
+                    *result = a.result;
+                // The caller owns and may change what it gets.
+                return FcPatternDuplicate(a.match);
+            }
+        }
+    }
+    FcResult got = FcResultNoMatch;
+    FcPattern* match = original(used, pattern, &got);
+    if (result)
+        *result = got;
+    if (!match)
+        return nullptr;
+    std::lock_guard lock(g_mutex);
+    if (facesOf(used) == g_faces && g_enabled.load(std::memory_order_acquire)) {
+        if (g_answers.size() >= kMaxAnswers) {
+            FcPatternDestroy(g_answers.front().question);
+            FcPatternDestroy(g_answers.front().match);
+            g_answers.erase(g_answers.begin());
+        }
+        g_answers.push_back({hash, FcPatternDuplicate(pattern), FcPatternDuplicate(match), got});
+    }
+    return match;
+}

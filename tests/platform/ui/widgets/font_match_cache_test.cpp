@@ -1,0 +1,122 @@
+#include "platform/ui/font_match_cache.h"
+
+#include <QFontDatabase>
+#include <QTest>
+
+#include <fontconfig/fontconfig.h>
+
+#include <dlfcn.h>
+
+using namespace halvio;
+
+namespace {
+
+using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+
+// fontconfig's own answer, past the program's.
+FcPattern* fontconfigAnswer(FcPattern* question, FcResult* result) {
+    static const Match original = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    return original ? original(nullptr, question, result) : nullptr;
+}
+
+// A question as Qt asks it: a family alone, or a whole font after the configuration's rules.
+FcPattern* question(const QByteArray& family, int pixelSize) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    if (pixelSize > 0) {
+        FcPatternAddDouble(p, FC_PIXEL_SIZE, pixelSize);
+        FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+    }
+    return p;
+}
+
+QByteArray fileOf(FcPattern* match) {
+    FcChar8* file = nullptr;
+    if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(file));
+}
+
+} // namespace
+
+// Qt asks fontconfig the same question again for each new font size; the kept answer must be
+// the one fontconfig gives, and no longer once the set of faces changes.
+class FontMatchCacheTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { FontMatchCache::disable(); }
+
+    void answersAsFontconfigDoes_data() {
+        QTest::addColumn<QByteArray>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("a family alone") << QByteArray("DejaVu Sans") << 0;
+        QTest::newRow("an alias alone") << QByteArray("Arial") << 0;
+        QTest::newRow("a family not installed") << QByteArray("No Such Family 7f3a") << 0;
+        QTest::newRow("a whole bold font") << QByteArray("Liberation Sans") << 21;
+    }
+    void answersAsFontconfigDoes() {
+        QFETCH(QByteArray, family);
+        QFETCH(int, pixelSize);
+        FcPattern* q = question(family, pixelSize);
+        FcResult expectedResult = FcResultNoMatch;
+        FcPattern* expected = fontconfigAnswer(q, &expectedResult);
+        QVERIFY(expected);
+
+        FontMatchCache::enable();
+        for (int round = 0; round < 3; ++round) {
+            FcResult result = FcResultNoMatch;
+            FcPattern* got = FcFontMatch(nullptr, q, &result);
+            QVERIFY(got);
+            QVERIFY2(FcPatternEqual(got, expected),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(int(result), int(expectedResult));
+            // The caller owns its copy and may change it: the next caller still gets the answer.
+            FcPatternDel(got, FC_FAMILY);
+            FcPatternDestroy(got);
+        }
+        QCOMPARE(FontMatchCache::hits(), 2);
+        // Disabled, every question goes to fontconfig again.
+        FontMatchCache::disable();
+        FcResult result = FcResultNoMatch;
+        FcPatternDestroy(FcFontMatch(nullptr, q, &result));
+        QCOMPARE(FontMatchCache::hits(), 2);
+        FcPatternDestroy(expected);
+        FcPatternDestroy(q);
+    }
+
+    void anAddedFaceStartsAfresh() {
+        FcPattern* q = question("DejaVu Sans", 0);
+        FontMatchCache::enable();
+        FcResult result = FcResultNoMatch;
+        FcPattern* first = FcFontMatch(nullptr, q, &result);
+        FcPatternDestroy(FcFontMatch(nullptr, q, &result));
+        QCOMPARE(FontMatchCache::hits(), 1);
+        const QByteArray file = fileOf(first);
+        FcPatternDestroy(first);
+        if (file.isEmpty())
+            QSKIP("no installed face to add again");
+        // Qt adds an application's face to fontconfig's set in place.
+        QVERIFY(QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0);
+        FcResult expectedResult = FcResultNoMatch;
+        FcPattern* got = FcFontMatch(nullptr, q, &result);
+        QCOMPARE(FontMatchCache::hits(), 1);
+        FcPattern* expected = fontconfigAnswer(q, &expectedResult);
+        QVERIFY(got && expected);
+        QVERIFY(FcPatternEqual(got, expected));
+        FcPatternDestroy(FcFontMatch(nullptr, q, &result));
+        QCOMPARE(FontMatchCache::hits(), 2);
+        FcPatternDestroy(got);
+        FcPatternDestroy(expected);
+        FcPatternDestroy(q);
+    }
+};
+
+int runFontMatchCacheTest(int argc, char** argv) {
+    FontMatchCacheTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "font_match_cache_test.moc"
