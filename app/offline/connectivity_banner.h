@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/router.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,10 +23,11 @@ class ConnectivityBanner : public QWidget {
 public:
     explicit ConnectivityBanner(QWidget* child, QWidget* parent = nullptr);
     ~ConnectivityBanner() override;
-    // Builds the page with the banner as its parent: a page built apart and moved in has the
-    // style sheet worked out again for every widget in it.
+    // Builds the page with the banner as its parent, and the banner inside the router's view
+    // when a router builds it: a page built apart and moved in has the style sheet worked out
+    // again for every widget in it.
     template <typename Build> static ConnectivityBanner* around(Build build) {
-        auto* banner = new ConnectivityBanner(nullptr);
+        auto* banner = new ConnectivityBanner(nullptr, Router::pageParent());
         banner->m_child = build(banner);
         banner->m_bar->raise();
         return banner;

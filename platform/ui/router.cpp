@@ -5,6 +5,8 @@
 #include <QUrlQuery>
 #include <QWidget>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -176,14 +178,27 @@ void Router::refresh() {
         go(resolved.location, top.extra);
 }
 
-QWidget* Router::build(const RouteState& state) const {
+namespace {
+
+thread_local QWidget* t_pageParent = nullptr;
+
+} // namespace
+
+QWidget* Router::pageParent() {
+    return t_pageParent;
+}
+
+QWidget* Router::build(const RouteState& state, QWidget* parent) const {
+    // A builder can build pages of its own (nested routers): each build sees its own parent.
+    QWidget* const outer = std::exchange(t_pageParent, parent);
     QWidget* page = nullptr;
     if (const Route* route = routeFor(state); route && route->builder)
         page = route->builder(state);
     if (!page && m_unknownBuilder)
         page = m_unknownBuilder(state);
+    t_pageParent = outer;
     if (!page)
-        page = new QWidget;
+        page = new QWidget(parent);
     return page;
 }
 

@@ -91,8 +91,12 @@ public:
     const QList<RouteState>& stack() const { return m_stack; }
 
     // The page for a state: the route's builder, or the unknown builder when nothing matched
-    // (or the builder gave nothing). Never null.
-    QWidget* build(const RouteState& state) const;
+    // (or the builder gave nothing). Never null. With `parent`, a builder can make its page
+    // inside it (pageParent()): a page made apart and moved in has the style sheet worked out
+    // again for every widget in it.
+    QWidget* build(const RouteState& state, QWidget* parent = nullptr) const;
+    // The widget the page being built will live in; null outside build() or when none was given.
+    static QWidget* pageParent();
 
     // Splits "/a/b?x=1#frag" into normalised path and query; exposed for deep-link handling.
     static void splitLocation(const QString& location, QString* path, QString* query);

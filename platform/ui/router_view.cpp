@@ -34,7 +34,7 @@ void RouterView::sync() {
         live.insert(state.entryId);
         QPointer<QWidget>& page = m_pages[state.entryId];
         if (!page) {
-            page = m_router->build(state);
+            page = m_router->build(state, this);
             addWidget(page);
         }
         top = page;

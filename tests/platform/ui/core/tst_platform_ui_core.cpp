@@ -67,6 +67,7 @@ private Q_SLOTS:
     void routerRedirectsAndRefreshes();
     void routerRedirectLoopIsCut();
     void routerStackAndView();
+    void routedPagesAreMadeInsideTheView();
 
     void themeApplyAndReapply();
 };
@@ -343,6 +344,61 @@ void TestPlatformUiCore::routerStackAndView() {
     QCOMPARE(qobject_cast<QLabel*>(view.currentPage())->text(), u"unknown"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!login, 2000);
     QVERIFY(!router.pop()); // the last entry stays
+}
+
+// A page moved into the view after it was made has the style sheet worked out again for all of
+// it; a builder can make it inside the view instead, and a builder that builds another
+// router's page meanwhile does not take the outer parent with it.
+void TestPlatformUiCore::routedPagesAreMadeInsideTheView() {
+    Router inner;
+    bool innerBuilt = false;
+    QWidget* innerParent = nullptr;
+    inner.addRoute(u"/"_s, [&](const RouteState&) {
+        innerBuilt = true;
+        innerParent = Router::pageParent();
+        return new QLabel(u"inner"_s);
+    });
+    Router router;
+    QWidget* seen = nullptr;
+    QWidget* seenAfterInner = nullptr;
+    QList<QEvent::Type> pageEvents;
+    struct Spy : QObject {
+        QList<QEvent::Type>* events;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ParentChange || e->type() == QEvent::StyleChange)
+                events->append(e->type());
+            return false;
+        }
+    } spy;
+    spy.events = &pageEvents;
+    router.addRoute(u"/"_s, [&](const RouteState&) {
+        seen = Router::pageParent();
+        delete inner.build(inner.current());
+        seenAfterInner = Router::pageParent();
+        auto* page = new QWidget(Router::pageParent());
+        page->setObjectName(u"made inside"_s);
+        page->installEventFilter(&spy);
+        return page;
+    });
+    router.addRoute(u"/apart"_s, labelPage);
+    RouterView view(&router);
+    QVERIFY(!Router::pageParent());
+    inner.go(u"/"_s);
+
+    router.go(u"/"_s);
+    QCOMPARE(seen, &view);
+    QVERIFY(innerBuilt);
+    QCOMPARE(innerParent, nullptr);
+    QCOMPARE(seenAfterInner, &view);
+    QVERIFY(!Router::pageParent());
+    QCOMPARE(view.currentPage()->objectName(), u"made inside"_s);
+    QCOMPARE(view.currentPage()->parentWidget(), &view);
+    QCOMPARE(pageEvents, QList<QEvent::Type>{});
+
+    // A builder that ignores it still works: its page is moved in.
+    router.push(u"/apart"_s);
+    QCOMPARE(view.currentPage()->objectName(), u"/apart"_s);
+    QCOMPARE(view.currentPage()->parentWidget(), &view);
 }
 
 void TestPlatformUiCore::themeApplyAndReapply() {
