@@ -8,6 +8,7 @@
 #include <QIconEngine>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
 
 Q_LOGGING_CATEGORY(lcIcons, "halvio.ui.icons")
@@ -69,10 +70,22 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
+        // A button asks for its icon's picture on every paint: made once per look.
+        const QString key = QStringLiteral("halvio-icon|%1|%2|%3x%4|%5")
+                                .arg(m_name, m_color.name(QColor::HexArgb))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        pm = QPixmap(size);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        }
+        QPixmapCache::insert(key, pm);
         return pm;
     }
 
