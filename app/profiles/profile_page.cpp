@@ -128,6 +128,10 @@ void ProfilePage::subscribeLivePosts() {
     }
 }
 
+bool ProfilePage::listensForNewPosts() const {
+    return m_livePosts && m_livePosts->state() == supabase::RealtimeChannel::State::Joined;
+}
+
 QCoro::Task<> ProfilePage::_onLivePost(QString postId) {
     QPointer self{this};
     std::optional<Post> post;

@@ -84,6 +84,8 @@ public:
     const QSet<QString>& awardedMedalKeys() const { return _awardedMedalKeys; }
     // How many loads ran to their end (tests).
     int completedLoads() const { return m_completedLoads; }
+    // Whether the backend has taken the page's listening for the user's new posts.
+    bool listensForNewPosts() const;
     ProfilesApi& api() const;
     // The page's reads: a view of api() whose requests end with the page.
     ProfilesApi& reads() const { return *m_reads; }

@@ -642,6 +642,8 @@ void ProfilePageTest::aNewPostOfTheUserComesInLive() {
     QPointer<ProfilePage> page = openProfile(owner.id, 900);
     QVERIFY(page && page->completedLoads() > 0);
     QCOMPARE(page->posts().size(), 1);
+    // A post made before the backend has taken the listening is read with the next load only.
+    QVERIFY(waitFor([&] { return page->listensForNewPosts(); }, 20000));
     const auto lists = [&](const QString& id) {
         return std::any_of(page->posts().cbegin(), page->posts().cend(),
                            [&id](const Post& p) { return p.id == id; });
