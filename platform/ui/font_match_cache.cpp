@@ -80,10 +80,6 @@ void FontMatchCache::disable() {
     forgetLocked();
 }
 
-bool FontMatchCache::enabled() {
-    return g_enabled.load(std::memory_order_acquire);
-}
-
 int FontMatchCache::hits() {
     return g_hits.load();
 }

@@ -14,7 +14,6 @@ public:
     static void enable();
     // Forgets every answer and answers nothing until enabled again.
     static void disable();
-    static bool enabled();
     // Questions answered from the kept answers since the last enable().
     static int hits();
 };

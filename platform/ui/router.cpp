@@ -1,6 +1,7 @@
 #include "platform/ui/router.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
@@ -189,14 +190,15 @@ QWidget* Router::pageParent() {
 }
 
 QWidget* Router::build(const RouteState& state, QWidget* parent) const {
-    // A builder can build pages of its own (nested routers): each build sees its own parent.
-    QWidget* const outer = std::exchange(t_pageParent, parent);
+    // A builder can build pages of its own (nested routers): each build sees its own parent,
+    // and the outer one is back however the builder ends.
+    const auto restore =
+        qScopeGuard([outer = std::exchange(t_pageParent, parent)] { t_pageParent = outer; });
     QWidget* page = nullptr;
     if (const Route* route = routeFor(state); route && route->builder)
         page = route->builder(state);
     if (!page && m_unknownBuilder)
         page = m_unknownBuilder(state);
-    t_pageParent = outer;
     if (!page)
         page = new QWidget(parent);
     return page;
