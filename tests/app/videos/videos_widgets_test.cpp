@@ -545,9 +545,10 @@ private Q_SLOTS:
         const QJsonValue rows = harness.adminRest(
             "GET", u"/rest/v1/video_watch_later?select=post_id&user_id=eq."_s + user.id);
         QCOMPARE(rows.toArray().size(), 1);
-        // The first device follows by itself.
-        QVERIFY(waitFor([&] { return page->posts().size() == 1; }, 15000));
-        QCOMPARE(page->posts().first().id, video);
+        // The first device follows by itself. Its list passes through the states in between
+        // (one of them also a single post), so the wait is for the last one.
+        QVERIFY(waitFor(
+            [&] { return page->posts().size() == 1 && page->posts().first().id == video; }, 15000));
         QVERIFY(first.settle());
         QVERIFY(second.settle());
     }

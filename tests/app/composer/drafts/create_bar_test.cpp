@@ -6,6 +6,7 @@
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/composer/new_post_sheet.h"
 #include "app/core/app_theme.h"
+#include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_camera_fab.h"
@@ -113,6 +114,7 @@ private Q_SLOTS:
         window.resize(500, 900);
         auto* page = new FeedContent(std::move(services));
         window.setCentralWidget(page);
+        QSignalSpy loads(page, &FeedContent::loadFinished);
         window.show();
 
         PostCreateBar* bar = nullptr;
@@ -128,11 +130,23 @@ private Q_SLOTS:
         const QString text = u"من شريط الإنشاء "_s + QUuid::createUuid().toString();
         sheet->setText(text);
         QSignalSpy finished(sheet, &halvio::NewPostSheet::publishFinished);
+        QVERIFY(waitFor([&] { return !loads.isEmpty(); }, 30000));
+        const qsizetype loadsBefore = loads.size();
         halvio::test::click(sheet->publishButton());
         QVERIFY(finished.wait(30000));
         const QString postId = finished.first().first().toString();
         QVERIFY(!postId.isEmpty());
-        QVERIFY(waitFor([&] { return page->listedPost(postId).has_value(); }, 30000));
+        // The publish reads the feed again. Other tests write posts into the same feed
+        // meanwhile, so the new one may be past the first pages: the list is scrolled on to it.
+        QVERIFY(waitFor([&] { return loads.size() > loadsBefore; }, 30000));
+        halvio::LazyList* list = page->list();
+        for (int round = 0; round < 80 && !page->listedPost(postId); ++round) {
+            list->setScrollOffset(list->contentExtent());
+            QTest::qWait(20);
+            waitFor([&] { return page->listedPost(postId) || !page->feed().isLoadingMore(); },
+                    10000);
+        }
+        QVERIFY(page->listedPost(postId).has_value());
         QCOMPARE(page->listedPost(postId)->content, text);
         halvio::clearSnackBars(&window);
     }
