@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no backend: set HALVIO_TEST_BACKEND_DIR (bench/feed/feed_read.sh)\n");
         return 2;
     }
-    QList<halvio::test::BackendHarness::User> authors;
-    for (int i = 0; i < 10; ++i)
-        authors.append(harness.createUser(u"bench-read-author"_s));
+    const QList<halvio::test::BackendHarness::User> authors =
+        harness.createUsers(u"bench-read-author"_s, 10);
+    if (std::any_of(authors.begin(), authors.end(), [](const auto& u) { return !u.valid(); }))
+        return 2;
     const auto reader = harness.createUser(u"bench-read-reader"_s);
     auto client = harness.signedInClient(reader);
     if (!client)
