@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -147,6 +148,45 @@ private:
         AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     }
 
+    // Which parts of two loads differ, for the failure message.
+    static QString differences(const AnalyticsSnapshot& a, const AnalyticsSnapshot& b) {
+        QStringList out;
+        const auto check = [&out](bool same, const char* name) {
+            if (!same)
+                out << QString::fromLatin1(name);
+        };
+        check(a.error == b.error, "error");
+        check(a.dailyRows == b.dailyRows, "dailyRows");
+        check(a.followersTotal == b.followersTotal && a.netFollowers == b.netFollowers,
+              "followers");
+        check(a.views == b.views && a.likes == b.likes && a.comments == b.comments &&
+                  a.shares == b.shares && a.engagementRate == b.engagementRate,
+              "totals");
+        check(a.interactionViews == b.interactionViews &&
+                  a.interactionLikes == b.interactionLikes &&
+                  a.interactionComments == b.interactionComments &&
+                  a.interactionShares == b.interactionShares,
+              "interactions");
+        check(a.changeViews == b.changeViews && a.changeLikes == b.changeLikes &&
+                  a.changeComments == b.changeComments && a.changeFollowers == b.changeFollowers,
+              "changes");
+        check(a.series == b.series, "series");
+        check(a.hourly == b.hourly, "hourly");
+        check(a.weekdays == b.weekdays, "weekdays");
+        check(a.gender == b.gender && a.age == b.age && a.country == b.country, "audience");
+        check(a.traffic == b.traffic, "traffic");
+        check(a.content == b.content, "content");
+        const auto rows = [](const QList<QJsonObject>& list) {
+            QJsonArray array;
+            for (const QJsonObject& row : list)
+                array.append(row);
+            return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+        };
+        if (a.dailyRows != b.dailyRows)
+            out << rows(a.dailyRows) << rows(b.dailyRows);
+        return out.join(u", "_s);
+    }
+
     template <typename T> static T* find(QWidget* root, const QString& name) {
         return root->findChild<T*>(name);
     }
@@ -172,7 +212,7 @@ private Q_SLOTS:
         const auto ordered = test::await(api._loadAnalytics(period, true, keep));
         QVERIFY(side.ok() && ordered.ok() && *side.value && *ordered.value);
         const AnalyticsSnapshot& v = **side.value;
-        QVERIFY(v == **ordered.value);
+        QVERIFY2(v == **ordered.value, qPrintable(differences(v, **ordered.value)));
         QCOMPARE(early.size(), 2);
         AnalyticsSnapshot withoutContent = v;
         withoutContent.content.clear();
