@@ -149,3 +149,25 @@ begin
                                          o.status, o.is_anonymous));
 end
 $$;
+
+-- The same for the rights behind a chat's and a group's rows: a group message's read policy
+-- asks whether the caller is a member, which asks for their role (planned again for every
+-- message read); a message reaction's asks whether the message's chat is the caller's.
+create or replace function private.group_role(gid uuid, uid uuid default auth.uid())
+    returns text
+    language plpgsql stable security definer set search_path = public, pg_temp as $$
+begin
+    return (select m.role from group_members m where m.group_id = gid and m.user_id = uid);
+end
+$$;
+
+create or replace function private.can_read_chat(cid uuid) returns boolean
+    language plpgsql stable security definer set search_path = public, pg_temp as $$
+begin
+    return auth.uid() is not null
+       and exists (select 1 from chats c
+                   where c.id = cid
+                     and (auth.uid() in (c.user1, c.user2)
+                          or (c.is_system and c.user1 is null and c.user2 is null)));
+end
+$$;
