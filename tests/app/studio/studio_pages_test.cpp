@@ -85,18 +85,23 @@ private:
             return s;
         harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + s.b->userId(),
                           QJsonObject{{u"gender"_s, u"ذكر"_s}, {u"country"_s, u"الأردن"_s}});
-        const auto posted = test::await((*s.a)
-                                            ->from(u"posts"_s)
-                                            .insert(QJsonObject{{u"user_id"_s, s.a->userId()},
-                                                                {u"content"_s, u"منشور"_s},
-                                                                {u"title"_s, u"أول منشور"_s}})
-                                            .select(u"id"_s)
-                                            .single()
-                                            .execute());
+        const auto posted =
+            test::await((*s.a)
+                            ->from(u"posts"_s)
+                            .insert(QJsonObject{{u"user_id"_s, s.a->userId()},
+                                                {u"content"_s, u"منشور"_s},
+                                                {u"title"_s, u"أول منشور"_s},
+                                                {u"posts_privacy"_s, u"followers"_s}})
+                            .select(u"id"_s)
+                            .single()
+                            .execute());
         if (!posted.ok())
             return s;
         s.post = posted.value->data[u"id"_s].toString();
         const QString a = s.a->userId(), b = s.b->userId(), c = s.c->userId();
+        // Followers only, re-share included: the suite's other readers, whose feeds count a view
+        // of every post they show, never see it, so its figures are this scene's alone.
+        insert(*s.b, u"follows"_s, {{u"follower_id"_s, b}, {u"following_id"_s, a}});
         test::await(
             (*s.b)
                 ->rpc(u"add_post_view"_s, supabase::RpcArguments().add(u"p_post_id"_s, s.post))
@@ -106,8 +111,10 @@ private:
         insert(*s.b, u"comments"_s,
                {{u"post_id"_s, s.post}, {u"user_id"_s, b}, {u"content"_s, u"رائع"_s}});
         insert(*s.b, u"posts"_s,
-               {{u"user_id"_s, b}, {u"content"_s, u""_s}, {u"shared_post_id"_s, s.post}});
-        insert(*s.b, u"follows"_s, {{u"follower_id"_s, b}, {u"following_id"_s, a}});
+               {{u"user_id"_s, b},
+                {u"content"_s, u""_s},
+                {u"shared_post_id"_s, s.post},
+                {u"posts_privacy"_s, u"followers"_s}});
         insert(*s.c, u"follows"_s, {{u"follower_id"_s, c}, {u"following_id"_s, a}});
         test::await((*s.c)->from(u"follows"_s).remove().eq(u"follower_id"_s, c).execute());
         // An earlier period: 2 views ten days ago.
