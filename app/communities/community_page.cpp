@@ -9,6 +9,7 @@
 #include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "app/profiles/card/wrap_layout.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -633,9 +634,9 @@ QCoro::Task<> CommunityPage::_load() {
         co_return;
     QList<Community> list;
     if (m_options.offline) {
-        std::function<QCoro::Task<QList<Community>>()> call = [api]() {
-            return api->fetchCommunities();
-        };
+        // The retries call it after waits of their own, maybe after the page is gone.
+        std::function<QCoro::Task<QList<Community>>()> call =
+            whileShown<QList<Community>>(this, [api] { return api->fetchCommunities(); });
         const QList<Community> fallback;
         list = co_await m_options.offline->safeApiCall<QList<Community>>(call, fallback, 2);
     } else {

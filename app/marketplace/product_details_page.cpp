@@ -10,6 +10,7 @@
 #include "app/media/cached_image.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "platform/ui/back_handler.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -129,11 +130,13 @@ QCoro::Task<> ProductDetailsPage::_loadProduct() {
     const QString key = cacheKey(id);
     // The copy of the last 24 hours only when offline or the read failed; a listing the backend
     // says is gone is gone.
-    std::function<QCoro::Task<std::optional<std::optional<MarketplaceProduct>>>()> call =
-        [service, id]() -> QCoro::Task<std::optional<std::optional<MarketplaceProduct>>> {
-        std::optional<MarketplaceProduct> one = co_await service->getProductById(id);
-        co_return std::optional(one);
-    };
+    // The retries call it after waits of their own, maybe after the page is gone.
+    using Answer = std::optional<std::optional<MarketplaceProduct>>;
+    std::function<QCoro::Task<Answer>()> call =
+        whileShown<Answer>(this, [service, id]() -> QCoro::Task<Answer> {
+            std::optional<MarketplaceProduct> one = co_await service->getProductById(id);
+            co_return std::optional(one);
+        });
     const std::optional<std::optional<MarketplaceProduct>> answer =
         co_await OfflineService::instance().safeApiCall(
             call, std::optional<std::optional<MarketplaceProduct>>(), 1);

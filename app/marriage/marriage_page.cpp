@@ -12,6 +12,7 @@
 #include "app/marriage/marriage_widgets.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "app/sound/sound_service.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
@@ -300,17 +301,19 @@ QCoro::Task<> MarriagePage::_loadData() {
     showState();
     SoundService::instance().playRefreshSound();
     MarriageService* service = m_service.get();
-    std::function<QCoro::Task<std::optional<QList<MarriageProfile>>>()> readList = [service] {
-        return service->readAllProfiles();
-    };
+    // The retries call these after waits of their own, maybe after the page and its service.
+    std::function<QCoro::Task<std::optional<QList<MarriageProfile>>>()> readList =
+        whileShown<std::optional<QList<MarriageProfile>>>(
+            this, [service] { return service->readAllProfiles(); });
     const std::optional<QList<MarriageProfile>> noList;
     const std::optional<QList<MarriageProfile>> live =
         co_await OfflineService::instance().safeApiCall(readList, noList, 2);
     if (!self)
         co_return;
-    std::function<QCoro::Task<OwnRead>()> readOwn = [service]() -> QCoro::Task<OwnRead> {
-        co_return OwnRead(co_await service->getMyProfile());
-    };
+    std::function<QCoro::Task<OwnRead>()> readOwn =
+        whileShown<OwnRead>(this, [service]() -> QCoro::Task<OwnRead> {
+            co_return OwnRead(co_await service->getMyProfile());
+        });
     const OwnRead unknown;
     const OwnRead own = co_await OfflineService::instance().safeApiCall(readOwn, unknown, 1);
     if (!self)

@@ -11,6 +11,7 @@
 #include "app/notes/notes_ui.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "app/sound/sound_service.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
@@ -322,17 +323,20 @@ QCoro::Task<> NotesPage::_loadNotes() {
     SoundService::instance().playRefreshSound();
     NotesService* service = m_options.service;
     try {
+        // The retries call these after waits of their own, maybe after the page is gone.
         const std::function<QCoro::Task<NotesAnswer>()> readNotes =
-            [service]() -> QCoro::Task<NotesAnswer> { co_return co_await service->getUserNotes(); };
+            whileShown<NotesAnswer>(this, [service]() -> QCoro::Task<NotesAnswer> {
+                co_return co_await service->getUserNotes();
+            });
         const NotesAnswer noNotes;
         const NotesAnswer notes =
             co_await OfflineService::instance().safeApiCall<NotesAnswer>(readNotes, noNotes, 2);
         if (!self || !ticket)
             co_return;
         const std::function<QCoro::Task<StatsAnswer>()> readStats =
-            [service]() -> QCoro::Task<StatsAnswer> {
-            co_return co_await service->getNotesStats();
-        };
+            whileShown<StatsAnswer>(this, [service]() -> QCoro::Task<StatsAnswer> {
+                co_return co_await service->getNotesStats();
+            });
         const StatsAnswer noStats;
         const StatsAnswer stats =
             co_await OfflineService::instance().safeApiCall<StatsAnswer>(readStats, noStats, 1);

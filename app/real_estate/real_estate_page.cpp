@@ -4,6 +4,7 @@
 #include "app/offline/network_aware.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "app/real_estate/create_property_wizard.h"
 #include "app/real_estate/favorite_properties_page.h"
 #include "app/real_estate/my_properties_page.h"
@@ -351,11 +352,13 @@ QCoro::Task<> RealEstatePage::_loadProperties() {
     const std::optional<PropertyPurpose> purpose = _selectedPurpose;
     const QString key = cacheKey(type, purpose);
     using Answer = std::optional<QList<RealEstateProperty>>;
-    std::function<QCoro::Task<Answer>()> call = [service, type, purpose]() -> QCoro::Task<Answer> {
-        QList<RealEstateProperty> rows =
-            co_await service->getProperties(RealEstateService::kDefaultLimit, type, purpose);
-        co_return Answer(std::move(rows));
-    };
+    // The retries call it after waits of their own, maybe after the page is gone.
+    std::function<QCoro::Task<Answer>()> call =
+        whileShown<Answer>(this, [service, type, purpose]() -> QCoro::Task<Answer> {
+            QList<RealEstateProperty> rows =
+                co_await service->getProperties(RealEstateService::kDefaultLimit, type, purpose);
+            co_return Answer(std::move(rows));
+        });
     Answer answer;
     if (m_context.useSafeCalls) {
         answer = co_await OfflineService::instance().safeApiCall<Answer>(call, Answer(), 2);

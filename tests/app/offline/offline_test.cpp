@@ -5,6 +5,7 @@
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
 #include "app/offline/offline_settings.h"
+#include "app/offline/while_shown.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -206,6 +207,35 @@ private Q_SLOTS:
         };
         QCOMPARE(run(OfflineService::instance().safeApiCall<int>(counted, -1, 0)), -1);
         QCOMPARE(none, 0);
+    }
+
+    void safeApiCallAsksNothingOnceThePageWent() {
+        // The page goes while the connectivity check runs: its read is never called.
+        int calls = 0;
+        auto page = std::make_unique<QObject>();
+        std::function<QCoro::Task<int>()> read =
+            whileShown<int>(page.get(), [&calls]() -> QCoro::Task<int> {
+                ++calls;
+                co_return 7;
+            });
+        QCoro::Task<int> pending = OfflineService::instance().safeApiCall<int>(read, -1, 2);
+        page.reset();
+        QCOMPARE(run(std::move(pending)), 0);
+        QCOMPARE(calls, 0);
+
+        // The page goes during the pause after a failed attempt: the retry asks nothing.
+        int tries = 0;
+        auto second = std::make_unique<QObject>();
+        QObject* secondPage = second.get();
+        std::function<QCoro::Task<int>()> failing =
+            whileShown<int>(secondPage, [&tries, &second]() -> QCoro::Task<int> {
+                ++tries;
+                second.reset();
+                throw std::runtime_error("fails while its page closes");
+                co_return 1;
+            });
+        QCOMPARE(run(OfflineService::instance().safeApiCall<int>(failing, -1, 3)), 0);
+        QCOMPARE(tries, 1);
     }
 
     void initializeAndEvents() {
