@@ -223,12 +223,11 @@ private Q_SLOTS:
         QCOMPARE(run(std::move(pending)), 0);
         QCOMPARE(calls, 0);
 
-        // The page goes during the pause after a failed attempt: the retry asks nothing.
+        // The page goes while its first attempt fails: the retry after the pause asks nothing.
         int tries = 0;
         auto second = std::make_unique<QObject>();
-        QObject* secondPage = second.get();
         std::function<QCoro::Task<int>()> failing =
-            whileShown<int>(secondPage, [&tries, &second]() -> QCoro::Task<int> {
+            whileShown<int>(second.get(), [&tries, &second]() -> QCoro::Task<int> {
                 ++tries;
                 second.reset();
                 throw std::runtime_error("fails while its page closes");
