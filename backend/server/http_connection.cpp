@@ -423,9 +423,9 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
     // as cancelled: the handler ran for nobody.
     const bool gone = m_ready.begin()->first == m_nextWrite && peerGone();
     while (!m_ready.empty() && m_ready.begin()->first == m_nextWrite) {
-        m_socket->write(m_ready.begin()->second.bytes);
+        writeOut(m_ready.begin()->second.bytes);
         if (!m_ready.begin()->second.body.isEmpty())
-            m_socket->write(m_ready.begin()->second.body);
+            writeOut(m_ready.begin()->second.body);
         if (gone)
             m_counters->cancelled(m_ready.begin()->second.label);
         else if (m_ready.begin()->second.label.counted())
@@ -435,6 +435,20 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
     }
     if (m_closeAfter && m_nextWrite == m_nextSeq)
         closeGracefully();
+}
+
+void HttpConnection::writeOut(const QByteArray& bytes) {
+    // Straight to the kernel while nothing waits in the socket's buffer: handed to the socket,
+    // the bytes would wait for the loop's next pass to report the socket writable.
+    qsizetype sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(),
+                                 size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = n;
+    }
+    if (sent < bytes.size())
+        m_socket->write(bytes.constData() + sent, bytes.size() - sent);
 }
 
 void HttpConnection::closeGracefully() {

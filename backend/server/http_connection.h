@@ -55,6 +55,7 @@ private:
     void refuse(const HttpResponse& response);
     void onTimeout();
     void closeGracefully();
+    void writeOut(const QByteArray& bytes);
     void armTimer(int ms);
     // The client closed or reset its end (seen before the event loop tells).
     bool peerGone() const;

@@ -75,11 +75,12 @@ Server::Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnI
     m_limits.maxUploadBytes = m_settings.maxUploadBytes;
     m_limits.headTimeoutMs = m_settings.headTimeoutMs;
     m_limits.bodyIdleTimeoutMs = m_settings.bodyIdleTimeoutMs;
-    addLocalRoute(
+    // Answered on the connection's own thread: a probe should not wait on the server thread.
+    addRoute(
         QStringLiteral("/health"),
-        [](const HttpRequest&, const RequestContext&, Responder r) {
-            r.send(HttpResponse::json(
-                200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}}));
+        [](const HttpRequest&, const RequestContext&, Worker&) {
+            return HttpResponse::json(
+                200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
         },
         RouteOptions{
             .requireApiKey = false, .rejectBadToken = false, .shape = ErrorShape::Message});

@@ -182,7 +182,7 @@ QList<Answer> answers(const QByteArray& bytes, const QList<bool>& heads) {
     qsizetype at = 0;
     while (out.size() < heads.size()) {
         const qsizetype end = bytes.indexOf("\r\n\r\n", at);
-        if (end < 0 || !bytes.mid(at).startsWith("HTTP/1.1 "))
+        if (end < 0 || !QByteArrayView(bytes).sliced(at).startsWith("HTTP/1.1 "))
             break;
         const QString head = QString::fromLatin1(bytes.mid(at, end - at));
         const auto m = length.match(head);
@@ -219,6 +219,20 @@ void HttpLimitsTest::pipelinedReadsAnsweredInOrder_data() {
                           "GET /rest/v1/rt_nope", "GET " + likes}
         << QList<int>{200, 400, 404, 200}
         << QByteArrayList{R"([{"likes":0}])", "*", "*", R"([{"likes":0}])"};
+    // An answer larger than the sockets' buffers leaves part of itself waiting on the server:
+    // what follows must wait behind it.
+    const QByteArray title(1500 * 1000, 'x');
+    QByteArray aliases, big = "[{";
+    for (char c = 'a'; c <= 'f'; ++c) {
+        aliases += QByteArray(aliases.isEmpty() ? "" : ",") + c + ":title";
+        big += QByteArray(c == 'a' ? "" : ",") + '"' + c + "\":\"" + title + '"';
+    }
+    big += "}]";
+    QTest::newRow("a large answer before a small one")
+        << QByteArrayList{"PATCH /rest/v1/rt_posts?id=eq.{post} {\"title\":\"" + title + "\"}",
+                          "GET /rest/v1/rt_posts?select=" + aliases + "&id=eq.{post}",
+                          "GET " + likes}
+        << QList<int>{204, 200, 200} << QByteArrayList{"", big, R"([{"likes":0}])"};
 }
 
 void HttpLimitsTest::pipelinedReadsAnsweredInOrder() {
