@@ -906,25 +906,38 @@ QByteArray preferenceApplied(const HttpRequest& req) {
     return out.join(", ");
 }
 
-// What the request's SQL reads back through current_setting('request.…'), and a search_path
-// of its schema, then the extra ones, so unqualified names in functions and defaults resolve.
-Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& schema, Worker& w) {
-    Worker::RequestSettings s;
-    s.method = req.method;
-    s.path = req.path.mid(QStringLiteral("/rest/v1").size()).toUtf8();
-    QJsonObject headers;
-    for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
-        headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
-    s.headers = QJsonDocument(headers).toJson(QJsonDocument::Compact);
+QByteArray cookiesJson(const QByteArray& header) {
     QJsonObject cookies;
-    for (const QByteArray& part : req.header("cookie").split(';')) {
+    for (const QByteArray& part : header.split(';')) {
         const qsizetype eq = part.indexOf('=');
         if (eq <= 0)
             continue;
         cookies.insert(QString::fromUtf8(part.left(eq).trimmed()),
                        QString::fromUtf8(part.mid(eq + 1).trimmed()));
     }
-    s.cookies = QJsonDocument(cookies).toJson(QJsonDocument::Compact);
+    return QJsonDocument(cookies).toJson(QJsonDocument::Compact);
+}
+
+// What the request's SQL reads back through current_setting('request.…'), and a search_path
+// of its schema, then the extra ones, so unqualified names in functions and defaults resolve.
+Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& schema, Worker& w) {
+    Worker::RequestSettings s;
+    s.method = req.method;
+    s.path = req.path.mid(QStringLiteral("/rest/v1").size()).toUtf8();
+    // A client sends the same headers request after request: their JSON is kept for the next
+    // request on this thread.
+    thread_local QHash<QByteArray, QByteArray> lastHeaders;
+    thread_local QByteArray lastHeadersJson;
+    if (lastHeadersJson.isNull() || req.headers != lastHeaders) {
+        QJsonObject headers;
+        for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
+            headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
+        lastHeadersJson = QJsonDocument(headers).toJson(QJsonDocument::Compact);
+        lastHeaders = req.headers;
+    }
+    s.headers = lastHeadersJson;
+    const QByteArray cookieHeader = req.header("cookie");
+    s.cookies = cookieHeader.isEmpty() ? QByteArrayLiteral("{}") : cookiesJson(cookieHeader);
     QStringList path{Builder::quoteIdent(schema)};
     for (const QString& extra : w.server().settings().dbExtraSearchPath)
         if (extra != schema)

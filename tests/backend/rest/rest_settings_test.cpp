@@ -53,6 +53,13 @@ void RestSettingsTest::requestSettings_data() {
     QTest::newRow("GET as the anonymous key")
         << QByteArray("GET") << "X-Trace: t2" << false
         << R"({"method":"GET","path":"/rpc/rs_request","trace":"t2","flavour":null,"role":"anon"})";
+    // The rows share one connection: a request like the one before, then one header changed.
+    QTest::newRow("the same headers again")
+        << QByteArray("GET") << "X-Trace: t2" << false
+        << R"({"method":"GET","path":"/rpc/rs_request","trace":"t2","flavour":null,"role":"anon"})";
+    QTest::newRow("one header changed")
+        << QByteArray("GET") << "X-Trace: t3|Cookie: flavour=lime" << false
+        << R"({"method":"GET","path":"/rpc/rs_request","trace":"t3","flavour":"lime","role":"anon"})";
 }
 
 void RestSettingsTest::requestSettings() {
