@@ -457,6 +457,7 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         for (auto& list : m_lists)
             list.clear();
         m_more = {};
+        m_read = {};
         SnackBarOptions bar;
         bar.background = ThemeData::of(this).colors.error;
         bar.textColor = Qt::white;
@@ -466,6 +467,8 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
                      bar);
     } else {
         _loadFailed = false;
+        for (int tab = 0; tab < 3; ++tab)
+            m_read[tab] = int(lists[tab].size());
         m_lists = std::move(lists);
         m_more = more;
         m_interests = std::move(interests);
@@ -502,7 +505,7 @@ QCoro::Task<> CharityPage::loadMore(Tab tab) {
     m_loadingMore[tab] = true;
     CharityService* service = m_services.charity;
     const CharityFilter filter = CharityRules::filterFor(_selectedCity, _selectedCategory);
-    const int offset = int(m_lists[tab].size());
+    const int offset = m_read[tab];
     QList<CharityItem> page;
     bool failed = false;
     try {
@@ -522,6 +525,7 @@ QCoro::Task<> CharityPage::loadMore(Tab tab) {
     if (!ticket || failed)
         co_return;
     m_more[tab] = page.size() == kPageSize;
+    m_read[tab] = offset + int(page.size());
     QSet<QString> shown;
     for (const CharityItem& item : std::as_const(m_lists[tab]))
         shown.insert(item.id);
@@ -532,6 +536,9 @@ QCoro::Task<> CharityPage::loadMore(Tab tab) {
     }
     if (m_lists[tab].size() > at)
         m_views[tab]->insertRows(at, int(m_lists[tab].size()) - at);
+    else if (m_more[tab])
+        // Nothing new to show: the list does not grow, so its end would not ask again.
+        spawn(loadMore(tab), u"charity page"_s);
 }
 
 QWidget* CharityPage::_buildActionButton(const QString& title, const QString& subtitle,

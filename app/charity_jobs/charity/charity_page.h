@@ -85,6 +85,9 @@ private:
     std::array<QList<CharityItem>, 3> m_lists;
     std::array<bool, 3> m_more{};
     std::array<bool, 3> m_loadingMore{};
+    // Rows read from the server per tab: the next page's offset. Items added by others meanwhile
+    // shift the server's order, so a page can repeat rows already shown.
+    std::array<int, 3> m_read{};
     QSet<QString> m_interests;
     CharityStats _stats;
     Generation m_loads;

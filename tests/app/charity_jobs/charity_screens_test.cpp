@@ -483,6 +483,36 @@ private Q_SLOTS:
         QCOMPARE(list->rowCount(), int(page->items(CharityPage::Donations).size()));
     }
 
+    // Items added after the first page shift the server's order: the next page can be rows
+    // already shown, and the tab still reads on to the older ones at its end.
+    void aPageOfRowsAlreadyShownReadsOn() {
+        const auto add = [&](const QString& title) {
+            return !await(charity->addCharityItem(draft(CharityType::donation, title)))
+                        .value.value_or(QString())
+                        .isEmpty();
+        };
+        for (int i = 0; i < CharityPage::kPageSize + 5; ++i)
+            QVERIFY(add(u"كتب مدرسية قديمة رقم "_s + QString::number(i)));
+        auto navigator = window(500);
+        auto* page = new CharityPage(services());
+        navigator->push(page);
+        QVERIFY(waitFor([&] { return !page->isLoading(); }));
+        QCOMPARE(page->items(CharityPage::Donations).size(), CharityPage::kPageSize);
+        // Exactly a page more: the next page at the old offset is the page on screen.
+        for (int i = 0; i < CharityPage::kPageSize; ++i)
+            QVERIFY(add(u"كتب مدرسية جديدة رقم "_s + QString::number(i)));
+        auto* list = findByName<LazyList>(page, u"charityCards_0"_s);
+        QVERIFY(list);
+        QVERIFY(waitFor([&] {
+            list->setScrollOffset(list->contentExtent());
+            return page->items(CharityPage::Donations).size() > CharityPage::kPageSize + 5;
+        }));
+        QSet<QString> ids;
+        for (const CharityItem& item : page->items(CharityPage::Donations))
+            ids.insert(item.id);
+        QCOMPARE(ids.size(), page->items(CharityPage::Donations).size());
+    }
+
     // The settings page: the owner's items and marks, a switch stored before it says so, the
     // delete dialog, and all data gone after the last dialog.
     void settingsPage() {
