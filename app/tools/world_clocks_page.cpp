@@ -58,8 +58,22 @@ WorldClocksPage::WorldClocksPage(QWidget* parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &WorldClocksPage::tick);
-    m_timer->start();
     tick();
+}
+
+bool WorldClocksPage::isTicking() const {
+    return m_timer->isActive();
+}
+
+void WorldClocksPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tick(); // the seconds it was hidden
+    m_timer->start();
+}
+
+void WorldClocksPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_timer->stop();
 }
 
 void WorldClocksPage::tick() {

@@ -9,7 +9,7 @@ class QTimer;
 
 namespace halvio {
 
-// The time now in a few cities, updated every second.
+// The time now in a few cities, updated every second while the page is shown.
 class WorldClocksPage : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +22,11 @@ public:
     static QString timeIn(const City& city, const QDateTime& utc);
 
     explicit WorldClocksPage(QWidget* parent = nullptr);
+    bool isTicking() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void tick();

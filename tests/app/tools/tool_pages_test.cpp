@@ -62,6 +62,7 @@ private Q_SLOTS:
     void ages();
     void calculatorWindow();
     void prayerTimes();
+    void worldClocksTickWhileShown();
     void screenshots_data();
     void screenshots();
 
@@ -212,6 +213,20 @@ void ToolPagesTest::prayerTimes() {
     QCoro::connect(page->load(u"Atlantis"_s), page, [&] { done = true; });
     QVERIFY(waitFor([&] { return done; }));
     QCOMPARE(text(page, u"prayerError"_s), u"تعذّر تحميل أوقات الصلاة"_s);
+}
+
+void ToolPagesTest::worldClocksTickWhileShown() {
+    auto* page = new halvio::WorldClocksPage;
+    auto w = window(page, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(page->isTicking());
+    // Covered by another page, or its window hidden: nothing on screen changes.
+    page->hide();
+    QVERIFY(!page->isTicking());
+    page->show();
+    QVERIFY(page->isTicking());
+    w->hide();
+    QVERIFY(!page->isTicking());
 }
 
 void ToolPagesTest::screenshots_data() {
