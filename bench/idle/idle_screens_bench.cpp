@@ -243,6 +243,29 @@ int main(int argc, char** argv) {
     screens.append({u"chat"_s, [&] {
                         halvio::ScreenOpener::of(home).openChat(home, other.id, u"جار"_s, {});
                     }});
+    // Pushed from the main menu, the profile and the settings: each on the root's opener.
+    const auto opener = [&home]() -> halvio::ScreenOpener& {
+        return halvio::ScreenOpener::of(home);
+    };
+    screens.append({u"studio analytics"_s, [&] { opener().openStudioAnalytics(home); }});
+    screens.append({u"earnings"_s, [&] { opener().openEarnings(home); }});
+    screens.append({u"activity log"_s, [&] { opener().openActivityLog(home); }});
+    screens.append(
+        {u"user statistics"_s, [&] { opener().openUserStatistics(home, me.id, u"ساكن"_s); }});
+    screens.append({u"user awards"_s, [&] { opener().openUserAwards(home, me.id); }});
+    screens.append({u"user levels"_s, [&] { opener().openUserLevels(home, me.id); }});
+    screens.append({u"user badges"_s, [&] { opener().showUserBadges(home, me.id, u"ساكن"_s); }});
+    screens.append({u"verify account"_s, [&] { opener().openVerifyAccount(home); }});
+    screens.append({u"notes search"_s, [&] { opener().openNotesSearch(home); }});
+    for (const QString& tool :
+         {u"آلة حاسبة"_s, u"القرآن الكريم"_s, u"حساب زكاة المال"_s, u"التسبيح والذكر"_s,
+          u"ساعات توقيت عالمية"_s, u"حاسبة العمر"_s, u"أوقات الصلاة"_s})
+        screens.append({u"tool "_s + tool, [&, tool] { opener().openPersonalTool(home, tool); }});
+    for (const auto& [name, route] : {std::pair{u"about us"_s, halvio::Route::AboutUs},
+                                      std::pair{u"help center"_s, halvio::Route::HelpCenter},
+                                      std::pair{u"privacy policy"_s, halvio::Route::PrivacyPolicy},
+                                      std::pair{u"contact us"_s, halvio::Route::ContactUs}})
+        screens.append({name, [&, route] { halvio::pushRoute(home, route, {}); }});
     screens.append(
         {u"settings"_s,
          [&] { home->handleTabSelection(halvio::HomeSlots::index(halvio::HomeSlot::Settings)); }});
