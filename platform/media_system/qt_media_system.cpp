@@ -12,6 +12,8 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 
+#include <dlfcn.h>
+
 namespace halvio::media {
 
 bool QtMediaSystem::hasAudioOutput() const {
@@ -75,5 +77,9 @@ QtMediaSystem::openMicrophone(int sampleRate,
 
 // The entry the program looks up when it loads this module.
 extern "C" Q_DECL_EXPORT halvio::media::MediaSystem* halvio_media_system() {
+    // GStreamer's HTTP source uses the libsoup already in the process, else the newer one. With
+    // libsoup 3 (3.2 here) its own thread can crash when a stream playing over HTTP is stopped;
+    // with libsoup 2 it did not. Without libsoup 2 installed, nothing changes.
+    dlopen("libsoup-2.4.so.1", RTLD_NOW | RTLD_GLOBAL);
     return new halvio::media::QtMediaSystem;
 }
