@@ -128,7 +128,10 @@ private Q_SLOTS:
         QVERIFY(!ids(blocked.value->posts).contains(shown));
         HALVIO_AWAIT_OK(blank, searchB.searchEverything(u"   "_s, 50));
         QVERIFY(blank.value->isEmpty());
-        HALVIO_AWAIT_OK(longText, searchB.searchEverything(QString(10000, u'ن'), 50));
+        // Over 10,000 characters of this test's own word: another test's post of one letter
+        // repeated cannot match it.
+        HALVIO_AWAIT_OK(longText,
+                        searchB.searchEverything(word.repeated(10000 / word.size() + 1), 50));
         QVERIFY(longText.value->posts.isEmpty());
         QVERIFY(a->settle() && b->settle() && c->settle());
     }
