@@ -17,6 +17,7 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/main_menu/main_menu_page.h"
 #include "app/offline/offline_settings.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
@@ -257,10 +258,10 @@ int main(int argc, char** argv) {
     screens.append({u"user badges"_s, [&] { opener().showUserBadges(home, me.id, u"ساكن"_s); }});
     screens.append({u"verify account"_s, [&] { opener().openVerifyAccount(home); }});
     screens.append({u"notes search"_s, [&] { opener().openNotesSearch(home); }});
-    for (const QString& tool :
-         {u"آلة حاسبة"_s, u"القرآن الكريم"_s, u"حساب زكاة المال"_s, u"التسبيح والذكر"_s,
-          u"ساعات توقيت عالمية"_s, u"حاسبة العمر"_s, u"أوقات الصلاة"_s})
-        screens.append({u"tool "_s + tool, [&, tool] { opener().openPersonalTool(home, tool); }});
+    // Every tool tile of the main menu.
+    for (const auto& tool : halvio::MainMenuPage::toolEntries())
+        screens.append({u"tool "_s + tool.label,
+                        [&, label = tool.label] { opener().openPersonalTool(home, label); }});
     for (const auto& [name, route] : {std::pair{u"about us"_s, halvio::Route::AboutUs},
                                       std::pair{u"help center"_s, halvio::Route::HelpCenter},
                                       std::pair{u"privacy policy"_s, halvio::Route::PrivacyPolicy},
