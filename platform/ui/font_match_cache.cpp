@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,7 @@ constexpr std::size_t kMaxAnswers = 512;
 
 std::atomic<bool> g_enabled{false};
 std::atomic<int> g_hits{0};
+std::atomic<int> g_byFile{0};
 std::mutex g_mutex;
 std::vector<Answer> g_answers;
 Faces g_faces;
@@ -67,10 +69,41 @@ Faces facesOf(FcConfig* config) {
     return f;
 }
 
+// fontconfig ranks faces first by their file: a question naming the file of exactly one face
+// (as Qt's does for the face an engine was made from) has that face as its best, whatever the
+// rest of the question says. Its answer is then the face prepared for the question, as
+// fontconfig prepares its best, without scoring every other face. A face without a file would
+// tie with it there, so any such face, or a file shared by several faces (a collection),
+// leaves the question to fontconfig.
+FcPattern* onlyFaceOfFile(FcConfig* config, FcPattern* pattern) {
+    FcChar8* file = nullptr;
+    FcChar8* second = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(pattern, FC_FILE, 1, &second) == FcResultMatch)
+        return nullptr;
+    FcPattern* only = nullptr;
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = FcConfigGetFonts(config, name);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcChar8* faceFile = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &faceFile) != FcResultMatch)
+                return nullptr;
+            if (std::strcmp(reinterpret_cast<const char*>(faceFile),
+                            reinterpret_cast<const char*>(file)) != 0)
+                continue;
+            if (only)
+                return nullptr;
+            only = set->fonts[i];
+        }
+    }
+    return only;
+}
+
 } // namespace
 
 void FontMatchCache::enable() {
     g_hits.store(0);
+    g_byFile.store(0);
     g_enabled.store(true, std::memory_order_release);
 }
 
@@ -82,6 +115,10 @@ void FontMatchCache::disable() {
 
 int FontMatchCache::hits() {
     return g_hits.load();
+}
+
+int FontMatchCache::answeredByFile() {
+    return g_byFile.load();
 }
 
 } // namespace halvio
@@ -120,7 +157,15 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
         }
     }
     FcResult got = FcResultNoMatch;
-    FcPattern* match = original(used, pattern, &got);
+    FcPattern* match = nullptr;
+    if (FcPattern* face = onlyFaceOfFile(used, pattern)) {
+        match = FcFontRenderPrepare(used, pattern, face);
+        got = match ? FcResultMatch : FcResultNoMatch;
+        if (match)
+            g_byFile.fetch_add(1);
+    }
+    if (!match)
+        match = original(used, pattern, &got);
     if (result)
         *result = got;
     if (!match)

@@ -7,8 +7,8 @@ namespace halvio {
 // again (the first page asked 45, 24 of them new), and each costs a scoring of every installed
 // face. Once enabled, fontconfig's answer to FcFontMatch is kept and given again for the same
 // question while the set of faces stays the same; a face added or a configuration read again
-// starts it afresh. Qt gives no setting for it, so this answers FcFontMatch() itself and hands
-// new questions to fontconfig's own.
+// starts it afresh. A question naming the file of one face is answered from that face. Qt gives no
+// setting for it, so this answers FcFontMatch() itself and hands new questions to fontconfig's own.
 class FontMatchCache {
 public:
     static void enable();
@@ -16,6 +16,9 @@ public:
     static void disable();
     // Questions answered from the kept answers since the last enable().
     static int hits();
+    // Questions that named the file of one face, answered from that face without scoring the
+    // others, since the last enable().
+    static int answeredByFile();
 };
 
 } // namespace halvio

@@ -87,6 +87,77 @@ private Q_SLOTS:
         FcPatternDestroy(q);
     }
 
+    // Qt asks for the face an engine was made from by its file; that face is the answer, prepared
+    // for the question exactly as fontconfig prepares it, for every installed face.
+    void aFaceNamedByItsFileAnswersAsFontconfigDoes_data() {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("text size") << 14;
+        QTest::newRow("heading size") << 36;
+    }
+    void aFaceNamedByItsFileAnswersAsFontconfigDoes() {
+        QFETCH(int, pixelSize);
+        FcFontSet* faces = FcConfigGetFonts(nullptr, FcSetSystem);
+        if (!faces || faces->nfont == 0)
+            QSKIP("no installed faces");
+        FontMatchCache::enable();
+        for (int i = 0; i < faces->nfont; ++i) {
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(faces->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+                FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            FcPatternGetInteger(faces->fonts[i], FC_INDEX, 0, &index);
+            FcPattern* q = FcPatternCreate();
+            FcPatternAddString(q, FC_FAMILY, family);
+            FcPatternAddString(q, FC_FILE, file);
+            FcPatternAddInteger(q, FC_INDEX, index);
+            FcPatternAddDouble(q, FC_PIXEL_SIZE, pixelSize);
+            FcConfigSubstitute(nullptr, q, FcMatchPattern);
+            FcDefaultSubstitute(q);
+            FcResult expectedResult = FcResultNoMatch;
+            FcPattern* expected = fontconfigAnswer(q, &expectedResult);
+            FcResult result = FcResultNoMatch;
+            FcPattern* got = FcFontMatch(nullptr, q, &result);
+            const QByteArray where =
+                QByteArray(reinterpret_cast<const char*>(file)) + " #" + QByteArray::number(index);
+            QVERIFY2(got && expected && FcPatternEqual(got, expected), where.constData());
+            QCOMPARE(int(result), int(expectedResult));
+            FcPatternDestroy(got);
+            FcPatternDestroy(expected);
+            FcPatternDestroy(q);
+        }
+        // Faces of a file of their own went without fontconfig's scoring.
+        QVERIFY(FontMatchCache::answeredByFile() > 0);
+    }
+
+    // A file that holds two faces leaves the choice between them to fontconfig.
+    void aFileOfTwoFacesGoesToFontconfig() {
+        FcPattern* q = question("DejaVu Sans", 0);
+        FcResult result = FcResultNoMatch;
+        FcPattern* face = fontconfigAnswer(q, &result);
+        const QByteArray file = fileOf(face);
+        FcPatternDestroy(face);
+        FcPatternDestroy(q);
+        if (file.isEmpty())
+            QSKIP("no installed face to add again");
+        QVERIFY(QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0);
+        FontMatchCache::enable();
+        FcPattern* named = FcPatternCreate();
+        FcPatternAddString(named, FC_FILE, reinterpret_cast<const FcChar8*>(file.constData()));
+        FcPatternAddDouble(named, FC_PIXEL_SIZE, 14);
+        FcConfigSubstitute(nullptr, named, FcMatchPattern);
+        FcDefaultSubstitute(named);
+        FcResult expectedResult = FcResultNoMatch;
+        FcPattern* expected = fontconfigAnswer(named, &expectedResult);
+        FcPattern* got = FcFontMatch(nullptr, named, &result);
+        QVERIFY(got && expected && FcPatternEqual(got, expected));
+        QCOMPARE(FontMatchCache::answeredByFile(), 0);
+        FcPatternDestroy(got);
+        FcPatternDestroy(expected);
+        FcPatternDestroy(named);
+    }
+
     void anAddedFaceStartsAfresh() {
         FcPattern* q = question("DejaVu Sans", 0);
         FontMatchCache::enable();
