@@ -13,7 +13,7 @@
 // to the running program and ends. Output goes to the terminal the program was started from.
 int main(int argc, char** argv) {
     // The font configuration (the font folders' caches) is read on a thread of its own while Qt
-    // starts, so the first text finds it loaded. Fontconfig takes a concurrent first use too.
+    // starts, so the first text finds it loaded.
     std::jthread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     // What is left once Qt has taken its own options out of argv.
@@ -26,5 +26,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("halvio"));
     if (halvio::handOverOrServe(app, args))
         return 0;
+    // A first use while the thread still reads would read the whole configuration again
+    // (fontconfig keeps whichever copy is made first): what is left of the read is shorter.
+    fontConfiguration.join();
     return halvio::appMain(app, args);
 }
