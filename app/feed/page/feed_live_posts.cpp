@@ -115,27 +115,41 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
         Q_EMIT rowHandled(id);
         co_return;
     }
-    // Changes of one post are read at once: only the read of the newest one applies, so an
-    // older answer arriving late never puts back what a newer change took out.
-    const quint64 ticket = ++m_updateReads[id];
+    // A post changes in bursts (reactions, views): while one read of it is out, later changes
+    // wait for it and are answered together by one more read, instead of a read each that
+    // queues before the reader's own requests. Only a read that began after the newest change
+    // applies, so an older answer never puts back what a newer change took out.
+    if (const auto it = m_updateReads.find(id); it != m_updateReads.end()) {
+        ++*it;
+        co_return;
+    }
+    m_updateReads.insert(id, 0);
+    int answered = 1;
     std::optional<Post> fresh;
-    try {
-        fresh = co_await m_service.fetchPost(id);
-    } catch (const std::exception& e) {
-        // The listed post stays as it was.
-        qCDebug(lcFeedLive) << "live update not read:" << e.what();
-        if (self)
-            Q_EMIT rowHandled(id);
-        co_return;
+    bool read = false;
+    while (!read) {
+        bool failed = false;
+        try {
+            fresh = co_await m_service.fetchPost(id);
+        } catch (const std::exception& e) {
+            qCDebug(lcFeedLive) << "live update not read:" << e.what();
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        const int waiting = m_updateReads.value(id);
+        if (waiting > 0) {
+            answered += waiting;
+            m_updateReads.insert(id, 0);
+            continue;
+        }
+        m_updateReads.remove(id);
+        // A failed read leaves the listed post as it was.
+        if (failed)
+            break;
+        read = true;
     }
-    if (!self)
-        co_return;
-    if (m_updateReads.value(id) != ticket) {
-        Q_EMIT rowHandled(id);
-        co_return;
-    }
-    m_updateReads.remove(id);
-    const std::optional<Post> listed = m_hooks.listed(id);
+    const std::optional<Post> listed = read ? m_hooks.listed(id) : std::nullopt;
     if (listed) {
         if (!fresh) {
             m_hooks.remove(id);
@@ -145,7 +159,8 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
                 m_hooks.update(merged);
         }
     }
-    Q_EMIT rowHandled(id);
+    for (int i = 0; i < answered; ++i)
+        Q_EMIT rowHandled(id);
 }
 
 Post FeedLivePosts::mergeFeedFields(const Post& listed, const Post& fresh) {

@@ -52,6 +52,8 @@ public:
     // Rows being read again now.
     int pendingReads() const { return int(m_reading.size()); }
     bool isReading(const QString& postId) const { return m_reading.contains(postId); }
+    // A change of this listed post is being read again now (one read, however many changes).
+    bool isReadingChange(const QString& postId) const { return m_updateReads.contains(postId); }
 
     // `fresh` (a full read through the feed view) with what only the reader's own reads put
     // into the listed copy kept: the saved and hidden marks, and a re-share's original.
@@ -72,8 +74,8 @@ private:
     QPointer<supabase::RealtimeChannel> m_inserts;
     QPointer<supabase::RealtimeChannel> m_updates;
     QSet<QString> m_reading;
-    // The newest update read of each post being read.
-    QHash<QString, quint64> m_updateReads;
+    // Posts whose change is being read, with the changes that came since that read began.
+    QHash<QString, int> m_updateReads;
 };
 
 } // namespace halvio

@@ -105,6 +105,30 @@ private:
     std::shared_ptr<Tally> m_tally;
 };
 
+// The feed's reads as they are, counting the reads of each single post (live changes).
+class CountingFeedService : public halvio::FeedService {
+public:
+    CountingFeedService(halvio::supabase::SupabaseClient& client, QObject* owner,
+                        std::shared_ptr<QHash<QString, int>> postReads)
+        : FeedService(client, owner)
+        , m_client(client)
+        , m_postReads(std::move(postReads)) {}
+
+    std::unique_ptr<halvio::FeedService> ownedBy(QObject* owner) const override {
+        return std::make_unique<CountingFeedService>(m_client, owner, m_postReads);
+    }
+
+    QCoro::Task<std::optional<Post>> fetchPost(QString postId) override {
+        ++(*m_postReads)[postId];
+        auto read = FeedService::fetchPost(std::move(postId));
+        co_return co_await std::move(read);
+    }
+
+private:
+    halvio::supabase::SupabaseClient& m_client;
+    std::shared_ptr<QHash<QString, int>> m_postReads;
+};
+
 // One reader's feed page in a window of its own, with notifiers of its own.
 struct FeedReader {
     // Set: the client's network manager, noting what reached the server.
@@ -405,6 +429,52 @@ private Q_SLOTS:
                               .execute());
         QVERIFY2(late.ok(), qPrintable(late.describe()));
         QVERIFY(waitFor([&] { return !reader->lists(fresh); }, 15000));
+    }
+
+    // A post that changes many times while its read is out is read once more, not once a
+    // change: every change is answered, and the list shows the newest.
+    void aBurstOfChangesToAPostIsReadOnceMore() {
+        const auto postReads = std::make_shared<QHash<QString, int>>();
+        auto reader = openFeed(u"burst-reader"_s, 900, true, {}, postReads);
+        QVERIFY(reader);
+        SignedInClient author(harness, harness.createUser(u"burst-author"_s));
+        QVERIFY(author.ok());
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        const QString id = insertAs(author, u"منشور يتغير كثيراً"_s);
+        QVERIFY(!id.isEmpty());
+        halvio::FeedLivePosts* live = reader->page->livePosts();
+        QVERIFY(waitFor([&] { return reader->lists(id) && !live->isReadingChange(id); }, 15000));
+
+        QSignalSpy handled(live, &halvio::FeedLivePosts::rowHandled);
+        const QJsonObject row{{u"id"_s, id}};
+        constexpr int burst = 20;
+        // Other tests' posts change too; only this post's reads count.
+        const auto readsOf = [&] { return postReads->value(id); };
+        const int readsBefore = readsOf();
+        for (int i = 0; i < burst; ++i)
+            halvio::spawn(live->_onUpdate(row), u"test burst"_s);
+        QCOMPARE(readsOf() - readsBefore, 1);
+        // A change that lands while the first read is out is in the read that follows it.
+        auto edit = await(author->from(u"posts"_s)
+                              .update(QJsonObject{{u"content"_s, u"آخر تعديل في الدفعة"_s}})
+                              .eq(u"id"_s, id)
+                              .execute());
+        QVERIFY2(edit.ok(), qPrintable(edit.describe()));
+        halvio::spawn(live->_onUpdate(row), u"test burst"_s);
+        const auto answered = [&] {
+            return std::count_if(handled.begin(), handled.end(),
+                                 [&](const QList<QVariant>& a) { return a.value(0) == id; });
+        };
+        // The socket brings the edit too; at least every change sent here is answered.
+        QVERIFY(
+            waitFor([&] { return answered() >= burst + 1 && !live->isReadingChange(id); }, 15000));
+        const auto shown = [&] {
+            for (const FeedSlot& slot : reader->page->feed().slots.value())
+                if (slot.post && slot.post->id == id)
+                    return slot.post->content;
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), u"آخر تعديل في الدفعة"_s, 15000);
     }
 
     void leavingThePageClosesItsChannelsAndListeners() {
@@ -762,8 +832,10 @@ private:
     }
 
     // `slowFeed`: the page reads through a SlowFeedService the reader holds.
+    // `postReads`: the page reads through a service that counts its reads of single posts.
     std::unique_ptr<FeedReader> openFeed(const QString& tag, int width, bool show = true,
-                                         std::shared_ptr<SlowFeedService::Tally> slowFeed = {}) {
+                                         std::shared_ptr<SlowFeedService::Tally> slowFeed = {},
+                                         std::shared_ptr<QHash<QString, int>> postReads = {}) {
         auto reader = std::make_unique<FeedReader>();
         if (slowFeed) {
             reader->sent = std::make_unique<halvio::test::SentRequests>();
@@ -785,6 +857,10 @@ private:
         if (slowFeed) {
             reader->feed =
                 std::make_unique<SlowFeedService>(reader->client->client(), nullptr, slowFeed);
+            services.feed = reader->feed.get();
+        } else if (postReads) {
+            reader->feed =
+                std::make_unique<CountingFeedService>(reader->client->client(), nullptr, postReads);
             services.feed = reader->feed.get();
         }
         services.cards = reader->cards.get();
