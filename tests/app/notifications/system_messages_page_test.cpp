@@ -97,8 +97,9 @@ void SystemMessagesPageTest::inboxShowsReadsAndRenews() {
     const QString key = u"official_updates/"_s + path;
     QTRY_VERIFY_WITH_TIMEOUT(!page->signedAddress(key).isEmpty(), inboxWaitMs);
     const QString first = page->signedAddress(key);
-    // An update always shows as from the official account.
-    QVERIFY(test::findByText(page.get(), u"Halvio Official"_s));
+    // An update always shows as from the official account. The address's arrival rebuilds the
+    // list, whose new rows show on the loop's next pass.
+    QTRY_VERIFY_WITH_TIMEOUT(test::findByText(page.get(), u"Halvio Official"_s), inboxWaitMs);
     for (int width : {500, 900, 1400})
         for (bool dark : {false, true}) {
             page->resize(width, 1000);
