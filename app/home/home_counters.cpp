@@ -49,17 +49,55 @@ void HomeCounters::start() {
     if (m_options.signedIn && !m_countersTimer) {
         m_countersTimer = new QTimer(this);
         m_countersTimer->setInterval(m_options.period);
-        connect(m_countersTimer, &QTimer::timeout, this,
-                [this] { spawn(loadAllCounters(), u"home counters"_s); });
-        m_countersTimer->start();
+        connect(m_countersTimer, &QTimer::timeout, this, [this] { reloadCounters(); });
+        m_sinceCounters.start();
+        if (!m_covered)
+            m_countersTimer->start();
     }
     if (!m_chatTimer) {
-        spawn(loadUnreadChats(), u"unread chats"_s);
         m_chatTimer = new QTimer(this);
         m_chatTimer->setInterval(m_options.period);
-        connect(m_chatTimer, &QTimer::timeout, this,
-                [this] { spawn(loadUnreadChats(), u"unread chats"_s); });
-        m_chatTimer->start();
+        connect(m_chatTimer, &QTimer::timeout, this, [this] { reloadChats(); });
+        reloadChats();
+        if (!m_covered)
+            m_chatTimer->start();
+    }
+}
+
+void HomeCounters::reloadCounters() {
+    m_sinceCounters.start();
+    spawn(loadAllCounters(), u"home counters"_s);
+}
+
+void HomeCounters::reloadChats() {
+    m_sinceChats.start();
+    spawn(loadUnreadChats(), u"unread chats"_s);
+}
+
+void HomeCounters::setCovered(bool covered) {
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    const auto due = [this](const QElapsedTimer& since) {
+        return !since.isValid() || since.elapsed() >= m_options.period.count();
+    };
+    if (m_countersTimer) {
+        if (covered) {
+            m_countersTimer->stop();
+        } else {
+            if (due(m_sinceCounters))
+                reloadCounters();
+            m_countersTimer->start();
+        }
+    }
+    if (m_chatTimer) {
+        if (covered) {
+            m_chatTimer->stop();
+        } else {
+            if (due(m_sinceChats))
+                reloadChats();
+            m_chatTimer->start();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -44,6 +45,10 @@ public:
 
     // The first loads and both timers.
     void start();
+    // Covered (a page pushed over the shell), nothing shows the counts: the timers rest, and
+    // once uncovered a reload that fell due meanwhile runs at once.
+    void setCovered(bool covered);
+    bool isCovered() const { return m_covered; }
 
     QCoro::Task<> loadAllCounters();
     QCoro::Task<> loadUnread();
@@ -77,9 +82,16 @@ Q_SIGNALS:
     void notificationSoundRequested();
 
 private:
+    void reloadCounters();
+    void reloadChats();
+
     Options m_options;
     QTimer* m_countersTimer = nullptr;
     QTimer* m_chatTimer = nullptr;
+    bool m_covered = false;
+    // Since each timer's reload last began.
+    QElapsedTimer m_sinceCounters;
+    QElapsedTimer m_sinceChats;
     int m_unreadNotifications = 0;
     int m_unreadChats = 0;
     int m_newVideos = 0;

@@ -51,11 +51,13 @@
 #include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -810,6 +812,18 @@ void HomePage::applyLayout(bool desktop) {
         // The page view shows the selected page again after the desktop centre had it.
         m_pages->setCurrentIndex(centrePage());
     }
+}
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_counters->setCovered(false);
+}
+
+void HomePage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised window hides nothing inside it; only a hidden shell rests.
+    if (!event->spontaneous())
+        m_counters->setCovered(true);
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {

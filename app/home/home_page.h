@@ -132,6 +132,9 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A page pushed over the shell hides it: its counts rest meanwhile.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The settings area's screens the account panel opens.

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void countsSinceIsUtc();
     void timersStopWithTheShell_data();
     void timersStopWithTheShell();
+    void countsRestWhileTheShellIsCovered();
     void failedReloadKeepsOrHidesBadge();
     void notificationSound_data();
     void notificationSound();
@@ -495,6 +496,32 @@ void HomeTest::timersStopWithTheShell() {
     QCOMPARE(presenceStops, 1);
     const auto atDeath = *counts.calls;
     QVERIFY(halvio::test::staysTrue([&] { return *counts.calls == atDeath; }, 150ms));
+}
+
+void HomeTest::countsRestWhileTheShellIsCovered() {
+    CountingLoaders counts;
+    counts.values = {3, 2, 1};
+    auto home = std::make_unique<HomePage>(fakeServices(counts, true, 400ms));
+    home->show();
+    QTRY_VERIFY(home->unreadChats() == 2 && home->newVideos() == 1);
+    // A page pushed over the shell hides it, as the navigator's stack does.
+    home->hide();
+    QVERIFY(home->counters()->isCovered());
+    const auto covered = *counts.calls;
+    QVERIFY(halvio::test::staysTrue([&] { return *counts.calls == covered; }, 500ms));
+    // Back on the shell after more than a period: the counts are read again at once.
+    home->show();
+    QVERIFY(!home->counters()->isCovered());
+    QVERIFY((*counts.calls)[1] > covered[1]);
+    QVERIFY((*counts.calls)[2] > covered[2]);
+    // And the timers run again.
+    const auto uncovered = *counts.calls;
+    QTRY_VERIFY_WITH_TIMEOUT((*counts.calls)[2] > uncovered[2], 2000);
+    // Covered and back within a period: nothing is read twice.
+    home->hide();
+    const auto brief = *counts.calls;
+    home->show();
+    QCOMPARE((*counts.calls)[2], brief[2]);
 }
 
 void HomeTest::failedReloadKeepsOrHidesBadge() {
