@@ -78,27 +78,20 @@ void HomeCounters::setCovered(bool covered) {
     if (covered == m_covered)
         return;
     m_covered = covered;
-    const auto due = [this](const QElapsedTimer& since) {
-        return !since.isValid() || since.elapsed() >= m_options.period.count();
+    const auto follow = [this, covered](QTimer* timer, const QElapsedTimer& since,
+                                        void (HomeCounters::*reload)()) {
+        if (!timer)
+            return;
+        if (covered) {
+            timer->stop();
+            return;
+        }
+        if (!since.isValid() || since.elapsed() >= m_options.period.count())
+            (this->*reload)();
+        timer->start();
     };
-    if (m_countersTimer) {
-        if (covered) {
-            m_countersTimer->stop();
-        } else {
-            if (due(m_sinceCounters))
-                reloadCounters();
-            m_countersTimer->start();
-        }
-    }
-    if (m_chatTimer) {
-        if (covered) {
-            m_chatTimer->stop();
-        } else {
-            if (due(m_sinceChats))
-                reloadChats();
-            m_chatTimer->start();
-        }
-    }
+    follow(m_countersTimer, m_sinceCounters, &HomeCounters::reloadCounters);
+    follow(m_chatTimer, m_sinceChats, &HomeCounters::reloadChats);
 }
 
 QCoro::Task<> HomeCounters::loadAllCounters() {
