@@ -821,7 +821,8 @@ void HomePage::showEvent(QShowEvent* event) {
 
 void HomePage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A minimised window hides nothing inside it; only a hidden shell rests.
+    // Minimising the window hides the shell too, spontaneously: only a shell hidden inside the
+    // window (a page pushed over it) rests.
     if (!event->spontaneous())
         m_counters->setCovered(true);
 }

@@ -91,11 +91,15 @@ private Q_SLOTS:
     // for the question exactly as fontconfig prepares it, for every installed face.
     void aFaceNamedByItsFileAnswersAsFontconfigDoes_data() {
         QTest::addColumn<int>("pixelSize");
-        QTest::newRow("text size") << 14;
-        QTest::newRow("heading size") << 36;
+        // Empty: the face's own family; Qt asks with the family the text asked for.
+        QTest::addColumn<QByteArray>("askedFamily");
+        QTest::newRow("text size") << 14 << QByteArray();
+        QTest::newRow("heading size") << 36 << QByteArray();
+        QTest::newRow("asked by an alias") << 14 << QByteArray("Arial");
     }
     void aFaceNamedByItsFileAnswersAsFontconfigDoes() {
         QFETCH(int, pixelSize);
+        QFETCH(QByteArray, askedFamily);
         FcFontSet* faces = FcConfigGetFonts(nullptr, FcSetSystem);
         if (!faces || faces->nfont == 0)
             QSKIP("no installed faces");
@@ -109,7 +113,10 @@ private Q_SLOTS:
                 continue;
             FcPatternGetInteger(faces->fonts[i], FC_INDEX, 0, &index);
             FcPattern* q = FcPatternCreate();
-            FcPatternAddString(q, FC_FAMILY, family);
+            FcPatternAddString(q, FC_FAMILY,
+                               askedFamily.isEmpty()
+                                   ? family
+                                   : reinterpret_cast<const FcChar8*>(askedFamily.constData()));
             FcPatternAddString(q, FC_FILE, file);
             FcPatternAddInteger(q, FC_INDEX, index);
             FcPatternAddDouble(q, FC_PIXEL_SIZE, pixelSize);
