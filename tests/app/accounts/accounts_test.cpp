@@ -816,6 +816,9 @@ void AccountsTest::loginPageRejectsInvalidInput() {
 
 void AccountsTest::loginPageSignsIn() {
     auto* page = static_cast<LoginPage*>(show(new LoginPage, 500));
+    // The header shows the application's picture, not the letter drawn when it is missing.
+    QVERIFY(!QPixmap(u":/assets/preload_icon.png"_s).isNull());
+    QVERIFY(!findByName<QLabel>(page, u"auth_app_icon"_s)->pixmap().isNull());
     // Wrong password: the service's refusal in Arabic in a snack bar, the page stays.
     test::type(findByName(page, u"login_email"_s), u"  "_s + laylaEmail + u" "_s);
     test::type(findByName(page, u"login_password"_s), u"wrong-password"_s);
