@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <dlfcn.h>
@@ -47,6 +49,10 @@ std::atomic<int> g_byFile{0};
 std::mutex g_mutex;
 std::vector<Answer> g_answers;
 Faces g_faces;
+// Each face by its file, made once for the faces above: null for a file of several faces.
+std::unordered_map<std::string, FcPattern*> g_byFileIndex;
+bool g_indexed = false;
+bool g_faceWithoutFile = false;
 
 void forgetLocked() {
     for (Answer& a : g_answers) {
@@ -54,6 +60,9 @@ void forgetLocked() {
         FcPatternDestroy(a.match);
     }
     g_answers.clear();
+    g_byFileIndex.clear();
+    g_indexed = false;
+    g_faceWithoutFile = false;
     // Held while answers are kept, so a configuration made later never takes its address.
     if (g_faces.config)
         FcConfigDestroy(g_faces.config);
@@ -75,28 +84,33 @@ Faces facesOf(FcConfig* config) {
 // fontconfig prepares its best, without scoring every other face. A face without a file would
 // tie with it there, so any such face, or a file shared by several faces (a collection),
 // leaves the question to fontconfig.
-FcPattern* onlyFaceOfFile(FcConfig* config, FcPattern* pattern) {
+FcPattern* onlyFaceOfFileLocked(FcConfig* config, FcPattern* pattern) {
     FcChar8* file = nullptr;
     FcChar8* second = nullptr;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
         FcPatternGetString(pattern, FC_FILE, 1, &second) == FcResultMatch)
         return nullptr;
-    FcPattern* only = nullptr;
-    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
-        const FcFontSet* set = FcConfigGetFonts(config, name);
-        for (int i = 0; set && i < set->nfont; ++i) {
-            FcChar8* faceFile = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &faceFile) != FcResultMatch)
-                return nullptr;
-            if (std::strcmp(reinterpret_cast<const char*>(faceFile),
-                            reinterpret_cast<const char*>(file)) != 0)
-                continue;
-            if (only)
-                return nullptr;
-            only = set->fonts[i];
+    if (!g_indexed) {
+        g_indexed = true;
+        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet* set = FcConfigGetFonts(config, name);
+            for (int i = 0; set && i < set->nfont && !g_faceWithoutFile; ++i) {
+                FcChar8* faceFile = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &faceFile) != FcResultMatch) {
+                    g_faceWithoutFile = true;
+                    break;
+                }
+                const auto [it, added] = g_byFileIndex.try_emplace(
+                    reinterpret_cast<const char*>(faceFile), set->fonts[i]);
+                if (!added)
+                    it->second = nullptr;
+            }
         }
     }
-    return only;
+    if (g_faceWithoutFile)
+        return nullptr;
+    const auto it = g_byFileIndex.find(reinterpret_cast<const char*>(file));
+    return it == g_byFileIndex.end() ? nullptr : it->second;
 }
 
 } // namespace
@@ -158,7 +172,14 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     }
     FcResult got = FcResultNoMatch;
     FcPattern* match = nullptr;
-    if (FcPattern* face = onlyFaceOfFile(used, pattern)) {
+    FcPattern* face = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        // The index belongs to the faces it was made from.
+        if (facesOf(used) == g_faces)
+            face = onlyFaceOfFileLocked(used, pattern);
+    }
+    if (face) {
         match = FcFontRenderPrepare(used, pattern, face);
         got = match ? FcResultMatch : FcResultNoMatch;
         if (match)

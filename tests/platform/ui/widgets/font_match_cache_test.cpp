@@ -148,18 +148,22 @@ private Q_SLOTS:
         FcPatternDestroy(q);
         if (file.isEmpty())
             QSKIP("no installed face to add again");
-        QVERIFY(QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0);
         FontMatchCache::enable();
         FcPattern* named = FcPatternCreate();
         FcPatternAddString(named, FC_FILE, reinterpret_cast<const FcChar8*>(file.constData()));
         FcPatternAddDouble(named, FC_PIXEL_SIZE, 14);
         FcConfigSubstitute(nullptr, named, FcMatchPattern);
         FcDefaultSubstitute(named);
+        // Answered from the face while it is the file's only one...
+        FcPatternDestroy(FcFontMatch(nullptr, named, &result));
+        QCOMPARE(FontMatchCache::answeredByFile(), 1);
+        // ...and by fontconfig once the program has added the same file again.
+        QVERIFY(QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0);
         FcResult expectedResult = FcResultNoMatch;
         FcPattern* expected = fontconfigAnswer(named, &expectedResult);
         FcPattern* got = FcFontMatch(nullptr, named, &result);
         QVERIFY(got && expected && FcPatternEqual(got, expected));
-        QCOMPARE(FontMatchCache::answeredByFile(), 0);
+        QCOMPARE(FontMatchCache::answeredByFile(), 1);
         FcPatternDestroy(got);
         FcPatternDestroy(expected);
         FcPatternDestroy(named);
