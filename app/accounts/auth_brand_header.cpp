@@ -1,6 +1,7 @@
 #include "app/accounts/auth_brand_header.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +13,11 @@ namespace halvio {
 
 QPixmap AuthBrandHeader::appIcon(int size) {
     for (const QString& path : {u":/assets/preload_icon.png"_s, u"assets/preload_icon.png"_s}) {
-        QPixmap p(path);
+        // Read as the PNG it is: left to guess, the reader first loads every image format
+        // plugin to ask each, which is most of this page's first-start cost of the picture.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QPixmap p = QPixmap::fromImage(reader.read());
         if (!p.isNull()) {
             QPixmap rounded(size, size);
             rounded.fill(Qt::transparent);
