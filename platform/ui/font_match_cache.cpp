@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
