@@ -3,6 +3,14 @@
 #include <QMetaMethod>
 #include <QNetworkInterface>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace halvio {
 
 Connectivity& Connectivity::instance() {
@@ -13,6 +21,65 @@ Connectivity& Connectivity::instance() {
 Connectivity::Connectivity() {
     m_poll.setInterval(3000);
     connect(&m_poll, &QTimer::timeout, this, &Connectivity::poll);
+}
+
+Connectivity::~Connectivity() {
+#ifdef Q_OS_LINUX
+    if (m_news >= 0)
+        ::close(m_news);
+#endif
+}
+
+bool Connectivity::watchInterfaces() {
+#ifdef Q_OS_LINUX
+    // The kernel tells every listener of these groups when a link or an address comes or goes,
+    // so nothing needs to wake to look in between.
+    m_news = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (m_news < 0)
+        return false;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(m_news, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(m_news);
+        m_news = -1;
+        return false;
+    }
+    m_newsNotifier = new QSocketNotifier(m_news, QSocketNotifier::Read, this);
+    connect(m_newsNotifier, &QSocketNotifier::activated, this, &Connectivity::readInterfaceNews);
+    return true;
+#else
+    return false;
+#endif
+}
+
+void Connectivity::readInterfaceNews() {
+#ifdef Q_OS_LINUX
+    // What changed is read again from the interfaces: the notices only say when. Only the
+    // kernel's count; a burst of them is one look.
+    bool fromKernel = false;
+    char buffer[8192];
+    for (;;) {
+        sockaddr_nl sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t n = ::recvfrom(m_news, buffer, sizeof buffer, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&sender), &length);
+        if (n > 0) {
+            fromKernel = fromKernel || (length == sizeof sender && sender.nl_pid == 0);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Notices lost to a full buffer: something changed all the same.
+        if (n < 0 && errno == ENOBUFS) {
+            fromKernel = true;
+            continue;
+        }
+        break;
+    }
+    if (fromKernel)
+        poll();
+#endif
 }
 
 QStringList Connectivity::interfaceKinds() const {
@@ -67,9 +134,10 @@ void Connectivity::setOverride(std::optional<QStringList> kinds) {
 
 void Connectivity::connectNotify(const QMetaMethod& signal) {
     if (signal == QMetaMethod::fromSignal(&Connectivity::connectivityChanged) &&
-        !m_poll.isActive()) {
+        !m_poll.isActive() && !m_newsNotifier) {
         m_last = currentKinds();
-        m_poll.start();
+        if (!watchInterfaces())
+            m_poll.start();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
@@ -26,8 +27,9 @@ public:
     static QString none() { return QStringLiteral("none"); }
 
 Q_SIGNALS:
-    // Emitted with the new list when the kinds change (checked every few seconds while someone
-    // listens).
+    // Emitted with the new list when the kinds change, while someone listens: on the kernel's
+    // word that an interface or address changed, or, where that cannot be had, checked every
+    // few seconds.
     void connectivityChanged(const QStringList& kinds);
 
 protected:
@@ -35,12 +37,17 @@ protected:
 
 private:
     Connectivity();
+    ~Connectivity() override;
     QStringList interfaceKinds() const;
     void poll();
+    bool watchInterfaces();
+    void readInterfaceNews();
 
     std::optional<QStringList> m_override;
     QStringList m_last;
     QTimer m_poll;
+    int m_news = -1; // the kernel's notices of interface and address changes
+    QSocketNotifier* m_newsNotifier = nullptr;
 };
 
 } // namespace halvio
