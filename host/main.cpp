@@ -2,8 +2,6 @@
 #include "app/home/single_instance.h"
 #include "host/host_arguments.h"
 
-#include <QIcon>
-
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
@@ -22,7 +20,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Halvio"));
     QApplication::setOrganizationName(QStringLiteral("halvio"));
     QApplication::setApplicationVersion(QStringLiteral(HALVIO_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/halvio_icon.svg")));
     QApplication::setDesktopFileName(QStringLiteral("halvio"));
     if (halvio::handOverOrServe(app, args))
         return 0;

@@ -110,13 +110,19 @@ void warmUpFirstPage() {
 }
 
 // The services the first page does not wait for, started once it is on screen.
-QCoro::Task<> startBackgroundServices(QElapsedTimer clock) {
+QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock) {
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
         qCDebug(lcStartup) << "offline service start-up failed:" << ErrorUtils::errorText(e);
     }
     startupStamp(clock, "offline");
+    // The icon is an SVG: its engine is a plugin, and the desktop gets it drawn at each size it
+    // keeps. Nothing on the page shows it, so it comes once the page has had its paint.
+    const QIcon icon(u":/assets/images/halvio_icon.svg"_s);
+    QApplication::setWindowIcon(icon);
+    if (window)
+        window->setWindowIcon(icon);
     // Later users expect the box "cache" open; opened once the first page has had its paint.
     Box::open(u"cache"_s);
     startupStamp(clock, "box-open");
@@ -197,7 +203,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     // Shown only now, with its first page in it: never an empty window.
     showPlaced(*window);
     startupStamp(clock, "root-shown");
-    co_await startBackgroundServices(clock);
+    co_await startBackgroundServices(window, clock);
 }
 
 } // namespace
@@ -219,7 +225,6 @@ int appMain(QApplication& app, const QStringList& args) {
     QMainWindow window;
     window.setObjectName(u"halvio_main_window"_s);
     window.setWindowTitle(u"Halvio"_s);
-    window.setWindowIcon(QIcon(u":/assets/images/halvio_icon.svg"_s));
     window.setGeometry(kWindowOrigin.x(), kWindowOrigin.y(), kWindowOuterSize.width(),
                        kWindowOuterSize.height());
     startupStamp(clock, "window-made");
