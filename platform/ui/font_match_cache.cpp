@@ -151,6 +151,8 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     if (!used)
         return original(config, pattern, result);
     const FcChar32 hash = FcPatternHash(pattern);
+    // A question naming one face's file: that face, from the index of the faces checked here.
+    FcPattern* face = nullptr;
     {
         std::lock_guard lock(g_mutex);
         const Faces now = facesOf(used);
@@ -168,16 +170,10 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
                 return FcPatternDuplicate(a.match);
             }
         }
+        face = onlyFaceOfFileLocked(used, pattern);
     }
     FcResult got = FcResultNoMatch;
     FcPattern* match = nullptr;
-    FcPattern* face = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        // The index belongs to the faces it was made from.
-        if (facesOf(used) == g_faces)
-            face = onlyFaceOfFileLocked(used, pattern);
-    }
     if (face) {
         match = FcFontRenderPrepare(used, pattern, face);
         got = match ? FcResultMatch : FcResultNoMatch;

@@ -28,9 +28,9 @@ int runProbe(int argc, char** argv) {
                          QCoreApplication::exit(0);
                      });
     std::printf("before %s\n", qPrintable(connectivity.currentKinds().join(u',')));
-    const QString ip = QStandardPaths::findExecutable(u"ip"_s).isEmpty()
-                           ? QStandardPaths::findExecutable(u"ip"_s, {u"/usr/sbin"_s, u"/sbin"_s})
-                           : QStandardPaths::findExecutable(u"ip"_s);
+    QString ip = QStandardPaths::findExecutable(u"ip"_s);
+    if (ip.isEmpty())
+        ip = QStandardPaths::findExecutable(u"ip"_s, {u"/usr/sbin"_s, u"/sbin"_s});
     clock.start();
     const QList<QStringList> steps = {{u"link"_s, u"add"_s, u"halvio0"_s, u"type"_s, u"veth"_s,
                                        u"peer"_s, u"name"_s, u"halvio1"_s},
