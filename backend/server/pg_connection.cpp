@@ -112,21 +112,21 @@ bool staleStatement(const std::vector<PgResult>& results) {
 } // namespace
 
 std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement>& statements) {
-    return std::move(run({&statements}).front());
+    return std::move(run({&statements}, Lists::OwnTransactions).front());
 }
 
 std::vector<std::vector<PgResult>>
-PgConnection::pipelineEach(const std::vector<std::vector<PgStatement>>& segments) {
-    std::vector<const std::vector<PgStatement>*> lists;
-    lists.reserve(segments.size());
+PgConnection::pipelineEach(const std::vector<std::vector<PgStatement>>& segments, Lists lists) {
+    std::vector<const std::vector<PgStatement>*> all;
+    all.reserve(segments.size());
     for (const auto& s : segments)
-        lists.push_back(&s);
-    return run(lists);
+        all.push_back(&s);
+    return run(all, lists);
 }
 
 std::vector<std::vector<PgResult>>
-PgConnection::run(const std::vector<const std::vector<PgStatement>*>& segments) {
-    std::vector<std::vector<PgResult>> out = runSegments(segments, m_cacheSize > 0);
+PgConnection::run(const std::vector<const std::vector<PgStatement>*>& segments, Lists lists) {
+    std::vector<std::vector<PgResult>> out = runSegments(segments, m_cacheSize > 0, lists);
     if (m_prepared.isEmpty())
         return out;
     std::vector<size_t> stale;
@@ -141,7 +141,7 @@ PgConnection::run(const std::vector<const std::vector<PgStatement>*>& segments) 
     again.reserve(stale.size());
     for (const size_t i : stale)
         again.push_back(segments[i]);
-    std::vector<std::vector<PgResult>> rerun = runSegments(again, m_cacheSize > 0);
+    std::vector<std::vector<PgResult>> rerun = runSegments(again, m_cacheSize > 0, lists);
     for (size_t k = 0; k < stale.size(); ++k)
         out[stale[k]] = std::move(rerun[k]);
     return out;
@@ -149,7 +149,7 @@ PgConnection::run(const std::vector<const std::vector<PgStatement>*>& segments) 
 
 std::vector<std::vector<PgResult>>
 PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& segments,
-                          bool prepared) {
+                          bool prepared, Lists lists) {
     std::vector<std::vector<PgResult>> out(segments.size());
     if (!ensure()) {
         for (auto& o : out)
@@ -176,11 +176,13 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
             }
         return out;
     }
-    // Several lists go under one sync, each in a transaction block of its own: libpq 15
-    // flushes the socket at every sync, so one sync a list would be one write to the
-    // database (and one answer back) for each. A failure then aborts every list after its
-    // own up to the sync; those ran nothing and are sent again.
+    // Several lists go under one sync, each in a transaction block of its own (or, for shared
+    // reads, all in the sync's implicit one): libpq 15 flushes the socket at every sync, so one
+    // sync a list would be one write to the database (and one answer back) for each. A failure
+    // then aborts every list after its own up to the sync; those ran nothing and are sent
+    // again. Shared reads lose nothing to that: the lists before the failure only read.
     const bool oneSync = segments.size() > 1;
+    const bool blocks = oneSync && lists == Lists::OwnTransactions;
     static const QByteArray kBegin = "begin";
     static const QByteArray kCommit = "commit";
     // What each command sent stands for: one of a list's statements, the preparation of one,
@@ -233,10 +235,10 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
         // An empty list runs nothing and answers with an error.
         if (oneSync && statements.empty())
             continue;
-        bool sent = !oneSync || send(i, {kBegin, {}}, Kind::Block);
+        bool sent = !blocks || send(i, {kBegin, {}}, Kind::Block);
         for (size_t k = 0; sent && k < statements.size(); ++k)
             sent = send(i, statements[k], Kind::Statement);
-        if (sent && oneSync)
+        if (sent && blocks)
             sent = send(i, {kCommit, {}}, Kind::Block);
         for (auto it = pending.cbegin(); it != pending.cend(); ++it)
             preparedEarlier.insert(it.key());
@@ -322,7 +324,7 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
         rest.reserve(again.size());
         for (const size_t i : again)
             rest.push_back(segments[i]);
-        std::vector<std::vector<PgResult>> r = runSegments(rest, prepared);
+        std::vector<std::vector<PgResult>> r = runSegments(rest, prepared, lists);
         for (size_t k = 0; k < again.size(); ++k)
             out[again[k]] = std::move(r[k]);
     } else {

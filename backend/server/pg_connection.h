@@ -40,11 +40,21 @@ public:
     // statementCacheSize() per connection), so PostgreSQL parses and plans a repeated
     // statement once.
     std::vector<PgResult> pipeline(const std::vector<PgStatement>& statements);
-    // Several such lists in one round trip, each its own transaction: a failure ends only its
-    // own list (the lists after it, which it kept from running, are sent again). The results
-    // come back list by list. A list must not begin or end a transaction of its own.
+    // How lists sent in one round trip end.
+    enum class Lists {
+        // Each list a transaction of its own.
+        OwnTransactions,
+        // Read-only lists in the one transaction up to the round's sync, without a block of
+        // their own (two statements fewer a list): a setting one list makes local stays for
+        // the next, so each list must first set every setting a later list reads.
+        SharedReadTransaction,
+    };
+    // Several such lists in one round trip: a failure ends only its own list (the lists after
+    // it, which it kept from running, are sent again). The results come back list by list. A
+    // list must not begin or end a transaction of its own.
     std::vector<std::vector<PgResult>>
-    pipelineEach(const std::vector<std::vector<PgStatement>>& segments);
+    pipelineEach(const std::vector<std::vector<PgStatement>>& segments,
+                 Lists lists = Lists::OwnTransactions);
     // 0 turns the prepared-statement cache off.
     void setStatementCacheSize(int size);
     int statementCacheSize() const { return m_cacheSize; }
@@ -59,9 +69,10 @@ public:
 
 private:
     std::vector<std::vector<PgResult>>
-    run(const std::vector<const std::vector<PgStatement>*>& segments);
+    run(const std::vector<const std::vector<PgStatement>*>& segments, Lists lists);
     std::vector<std::vector<PgResult>>
-    runSegments(const std::vector<const std::vector<PgStatement>*>& segments, bool prepared);
+    runSegments(const std::vector<const std::vector<PgStatement>*>& segments, bool prepared,
+                Lists lists);
     void forgetPrepared();
 
     QByteArray m_conninfo;

@@ -16,7 +16,7 @@ Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray ad
 }
 
 PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
-                                   const RequestSettings* request) {
+                                   const RequestSettings* request, bool sharedRead) {
     static const QByteArray base = "select set_config('role', $1, true), "
                                    "set_config('request.jwt.claims', $2, true), "
                                    "set_config('request.jwt.claim.sub', $3, true), "
@@ -30,6 +30,10 @@ PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
                                           "set_config('request.cookies', $8, true)";
     static const QByteArray variants[4] = {base, base + readOnlyPart, base + requestPart,
                                            base + readOnlyPart + requestPart};
+    // A read sharing its transaction with the reads before it also clears what a function
+    // of theirs may have left for the answer.
+    static const QByteArray shared = variants[3] + ", set_config('response.status', '', true), "
+                                                   "set_config('response.headers', '', true)";
     PgParams params{ctx.role.toUtf8(), ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson,
                     ctx.userId.toUtf8()};
     if (request) {
@@ -39,6 +43,8 @@ PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
         params.push_back(request->headers);
         params.push_back(request->cookies);
     }
+    if (sharedRead && readOnly && request)
+        return {shared, params};
     return {variants[(readOnly ? 1 : 0) + (request ? 2 : 0)], params};
 }
 
@@ -84,17 +90,24 @@ Worker::runEachAs(const std::vector<const RequestContext*>& callers,
 }
 
 std::vector<std::vector<PgResult>> Worker::runEach(const std::vector<Call>& calls) {
+    // Reads with their request's settings share the round's transaction: each one's setup sets
+    // every local setting a request's SQL reads, so none sees the read before it.
+    bool shared = calls.size() > 1;
+    for (const Call& c : calls)
+        shared = shared && c.options.readOnly && c.options.request;
     std::vector<std::vector<PgStatement>> segments;
     segments.reserve(calls.size());
     for (const Call& c : calls) {
         Q_ASSERT(!c.options.keepOpen);
         std::vector<PgStatement> all;
         all.reserve(c.statements->size() + 1);
-        all.push_back(setupStatement(*c.ctx, c.options.readOnly, c.options.request));
+        all.push_back(setupStatement(*c.ctx, c.options.readOnly, c.options.request, shared));
         all.insert(all.end(), c.statements->begin(), c.statements->end());
         segments.push_back(std::move(all));
     }
-    std::vector<std::vector<PgResult>> r = m_db.pipelineEach(segments);
+    std::vector<std::vector<PgResult>> r =
+        m_db.pipelineEach(segments, shared ? PgConnection::Lists::SharedReadTransaction
+                                           : PgConnection::Lists::OwnTransactions);
     for (size_t i = 0; i < r.size(); ++i)
         r[i] = callersPart(std::move(r[i]), segments[i].size(), 1, m_db);
     return r;

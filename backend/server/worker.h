@@ -52,8 +52,9 @@ public:
     std::vector<std::vector<PgResult>>
     runEachAs(const std::vector<const RequestContext*>& callers,
               const std::vector<std::vector<PgStatement>>& statements);
-    // The same with each call's own options (keepOpen is not allowed: each call ends with its
-    // own transaction, and a failing call ends only itself).
+    // The same with each call's own options (keepOpen is not allowed: each call ends on its
+    // own, and a failing call ends only itself; read-only calls with request settings share
+    // one transaction).
     struct Call {
         const RequestContext* ctx = nullptr;
         const std::vector<PgStatement>* statements = nullptr;
@@ -63,9 +64,11 @@ public:
     // Ends a transaction left open by RunOptions::keepOpen; false if the commit failed.
     bool finish(bool commit, PgResult* failure = nullptr);
 
-    // The statement that sets up a request transaction (role, claims, timeout).
+    // The statement that sets up a request transaction (role, claims, timeout). `sharedRead`:
+    // a read-only request's with its settings that shares its transaction with other reads.
     static PgStatement setupStatement(const RequestContext& ctx, bool readOnly = false,
-                                      const RequestSettings* request = nullptr);
+                                      const RequestSettings* request = nullptr,
+                                      bool sharedRead = false);
 
 private:
     int m_index;

@@ -1,9 +1,11 @@
 // PgConnection's pipeline against a cluster of the test's own: statements are prepared once
 // and reused, the cache stays within its size, a prepared statement that went stale is run
-// again instead of failing the request, and lists sent together stay transactions of their own.
+// again instead of failing the request, and lists sent together stay transactions of their own
+// (reads sharing one still each see only their own settings).
 #include "backend/server/pg_connection.h"
 #include "backend/server/pg_result.h"
 #include "backend/server/postgres_cluster.h"
+#include "backend/server/worker.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -26,6 +28,13 @@ private:
     static int preparedOnServer(PgConnection& c) {
         const PgResult r = c.exec("select count(*) from pg_prepared_statements");
         return r.ok() ? r.value(0, 0).toInt() : -1;
+    }
+    bool execAlone(const QByteArray& sql) const {
+        PgConnection c(m_info);
+        const PgResult r = c.exec(sql);
+        if (!r.ok())
+            qWarning() << r.message();
+        return r.ok();
     }
     static QByteArray single(const std::vector<PgResult>& rs) {
         return rs.size() == 1 && rs.front().ok() ? rs.front().value(0, 0) : QByteArray("failed");
@@ -225,6 +234,85 @@ private Q_SLOTS:
                 QByteArray("2"));
             QCOMPARE(PQtransactionStatus(c.raw()), PQTRANS_IDLE);
         }
+    }
+
+    void readsSharingARoundSeeOnlyTheirOwn() {
+        // Reads sent together share the round's transaction: each still runs with its own
+        // role, claims and request settings, sees no answer settings a read before it left,
+        // cannot write, and a failing read costs only itself.
+        QVERIFY(execAlone("create table shared_reads (a int)"));
+        QVERIFY(execAlone("insert into shared_reads values (1), (2)"));
+        QVERIFY(execAlone("create function shared_reads_answer() returns int language sql as $$ "
+                          "select set_config('response.status', '201', true), "
+                          "set_config('response.headers', '[{\"x-one\": \"1\"}]', true); "
+                          "select 1 $$"));
+        QVERIFY(execAlone("create role shared_reader nologin"));
+        QVERIFY(execAlone("grant select on shared_reads to shared_reader"));
+        Worker w(0, nullptr, m_info, m_info);
+        const auto who = [](const QString& role, const QString& user) {
+            RequestContext ctx = RequestContext::forRole(role);
+            ctx.userId = user;
+            ctx.claimsJson = "{\"sub\": \"" + user.toUtf8() + "\"}";
+            return ctx;
+        };
+        const RequestContext first = who(u"postgres"_s, u"first"_s);
+        const RequestContext second = who(u"shared_reader"_s, u"second"_s);
+        const auto settings = [](const QByteArray& path) {
+            Worker::RequestSettings s;
+            s.method = "GET";
+            s.path = path;
+            s.headers = "{\"x-path\": \"" + path + "\"}";
+            s.cookies = "{}";
+            s.searchPath = "public";
+            return s;
+        };
+        const Worker::RequestSettings one = settings("/one"), two = settings("/two"),
+                                      three = settings("/three");
+        const PgStatement answer{"select current_setting('response.status', true), "
+                                 "current_setting('response.headers', true)",
+                                 {}};
+        const PgStatement seen{"select current_user, current_setting('request.jwt.claim.sub'), "
+                               "current_setting('request.path'), "
+                               "current_setting('request.headers')::json->>'x-path'",
+                               {}};
+        const std::vector<PgStatement> setsAnswer{
+            {"select shared_reads_answer()", {}}, seen, answer};
+        const std::vector<PgStatement> plain{seen, answer};
+        const std::vector<PgStatement> writes{{"insert into shared_reads values (3)", {}}};
+        const std::vector<PgStatement> fails{{"select 1 / (a - 1) from shared_reads", {}}};
+        for (int round = 0; round < 2; ++round) {
+            const Worker::RunOptions read1{.readOnly = true, .request = &one};
+            const Worker::RunOptions read2{.readOnly = true, .request = &two};
+            const Worker::RunOptions read3{.readOnly = true, .request = &three};
+            const auto rs = w.runEach({{&first, &setsAnswer, read1},
+                                       {&second, &plain, read2},
+                                       {&first, &writes, read3},
+                                       {&second, &fails, read2},
+                                       {&first, &plain, read3}});
+            QCOMPARE(rs.size(), size_t(5));
+            QCOMPARE(rs[0].size(), size_t(3));
+            QCOMPARE(rs[0][1].value(0, 0), QByteArray("postgres"));
+            QCOMPARE(rs[0][1].value(0, 3), QByteArray("/one"));
+            QCOMPARE(rs[0][2].value(0, 0), QByteArray("201"));
+            for (const size_t i : {size_t(1), size_t(4)}) {
+                QCOMPARE(rs[i].size(), size_t(2));
+                QVERIFY2(rs[i][1].ok() && rs[i][1].value(0, 0).isEmpty() &&
+                             rs[i][1].value(0, 1).isEmpty(),
+                         rs[i][1].value(0, 0).constData());
+            }
+            QCOMPARE(rs[1][0].value(0, 0), QByteArray("shared_reader"));
+            QCOMPARE(rs[1][0].value(0, 1), QByteArray("second"));
+            QCOMPARE(rs[1][0].value(0, 2), QByteArray("/two"));
+            QCOMPARE(rs[4][0].value(0, 0), QByteArray("postgres"));
+            QCOMPARE(rs[4][0].value(0, 1), QByteArray("first"));
+            QCOMPARE(rs[4][0].value(0, 3), QByteArray("/three"));
+            QCOMPARE(rs[2].size(), size_t(1));
+            QCOMPARE(rs[2][0].sqlState(), QByteArray("25006")); // read-only transaction
+            QCOMPARE(rs[3].size(), size_t(1));
+            QCOMPARE(rs[3][0].sqlState(), QByteArray("22012"));
+            QCOMPARE(PQtransactionStatus(w.db().raw()), PQTRANS_IDLE);
+        }
+        QCOMPARE(w.db().exec("select count(*) from shared_reads").value(0, 0), QByteArray("2"));
     }
 };
 
