@@ -65,7 +65,7 @@ public:
     bool finish(bool commit, PgResult* failure = nullptr);
 
     // The statement that sets up a request transaction (role, claims, timeout). `sharedRead`:
-    // a read-only request's with its settings that shares its transaction with other reads.
+    // the setup of a read-only request with its settings whose transaction other reads share.
     static PgStatement setupStatement(const RequestContext& ctx, bool readOnly = false,
                                       const RequestSettings* request = nullptr,
                                       bool sharedRead = false);
