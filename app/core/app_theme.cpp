@@ -472,8 +472,12 @@ void AppTheme::apply(QApplication& app, const ThemeData& theme) {
     // One style sheet pass over every open widget: it is what a restyle costs.
     ThemeData themed = theme;
     themed.extraStyleSheet += extraStyleSheet(theme);
+    themed.apply(app, applicationFont(theme));
+}
+
+QFont AppTheme::applicationFont(const ThemeData& theme) {
     // Pages size headings relative to pointSizeF(), which a pixel-sized font reports as -1.
-    themed.apply(app, inPoints(theme.font(theme.text.bodyMedium)));
+    return inPoints(theme.font(theme.text.bodyMedium));
 }
 
 void AppTheme::bind(QWidget* widget, Piece piece) {

@@ -41,6 +41,8 @@ public:
 
     // Applies the theme to the whole application (every open widget follows at once).
     static void apply(QApplication& app, const ThemeData& theme);
+    // The application's font under the theme, the one apply() sets.
+    static QFont applicationFont(const ThemeData& theme);
     // The same font sized in points (pixel size over the screen's logical dpi), so that code
     // scaling pointSizeF() works on it. A font already in points comes back unchanged.
     static QFont inPoints(const QFont& font);

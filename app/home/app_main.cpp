@@ -5,6 +5,7 @@
 
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
+#include "app/core/app_theme.h"
 #include "app/core/cognito_service.h"
 #include "app/core/error_utils.h"
 #include "app/core/interface_preferences.h"
@@ -103,9 +104,11 @@ void installArabicTranslations(QApplication& app) {
 }
 
 // What the first page will need anyway, done while the stored session is read: the font
-// database and the Arabic and icon faces of the first text.
+// database and the Arabic and icon faces of the first text. Measured in the theme's own font:
+// Qt's default face is one the pages never draw with.
 void warmUpFirstPage() {
-    QFontMetrics(QApplication::font()).horizontalAdvance(u"هالفيو تسجيل الدخول"_s);
+    const QFont appFont = AppTheme::applicationFont(MyApp::currentTheme());
+    QFontMetrics(appFont).horizontalAdvance(u"هالفيو تسجيل الدخول"_s);
     Icons::fontFamily();
 }
 

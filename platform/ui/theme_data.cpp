@@ -47,12 +47,17 @@ public:
     }
 };
 
-// The face the system draws a family with (its substitute when the family is an alias).
-QString installedFamily(const QString& family) {
+// The face the system draws a family with (its substitute when the family is an alias). Asked
+// at the size and weight about to be used: the face Qt loads to answer is then one that text
+// needs anyway.
+QString installedFamily(const QString& family, const QFont& sized) {
     static QHash<QString, QString> resolved;
     auto it = resolved.constFind(family);
-    if (it == resolved.constEnd())
-        it = resolved.insert(family, QFontInfo(QFont(family)).family());
+    if (it == resolved.constEnd()) {
+        QFont probe = sized;
+        probe.setFamilies({family});
+        it = resolved.insert(family, QFontInfo(probe).family());
+    }
     return *it;
 }
 
@@ -63,9 +68,9 @@ QFont ThemeData::font(const TextStyle& style) const {
     // Emoji come from the colour face: the system's own fallback finds monochrome outlines of
     // most of them first. A text face stands before it: a family that is only an alias here
     // (Arial) is skipped in a list, and the emoji face would then give every digit and space.
-    f.setFamilies({fontFamily, installedFamily(fontFamily), QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
+    f.setFamilies({fontFamily, installedFamily(fontFamily, f), QStringLiteral("Noto Color Emoji")});
     return f;
 }
 
