@@ -107,9 +107,10 @@ void installArabicTranslations(QApplication& app) {
 // database and the Arabic and icon faces of the first text. Measured in the theme's own font:
 // Qt's default face is one the pages never draw with.
 void warmUpFirstPage() {
+    // The icon face first: adding a face drops every face and size loaded so far.
+    Icons::fontFamily();
     const QFont appFont = AppTheme::applicationFont(MyApp::currentTheme());
     QFontMetrics(appFont).horizontalAdvance(u"هالفيو تسجيل الدخول"_s);
-    Icons::fontFamily();
 }
 
 // The services the first page does not wait for, started once it is on screen.

@@ -106,6 +106,11 @@ QString Icons::fontFamily() {
             qCWarning(lcIcons) << "icon font not found";
             return QString();
         }
+        // The system may have the same family in compressed web font files too. Qt draws a
+        // family from the file it read last: added before the installed faces are read, the
+        // face would be one of those (each opening unpacks the whole font), so they are read
+        // first.
+        QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(file);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
