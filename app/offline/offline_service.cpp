@@ -77,9 +77,11 @@ QCoro::Task<QStringList> OfflineService::_checkConnectivity() {
 QCoro::Task<> OfflineService::initialize() {
     if (m_initialized)
         co_return;
+    const quint64 epoch = m_epoch;
     try {
         const QStringList results = co_await _checkConnectivity();
-        if (m_initialized) // another call finished first
+        // Another call finished first, or the service was reset meanwhile.
+        if (m_initialized || epoch != m_epoch)
             co_return;
         isOffline.set(_isOfflineFromResults(results));
         lastResults.set(results);
@@ -90,6 +92,8 @@ QCoro::Task<> OfflineService::initialize() {
         m_timer.start();
         m_initialized = true;
     } catch (...) {
+        if (epoch != m_epoch)
+            co_return;
         isOffline.set(true);
         lastResults.set({Connectivity::none()});
     }
@@ -98,9 +102,12 @@ QCoro::Task<> OfflineService::initialize() {
 QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
     if (!m_initialized)
         co_return;
+    const quint64 epoch = m_epoch;
     try {
         const bool wasOffline = isOffline.value();
         const QStringList results = co_await _checkConnectivity();
+        if (epoch != m_epoch)
+            co_return;
         lastResults.set(results);
         const bool nowOffline = _isOfflineFromResults(results);
         if (wasOffline && !nowOffline) {
@@ -118,8 +125,11 @@ QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
 QCoro::Task<> OfflineService::_verifyConnectivity() {
     if (!m_initialized)
         co_return;
+    const quint64 epoch = m_epoch;
     try {
         const QStringList results = co_await _checkConnectivity();
+        if (epoch != m_epoch)
+            co_return;
         const bool nowOffline = _isOfflineFromResults(results);
         if (nowOffline == isOffline.value())
             co_return;
@@ -133,6 +143,7 @@ QCoro::Task<> OfflineService::_verifyConnectivity() {
 }
 
 void OfflineService::resetForTesting() {
+    ++m_epoch;
     m_timer.stop();
     disconnect(m_subscription);
     m_initialized = false;

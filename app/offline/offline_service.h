@@ -48,13 +48,16 @@ public:
     static void setPauseUnitForTesting(std::chrono::milliseconds unit);
     // Tests: the re-check period (30 s in production).
     void setRecheckIntervalForTesting(std::chrono::milliseconds interval);
-    // Tests: forget the initialisation so it can run again.
+    // Tests: forget the initialisation so it can run again. A check still in flight from before
+    // leaves the state alone when it ends.
     void resetForTesting();
 
 private:
     OfflineService();
 
     bool m_initialized = false;
+    // Moves on at each reset: what a check begun before it finds is no longer wanted.
+    quint64 m_epoch = 0;
     QTimer m_timer;
     QMetaObject::Connection m_subscription;
 };

@@ -15,12 +15,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace halvio;
@@ -32,6 +34,8 @@ class StatusServer : public QTcpServer {
 public:
     int status = 204;
     int hits = 0;
+    // While set, requests wait for release().
+    bool hold = false;
     StatusServer() {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -40,15 +44,30 @@ public:
                     if (!s->readAll().contains("\r\n\r\n"))
                         return;
                     ++hits;
-                    s->write("HTTP/1.1 " + QByteArray::number(status) +
-                             " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    s->disconnectFromHost();
+                    if (hold)
+                        m_held.append(s);
+                    else
+                        answer(s);
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
     }
+    void release() {
+        hold = false;
+        for (const QPointer<QTcpSocket>& s : std::exchange(m_held, {}))
+            if (s)
+                answer(s);
+    }
     QString url() const { return u"http://127.0.0.1:%1/health"_s.arg(serverPort()); }
+
+private:
+    void answer(QTcpSocket* s) {
+        s->write("HTTP/1.1 " + QByteArray::number(status) +
+                 " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        s->disconnectFromHost();
+    }
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 template <typename T> T run(QCoro::Task<T> task) {
@@ -257,6 +276,24 @@ private Q_SLOTS:
         m_probe.status = 204;
         run(service._verifyConnectivity());
         QCOMPARE(service.reconnectCount.value(), 2);
+    }
+
+    void aCheckFromBeforeAResetLeavesTheStateAlone() {
+        OfflineService& service = OfflineService::instance();
+        run(service.initialize());
+        QCOMPARE(service.isOffline.value(), false);
+        // A connection event starts a check that waits on the probe.
+        m_probe.hold = true;
+        const int before = m_probe.hits;
+        Connectivity::instance().setOverride(QStringList{u"ethernet"_s});
+        QVERIFY(halvio::test::waitFor([&] { return m_probe.hits > before; }));
+        // The next test's state, set by hand while that check is still out.
+        service.resetForTesting();
+        service.isOffline.set(true);
+        m_probe.release();
+        // The late answer (online) must not turn it back.
+        QVERIFY(!halvio::test::waitFor([&] { return !service.isOffline.value(); }, 1000));
+        QCOMPARE(service.isOffline.value(), true);
     }
 
     void bannerFollowsTheState() {
