@@ -77,11 +77,11 @@ QCoro::Task<QStringList> OfflineService::_checkConnectivity() {
 QCoro::Task<> OfflineService::initialize() {
     if (m_initialized)
         co_return;
-    const quint64 epoch = m_epoch;
+    const Generation::Ticket ticket = m_resets.current();
     try {
         const QStringList results = co_await _checkConnectivity();
         // Another call finished first, or the service was reset meanwhile.
-        if (m_initialized || epoch != m_epoch)
+        if (m_initialized || !ticket.isCurrent())
             co_return;
         isOffline.set(_isOfflineFromResults(results));
         lastResults.set(results);
@@ -92,7 +92,7 @@ QCoro::Task<> OfflineService::initialize() {
         m_timer.start();
         m_initialized = true;
     } catch (...) {
-        if (epoch != m_epoch)
+        if (!ticket.isCurrent())
             co_return;
         isOffline.set(true);
         lastResults.set({Connectivity::none()});
@@ -102,11 +102,11 @@ QCoro::Task<> OfflineService::initialize() {
 QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
     if (!m_initialized)
         co_return;
-    const quint64 epoch = m_epoch;
+    const Generation::Ticket ticket = m_resets.current();
     try {
         const bool wasOffline = isOffline.value();
         const QStringList results = co_await _checkConnectivity();
-        if (epoch != m_epoch)
+        if (!ticket.isCurrent())
             co_return;
         lastResults.set(results);
         const bool nowOffline = _isOfflineFromResults(results);
@@ -125,10 +125,10 @@ QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
 QCoro::Task<> OfflineService::_verifyConnectivity() {
     if (!m_initialized)
         co_return;
-    const quint64 epoch = m_epoch;
+    const Generation::Ticket ticket = m_resets.current();
     try {
         const QStringList results = co_await _checkConnectivity();
-        if (epoch != m_epoch)
+        if (!ticket.isCurrent())
             co_return;
         const bool nowOffline = _isOfflineFromResults(results);
         if (nowOffline == isOffline.value())
@@ -143,7 +143,7 @@ QCoro::Task<> OfflineService::_verifyConnectivity() {
 }
 
 void OfflineService::resetForTesting() {
-    ++m_epoch;
+    m_resets.invalidate();
     m_timer.stop();
     disconnect(m_subscription);
     m_initialized = false;

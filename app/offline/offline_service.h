@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/generation.h"
 #include "platform/async/timeout_error.h"
 #include "platform/async/with_timeout.h"
 #include "platform/supabase/backend_error.h"
@@ -56,8 +57,8 @@ private:
     OfflineService();
 
     bool m_initialized = false;
-    // Moves on at each reset: what a check begun before it finds is no longer wanted.
-    quint64 m_epoch = 0;
+    // Made stale at each reset: what a check begun before it finds is no longer wanted.
+    Generation m_resets;
     QTimer m_timer;
     QMetaObject::Connection m_subscription;
 };
