@@ -10,16 +10,24 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-RestoredPreferences InterfacePreferences::read(const PreferenceStore& preferences,
+const QString InterfacePreferences::boxThemeReadKey = u"theme_mode_box_read"_s;
+
+RestoredPreferences InterfacePreferences::read(PreferenceStore& preferences,
                                                const std::function<QJsonValue()>& boxTheme) {
     RestoredPreferences out;
 
     std::optional<QString> theme = preferences.getString(u"theme_mode"_s);
-    if (!theme && boxTheme) {
+    if (!theme && boxTheme && !preferences.getBool(boxThemeReadKey).value_or(false)) {
         try {
             const QJsonValue v = boxTheme();
             if (v.isString() && !v.toString().isEmpty())
                 theme = v.toString();
+            // Opening the box costs the first page a database; what it held is kept where the
+            // next start looks first.
+            const bool kept = theme ? preferences.setString(u"theme_mode"_s, *theme)
+                                    : preferences.setBool(boxThemeReadKey, true);
+            if (!kept)
+                qCDebug(lcStartup) << "theme from cache box not kept in the preferences";
         } catch (const std::exception& e) {
             qCDebug(lcStartup) << "theme from cache box unreadable:" << e.what();
         } catch (...) {

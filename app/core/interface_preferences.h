@@ -25,9 +25,12 @@ struct RestoredPreferences {
 class InterfacePreferences {
 public:
     // Reads the preference keys; the theme falls back to `boxTheme` (key "theme_mode" of the
-    // box "cache", which may throw) only when the preference is missing.
-    static RestoredPreferences read(const PreferenceStore& preferences,
+    // box "cache", which may throw) only when the preference is missing, and only until the
+    // box has been read once: a theme found there is written to the preferences, and an empty
+    // box is noted under `boxThemeReadKey`.
+    static RestoredPreferences read(PreferenceStore& preferences,
                                     const std::function<QJsonValue()>& boxTheme);
+    static const QString boxThemeReadKey;
     // Writes the found values into the global notifiers (before MyApp exists, so no listener
     // runs for them).
     static void apply(const RestoredPreferences& restored);

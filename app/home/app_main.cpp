@@ -174,13 +174,13 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     startupStamp(clock, "client-started");
 
     // The box "cache" holds a theme only from an older start: it is opened here only when the
-    // preferences have none and the box's file exists, else once the first page is on screen.
+    // preferences have none, the box's file exists and no start has read it yet, else once the
+    // first page is on screen.
     PreferenceStore& preferences = PreferenceStore::instance();
-    InterfacePreferences::apply(InterfacePreferences::read(preferences, []() -> QJsonValue {
-        if (!QFileInfo::exists(Box::filePathFor(u"cache"_s)))
-            return {};
-        return Box::open(u"cache"_s).get(u"theme_mode"_s);
-    }));
+    std::function<QJsonValue()> boxTheme;
+    if (QFileInfo::exists(Box::filePathFor(u"cache"_s)))
+        boxTheme = [] { return Box::open(u"cache"_s).get(u"theme_mode"_s); };
+    InterfacePreferences::apply(InterfacePreferences::read(preferences, boxTheme));
     startupStamp(clock, "interface-preferences");
     warmUpFirstPage();
     startupStamp(clock, "fonts");

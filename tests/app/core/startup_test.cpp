@@ -109,9 +109,18 @@ private Q_SLOTS:
             }
             return {};
         };
+        const bool preferenceMissing = !store.getString(u"theme_mode"_s).has_value();
         const RestoredPreferences r = InterfacePreferences::read(store, boxTheme);
         // The box is consulted only when the preference is missing.
-        QCOMPARE(boxRead, !store.getString(u"theme_mode"_s).has_value());
+        QCOMPARE(boxRead, preferenceMissing);
+
+        // The next start finds the same theme without opening the box again, unless the box
+        // could not be read.
+        boxRead = false;
+        PreferenceStore nextStart(path);
+        const RestoredPreferences again = InterfacePreferences::read(nextStart, boxTheme);
+        QCOMPARE(boxRead, preferenceMissing && box == Box::Throws);
+        QCOMPARE(again.themeMode, r.themeMode);
 
         // Apply onto fresh defaults and check what the first frame would use.
         themeModeNotifier().set(ThemeMode::Light);
