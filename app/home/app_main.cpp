@@ -17,6 +17,7 @@
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/font_configuration.h"
 #include "platform/ui/font_match_cache.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -107,6 +108,7 @@ void installArabicTranslations(QApplication& app) {
 // database and the Arabic and icon faces of the first text. Measured in the theme's own font:
 // Qt's default face is one the pages never draw with.
 void warmUpFirstPage() {
+    FontConfiguration::waitLoaded();
     // The icon face first: adding a face drops every face and size loaded so far.
     Icons::fontFamily();
     const QFont appFont = AppTheme::applicationFont(MyApp::currentTheme());
