@@ -163,6 +163,20 @@ function(_halvio_compile_setup target pch_core no_unity)
     endif()
 endfunction()
 
+# halvio_run_time_module(target module PREFIX)
+# `target` loads the MODULE library `module` at run time (RunTimeModule): it gets where the
+# installation puts the module beside the program, relative to the program's folder, as
+# <PREFIX>_INSTALLED_PATH, and where this build put it as <PREFIX>_BUILD_PATH.
+function(halvio_run_time_module target module prefix)
+    include(GNUInstallDirs)
+    file(RELATIVE_PATH _installed ${CMAKE_INSTALL_FULL_BINDIR}
+        ${CMAKE_INSTALL_FULL_LIBDIR}/halvio/${module}.so)
+    target_compile_definitions(${target} PRIVATE
+        ${prefix}_INSTALLED_PATH="${_installed}"
+        ${prefix}_BUILD_PATH="$<TARGET_FILE:${module}>")
+    add_dependencies(${target} ${module})
+endfunction()
+
 # halvio_add_library(name SOURCES ... LIBS ... [PCH_CORE] [NO_UNITY])
 function(halvio_add_library name)
     cmake_parse_arguments(ARG "PCH_CORE;NO_UNITY" "" "SOURCES;LIBS" ${ARGN})

@@ -2,19 +2,11 @@
 
 #include "app/awards/awards_ui.h"
 #include "app/core/app_theme.h"
-#include "app/studio/studio_chart_parts.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,31 +23,12 @@ AnalyticsBarChart::AnalyticsBarChart(QList<double> values, QStringList labels, i
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    QChartView* view = StudioChartParts::bareView(this);
-    col->addWidget(view, 1);
-    QChart* chart = view->chart();
     const QColor primary = ThemeData::of(this).colors.primary;
     QColor soft = primary;
     soft.setAlphaF(0.35);
-    m_normal = new QBarSet(QString(), chart);
-    m_strong = new QBarSet(QString(), chart);
-    m_normal->setColor(soft);
-    m_normal->setBorderColor(soft);
-    m_strong->setColor(primary);
-    m_strong->setBorderColor(primary);
-    for (int i = 0; i < m_values.size(); ++i) {
-        m_normal->append(0);
-        m_strong->append(0);
-    }
-    auto* series = new QStackedBarSeries(chart);
-    series->append(m_normal);
-    series->append(m_strong);
-    series->setBarWidth(0.7);
-    chart->addSeries(series);
-    m_y = new QValueAxis(chart);
-    m_y->setVisible(false);
-    chart->addAxis(m_y, Qt::AlignLeft);
-    series->attachAxis(m_y);
+    m_scene =
+        charts::ChartsSystem::instance().createBars(this, int(m_values.size()), soft, primary);
+    col->addWidget(m_scene->widget(), 1);
     apply();
     auto* labelsRow = new QHBoxLayout;
     labelsRow->setContentsMargins(0, 0, 0, 0);
@@ -84,15 +57,7 @@ void AnalyticsBarChart::setValues(QList<double> values, std::optional<int> highl
 }
 
 void AnalyticsBarChart::apply() {
-    // Two stacked sets: every bar in the soft colour but the highlighted one.
-    const int bars = std::min(int(m_values.size()), int(m_normal->count()));
-    for (int i = 0; i < bars; ++i) {
-        const bool on = m_highlighted && *m_highlighted == i;
-        m_normal->replace(i, on ? 0 : m_values[i]);
-        m_strong->replace(i, on ? m_values[i] : 0);
-    }
-    const double max = m_values.isEmpty() ? 0 : *std::max_element(m_values.begin(), m_values.end());
-    m_y->setRange(0, max > 0 ? max : 1);
+    m_scene->setValues(m_values, m_highlighted);
 }
 
 } // namespace halvio

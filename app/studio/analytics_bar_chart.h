@@ -1,16 +1,13 @@
 #pragma once
 
+#include "platform/charts/charts_system.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-
-class QLabel;
-QT_BEGIN_NAMESPACE
-class QBarSet;
-class QValueAxis;
-QT_END_NAMESPACE
 
 namespace halvio {
 
@@ -31,9 +28,7 @@ private:
 
     QList<double> m_values;
     std::optional<int> m_highlighted;
-    QBarSet* m_normal = nullptr;
-    QBarSet* m_strong = nullptr;
-    QValueAxis* m_y = nullptr;
+    std::unique_ptr<charts::ChartsSystem::BarScene> m_scene;
 };
 
 } // namespace halvio

@@ -3,16 +3,12 @@
 #include "app/awards/awards_ui.h"
 #include "app/core/app_theme.h"
 #include "app/studio/studio_chart_parts.h"
+#include "platform/charts/chart_math.h"
 #include "platform/ui/theme_data.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
-#include <QtCharts/QValueAxis>
 
 using namespace Qt::StringLiterals;
 
@@ -31,35 +27,19 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
     m_empty->setObjectName(u"dualChartEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     col->addWidget(m_empty);
-    m_view = StudioChartParts::bareView(this);
-    m_view->viewport()->installEventFilter(this);
-    col->addWidget(m_view);
-    QChart* chart = m_view->chart();
     const ThemeData& theme = ThemeData::of(this);
     const QColor line = theme.colors.primary;
     QColor area = line;
     area.setAlphaF(0.16);
-    m_x = StudioChartParts::indexAxis(chart);
-    m_primaryLine = StudioChartParts::addLine(chart, m_x, line, 2.4, area, true,
-                                              StudioChartParts::gridColor(this));
-    m_secondaryLine =
-        StudioChartParts::addLine(chart, m_x, theme.colors.secondary, 2.0, std::nullopt, false, {});
     QColor faint = line;
     faint.setAlphaF(0.3);
-    m_cross = new QLineSeries(chart);
-    m_cross->setPen(QPen(faint, 1.2));
-    m_cross->setVisible(false);
-    chart->addSeries(m_cross);
-    m_cross->attachAxis(m_x);
-    m_cross->attachAxis(m_primaryLine.y);
-    m_marker = new QScatterSeries(chart);
-    m_marker->setMarkerSize(8);
-    m_marker->setColor(line);
-    m_marker->setBorderColor(line);
-    m_marker->setVisible(false);
-    chart->addSeries(m_marker);
-    m_marker->attachAxis(m_x);
-    m_marker->attachAxis(m_primaryLine.y);
+    const QList<charts::ChartsSystem::LineStyle> lines{
+        {line, 2.4, area, true, StudioChartParts::gridColor(this)},
+        {theme.colors.secondary, 2.0, std::nullopt, false, {}}};
+    const charts::ChartsSystem::SelectionStyle selection{faint, 1.2, line, 8};
+    m_scene = charts::ChartsSystem::instance().createLines(this, lines, selection);
+    m_scene->tapSurface()->installEventFilter(this);
+    col->addWidget(m_scene->widget());
     m_tooltip = new QLabel(this);
     m_tooltip->setObjectName(u"dualChartTooltip"_s);
     m_tooltip->setTextFormat(Qt::PlainText);
@@ -67,7 +47,7 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
     small.setPixelSize(11);
     m_tooltip->setFont(small);
     m_tooltip->hide();
-    m_view->hide();
+    m_scene->widget()->hide();
     setSeries(std::move(primary), std::move(secondary), std::move(views), std::move(labels),
               std::move(likes), std::move(comments), std::move(shares));
 }
@@ -75,7 +55,7 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
 void DualLineAreaChart::setSeries(QList<double> primary, QList<double> secondary,
                                   QList<double> views, QStringList labels, QList<double> likes,
                                   QList<double> comments, QList<double> shares) {
-    const bool drawn = !m_view->isHidden();
+    const bool drawn = !m_scene->widget()->isHidden();
     const bool same = drawn == !primary.isEmpty() && primary == m_primary &&
                       secondary == m_secondary && views == m_views && labels == m_labels &&
                       likes == m_likes && comments == m_comments && shares == m_shares;
@@ -89,10 +69,10 @@ void DualLineAreaChart::setSeries(QList<double> primary, QList<double> secondary
     m_comments = std::move(comments);
     m_shares = std::move(shares);
     m_empty->setVisible(m_primary.isEmpty());
-    m_view->setVisible(!m_primary.isEmpty());
-    StudioChartParts::setIndexCount(m_x, int(m_primary.size()));
-    StudioChartParts::setValues(m_primaryLine, m_primary);
-    StudioChartParts::setValues(m_secondaryLine, m_secondary);
+    m_scene->widget()->setVisible(!m_primary.isEmpty());
+    m_scene->setIndexCount(int(m_primary.size()));
+    m_scene->setValues(0, m_primary);
+    m_scene->setValues(1, m_secondary);
     redrawSelection();
 }
 
@@ -120,13 +100,13 @@ QStringList DualLineAreaChart::tooltipLines() const {
 void DualLineAreaChart::tapAt(double x) {
     if (m_primary.isEmpty())
         return;
-    const QRectF plot = m_view->chart()->plotArea();
-    m_selected = StudioChartParts::indexAt(x - plot.left(), plot.width(), int(m_primary.size()));
+    const QRectF plot = m_scene->plotArea();
+    m_selected = charts::ChartMath::indexAt(x - plot.left(), plot.width(), int(m_primary.size()));
     redrawSelection();
 }
 
 bool DualLineAreaChart::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (m_scene && watched == m_scene->tapSurface() && event->type() == QEvent::MouseButtonPress) {
         tapAt(static_cast<QMouseEvent*>(event)->position().x());
         return true;
     }
@@ -135,16 +115,11 @@ bool DualLineAreaChart::eventFilter(QObject* watched, QEvent* event) {
 
 void DualLineAreaChart::redrawSelection() {
     const bool shown = m_selected && *m_selected < m_primary.size();
-    m_cross->setVisible(shown);
-    m_marker->setVisible(shown);
+    m_scene->select(shown ? m_selected : std::nullopt);
     if (!shown) {
         m_tooltip->hide();
         return;
     }
-    const int i = *m_selected;
-    const QValueAxis* y = m_primaryLine.y;
-    m_cross->replace({{double(i), y->min()}, {double(i), y->max()}});
-    m_marker->replace({{double(i), m_primary[i]}});
     m_tooltip->setText(tooltipLines().join(u'\n'));
     QColor dim = AppTheme::getTextPrimaryColor(this);
     dim.setAlphaF(0.7);

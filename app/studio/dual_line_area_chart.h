@@ -1,20 +1,15 @@
 #pragma once
 
+#include "platform/charts/charts_system.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-#include "app/studio/studio_chart_parts.h"
-
 class QLabel;
-QT_BEGIN_NAMESPACE
-class QChartView;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
-QT_END_NAMESPACE
 
 namespace halvio {
 
@@ -49,13 +44,9 @@ private:
     QList<double> m_primary, m_secondary, m_views, m_likes, m_comments, m_shares;
     QStringList m_labels;
     std::optional<int> m_selected;
-    QChartView* m_view = nullptr;
+    std::unique_ptr<charts::ChartsSystem::LineScene> m_scene;
     QLabel* m_empty = nullptr;
     QLabel* m_tooltip = nullptr;
-    QValueAxis* m_x = nullptr;
-    StudioChartParts::Line m_primaryLine, m_secondaryLine;
-    QLineSeries* m_cross = nullptr;
-    QScatterSeries* m_marker = nullptr;
 };
 
 } // namespace halvio

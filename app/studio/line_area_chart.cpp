@@ -1,10 +1,9 @@
 #include "app/studio/line_area_chart.h"
 
+#include "app/studio/studio_chart_parts.h"
 #include "platform/ui/theme_data.h"
 
 #include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
 
 using namespace Qt::StringLiterals;
 
@@ -16,15 +15,13 @@ LineAreaChart::LineAreaChart(const QList<double>& series, int height, QWidget* p
     setFixedHeight(height);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    QChartView* view = StudioChartParts::bareView(this);
-    col->addWidget(view);
-    QChart* chart = view->chart();
     const QColor primary = ThemeData::of(this).colors.primary;
     QColor area = primary;
     area.setAlphaF(0.16);
-    m_x = StudioChartParts::indexAxis(chart);
-    m_line = StudioChartParts::addLine(chart, m_x, primary, 2.2, area, true,
-                                       StudioChartParts::gridColor(this));
+    const QList<charts::ChartsSystem::LineStyle> lines{
+        {primary, 2.2, area, true, StudioChartParts::gridColor(this)}};
+    m_scene = charts::ChartsSystem::instance().createLines(this, lines, std::nullopt);
+    col->addWidget(m_scene->widget());
     m_series = series;
     apply();
 }
@@ -37,8 +34,8 @@ void LineAreaChart::setSeries(const QList<double>& series) {
 }
 
 void LineAreaChart::apply() {
-    StudioChartParts::setIndexCount(m_x, int(m_series.size()));
-    StudioChartParts::setValues(m_line, m_series);
+    m_scene->setIndexCount(int(m_series.size()));
+    m_scene->setValues(0, m_series);
 }
 
 } // namespace halvio

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/studio/studio_chart_parts.h"
+#include "platform/charts/charts_system.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 namespace halvio {
 
@@ -11,9 +13,11 @@ namespace halvio {
 // built once.
 class LineAreaChart : public QWidget {
     Q_OBJECT
+
 public:
     explicit LineAreaChart(const QList<double>& series, int height = 180,
                            QWidget* parent = nullptr);
+
     const QList<double>& series() const { return m_series; }
     void setSeries(const QList<double>& series);
 
@@ -21,8 +25,7 @@ private:
     void apply();
 
     QList<double> m_series;
-    QValueAxis* m_x = nullptr;
-    StudioChartParts::Line m_line;
+    std::unique_ptr<charts::ChartsSystem::LineScene> m_scene;
 };
 
 } // namespace halvio

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/studio/analytics_slice.h"
+#include "platform/charts/charts_system.h"
 
 #include <QList>
 #include <QWidget>
 
-QT_BEGIN_NAMESPACE
-class QChartView;
-class QPieSeries;
-QT_END_NAMESPACE
+#include <memory>
 
 namespace halvio {
 
@@ -16,20 +14,19 @@ namespace halvio {
 // change the ring's arcs in place.
 class SemiDonutChart : public QWidget {
     Q_OBJECT
+
 public:
     explicit SemiDonutChart(QList<AnalyticsSlice> slices, int height = 150,
                             QWidget* parent = nullptr);
+
     void setSlices(const QList<AnalyticsSlice>& slices);
     // Each slice's sweep in degrees (0 for all when the values sum to 0).
     static QList<double> sweeps(const QList<AnalyticsSlice>& slices);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void placeRing();
-    QChartView* m_view = nullptr;
-    QPieSeries* m_pie = nullptr;
+    void apply();
+
+    std::unique_ptr<charts::ChartsSystem::RingScene> m_scene;
     QList<AnalyticsSlice> m_slices;
 };
 

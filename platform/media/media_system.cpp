@@ -1,9 +1,7 @@
 #include "platform/media/media_system.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "platform/ui/run_time_module.h"
+
 #include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
@@ -84,36 +82,11 @@ public:
     }
 };
 
-// Only the place the installation puts the module beside the program and, for a program of
-// this build tree (the tests, the benches), the build's own: never the working folder, the
-// environment's library path, or a build folder an installed program was once made in.
-QStringList modulePaths() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QStringList paths{QDir::cleanPath(
-        QDir(programDir).absoluteFilePath(QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH)))};
-    const QString buildTree = QFileInfo(QStringLiteral(HALVIO_BUILD_TREE)).canonicalFilePath();
-    if (!buildTree.isEmpty() &&
-        (programDir == buildTree || programDir.startsWith(buildTree + u'/')))
-        paths << QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH);
-    return paths;
-}
-
 MediaSystem* load() {
-    for (const QString& path : modulePaths()) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        QLibrary library(path);
-        // Never unloaded: its objects live as long as the process.
-        if (!library.load()) {
-            qCWarning(lcMediaSystem) << "media module not loaded:" << library.errorString();
-            continue;
-        }
-        using Entry = MediaSystem* (*)();
-        auto entry = reinterpret_cast<Entry>(library.resolve(MediaSystem::kModuleEntry));
-        if (!entry) {
-            qCWarning(lcMediaSystem) << "media module without its entry:" << path;
-            continue;
-        }
+    const auto entry = reinterpret_cast<MediaSystem* (*)()>(RunTimeModule::entry(
+        QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH),
+        QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH), MediaSystem::kModuleEntry, lcMediaSystem));
+    if (entry) {
         if (MediaSystem* system = entry()) {
             g_moduleLoaded = true;
             return system;

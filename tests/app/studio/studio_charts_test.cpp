@@ -6,6 +6,7 @@
 #include "app/studio/dual_line_area_chart.h"
 #include "app/studio/line_area_chart.h"
 #include "app/studio/semi_donut_chart.h"
+#include "platform/charts/charts_system.h"
 #include "platform/ui/theme_data.h"
 #include "tests/support/test_registry.h"
 
@@ -57,6 +58,13 @@ class StudioChartsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        // The charts come from the module the build put beside its programs: without it every
+        // chart is a line of text, and the comparisons below would compare two texts.
+        charts::ChartsSystem::instance();
+        QVERIFY(charts::ChartsSystem::moduleLoaded());
+    }
+
     void lineInPlace_data() {
         QTest::addColumn<Reals>("before");
         QTest::addColumn<Reals>("after");
