@@ -487,7 +487,13 @@ void StudioPoliciesTest::sumsFollowRemovals() {
     auto b = users.take();
     auto c = users.take();
     QVERIFY(a->ok() && b->ok() && c->ok());
-    const QString p = post(*a);
+    // For followers only, b and c the followers: no other test's feed reader sees the posts and
+    // adds a view of its own.
+    for (SignedInClient* follower : {b.get(), c.get()})
+        QVERIFY(insert(*follower, u"follows"_s,
+                       {{u"follower_id"_s, follower->userId()}, {u"following_id"_s, a->userId()}}));
+    const QJsonObject followersOnly{{u"posts_privacy"_s, u"followers"_s}};
+    const QString p = post(*a, followersOnly);
     QVERIFY(!p.isEmpty());
     QVERIFY(call(*b, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, p)).ok());
     QVERIFY(call(*c, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, p)).ok());
@@ -520,7 +526,7 @@ void StudioPoliciesTest::sumsFollowRemovals() {
     QVERIFY(adminRows(u"posts?select=id&id=eq."_s + p).isEmpty());
     QCOMPARE(counted(u"views"_s), 0);
     QCOMPARE(hourly(), 0);
-    const QString next = post(*a);
+    const QString next = post(*a, followersOnly);
     QVERIFY(call(*c, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, next)).ok());
     QCOMPARE(counted(u"views"_s), 1);
 }
