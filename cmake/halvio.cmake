@@ -175,6 +175,7 @@ function(halvio_run_time_module target module prefix)
         ${prefix}_INSTALLED_PATH="${_installed}"
         ${prefix}_BUILD_PATH="$<TARGET_FILE:${module}>")
     add_dependencies(${target} ${module})
+    target_link_libraries(${target} PRIVATE halvio_platform_modules)
 endfunction()
 
 # halvio_add_library(name SOURCES ... LIBS ... [PCH_CORE] [NO_UNITY])

@@ -1,6 +1,6 @@
 #include "platform/charts/charts_system.h"
 
-#include "platform/ui/run_time_module.h"
+#include "platform/modules/run_time_module.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

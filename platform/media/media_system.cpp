@@ -1,6 +1,6 @@
 #include "platform/media/media_system.h"
 
-#include "platform/ui/run_time_module.h"
+#include "platform/modules/run_time_module.h"
 
 #include <QLoggingCategory>
 #include <QObject>

@@ -6,6 +6,3 @@ target_link_libraries(halvio_platform_ui PUBLIC rlottie Qt6::Svg)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HALVIO_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(halvio_platform_ui PUBLIC PkgConfig::HALVIO_FONTCONFIG ${CMAKE_DL_LIBS})
-# Modules loaded at run time are also looked for where this build tree put them, for its own
-# programs only.
-target_compile_definitions(halvio_platform_ui PRIVATE HALVIO_BUILD_TREE="${CMAKE_BINARY_DIR}")

@@ -1,4 +1,4 @@
-#include "platform/ui/run_time_module.h"
+#include "platform/modules/run_time_module.h"
 
 #include <QCoreApplication>
 #include <QDir>
