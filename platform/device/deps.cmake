@@ -1,7 +1,5 @@
-# Link details are read from the page's meta tags with gumbo, Debian's HTML parser.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
-target_link_libraries(halvio_platform_device PRIVATE PkgConfig::GUMBO)
+# Link details are read from the page's head by the HTML module (platform/html_system).
+halvio_run_time_module(halvio_platform_device halvio_html_system HALVIO_HTML_SYSTEM)
 target_link_libraries(halvio_platform_device PRIVATE halvio_platform_async)
 # Outside links open through the desktop's handlers (QDesktopServices).
 find_package(Qt6 REQUIRED COMPONENTS Gui)

@@ -1,6 +1,7 @@
 #include "platform/device/link_details_reader.h"
 
 #include "platform/async/one_shot.h"
+#include "platform/device/html_head.h"
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>
@@ -9,8 +10,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-
-#include <gumbo.h>
 
 #include <stdexcept>
 
@@ -48,50 +47,7 @@ QString linkPlainText(QString text) {
     return text;
 }
 
-QString linkAttribute(const GumboElement& element, const char* name) {
-    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
-    return attribute ? QString::fromUtf8(attribute->value) : QString();
-}
-
-QString linkNodeText(const GumboNode* node) {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE)
-        return QString::fromUtf8(node->v.text.text);
-    if (node->type != GUMBO_NODE_ELEMENT)
-        return {};
-    QString out;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        out += linkNodeText(static_cast<const GumboNode*>(children.data[i]));
-    return out;
-}
-
-struct LinkMetaFound {
-    QHash<QString, QString> meta; // first value per lower-case property or name
-    QString title;
-};
-
-void linkCollect(const GumboNode* node, LinkMetaFound& found) {
-    if (node->type != GUMBO_NODE_ELEMENT)
-        return;
-    const GumboElement& element = node->v.element;
-    if (element.tag == GUMBO_TAG_META) {
-        QString key = linkAttribute(element, "property");
-        if (key.isEmpty())
-            key = linkAttribute(element, "name");
-        key = key.trimmed().toLower();
-        const QString content = linkAttribute(element, "content");
-        if (!key.isEmpty() && !content.trimmed().isEmpty() && !found.meta.contains(key))
-            found.meta.insert(key, content);
-    } else if (element.tag == GUMBO_TAG_TITLE && found.title.isEmpty()) {
-        found.title = linkNodeText(node);
-    } else if (element.tag == GUMBO_TAG_BODY) {
-        return; // the details live in the head
-    }
-    for (unsigned i = 0; i < element.children.length; ++i)
-        linkCollect(static_cast<const GumboNode*>(element.children.data[i]), found);
-}
-
-std::optional<QString> linkFirst(const LinkMetaFound& found, std::initializer_list<QString> keys,
+std::optional<QString> linkFirst(const HtmlHead::Found& found, std::initializer_list<QString> keys,
                                  const QString& fallback = {}) {
     for (const QString& key : keys) {
         const QString value = linkPlainText(found.meta.value(key));
@@ -118,13 +74,7 @@ LinkDetailsReader::~LinkDetailsReader() = default;
 
 LinkDetails LinkDetailsReader::parse(const QByteArray& html, const QUrl& base) {
     LinkDetails details;
-    GumboOutput* output =
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
-    if (!output)
-        return details;
-    LinkMetaFound found;
-    linkCollect(output->root, found);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    const HtmlHead::Found found = HtmlHead::instance().read(html);
 
     details.title = linkFirst(found, {u"og:title"_s, u"twitter:title"_s}, found.title);
     details.description =
