@@ -166,7 +166,8 @@ endfunction()
 # halvio_run_time_module(target module PREFIX)
 # `target` loads the MODULE library `module` at run time (RunTimeModule): it gets where the
 # installation puts the module beside the program, relative to the program's folder, as
-# <PREFIX>_INSTALLED_PATH, and where this build put it as <PREFIX>_BUILD_PATH.
+# <PREFIX>_INSTALLED_PATH, and where this build put it as <PREFIX>_BUILD_PATH. The target links
+# halvio_platform_modules itself.
 function(halvio_run_time_module target module prefix)
     include(GNUInstallDirs)
     file(RELATIVE_PATH _installed ${CMAKE_INSTALL_FULL_BINDIR}
@@ -175,7 +176,6 @@ function(halvio_run_time_module target module prefix)
         ${prefix}_INSTALLED_PATH="${_installed}"
         ${prefix}_BUILD_PATH="$<TARGET_FILE:${module}>")
     add_dependencies(${target} ${module})
-    target_link_libraries(${target} PRIVATE halvio_platform_modules)
 endfunction()
 
 # halvio_add_library(name SOURCES ... LIBS ... [PCH_CORE] [NO_UNITY])
