@@ -1,13 +1,13 @@
 #include "platform/ui/lottie_view.h"
 
+#include "platform/ui/lottie_system.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSvgRenderer>
-
-#include <rlottie.h>
 
 #include <cmath>
 #include <vector>
@@ -19,7 +19,7 @@ namespace halvio {
 // One parsed animation and the frames rendered from it at one pixel size.
 class LottieClip {
 public:
-    std::unique_ptr<rlottie::Animation> animation;
+    std::unique_ptr<LottieSystem::Animation> animation;
     QSize pixels;
     double frameRate = 30;
     int frames = 0;
@@ -29,10 +29,7 @@ public:
         if (rendered[std::size_t(index)].isNull()) {
             QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
-            rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()),
-                                     std::size_t(pixels.width()), std::size_t(pixels.height()),
-                                     std::size_t(image.bytesPerLine()));
-            animation->renderSync(std::size_t(index), surface, false);
+            animation->render(index, image);
             rendered[std::size_t(index)] = image;
         }
         return rendered[std::size_t(index)];
@@ -60,14 +57,13 @@ std::shared_ptr<LottieClip> lottieClipFor(const QString& path, const QSize& pixe
         return nullptr;
     }
     const QByteArray json = file.readAll();
-    auto animation =
-        rlottie::Animation::loadFromData(json.toStdString(), key.toStdString(), "", false);
-    if (!animation || animation->totalFrame() == 0) {
+    auto animation = LottieSystem::instance().load(json, key);
+    if (!animation) {
         qCDebug(lcLottie) << "animation cannot be played:" << path;
         return nullptr;
     }
     auto clip = std::make_shared<LottieClip>();
-    clip->frames = int(animation->totalFrame());
+    clip->frames = animation->frameCount();
     clip->frameRate = animation->frameRate() > 0 ? animation->frameRate() : 30;
     clip->animation = std::move(animation);
     clip->pixels = pixels;
