@@ -265,21 +265,22 @@ struct TablesFormulaEngine::Formula {
         }
         values.assign(refs.size() + ranges.size() + 1, 0.0);
         arithmetic = std::make_unique<ArithmeticParser>();
-        mu::Parser& p = arithmetic->parser();
-        try {
-            for (std::size_t r = 0; r < refs.size(); ++r)
-                p.DefineVar("_" + std::to_string(r), &values[r]);
-            for (std::size_t r = 0; r < ranges.size(); ++r) {
-                values[refs.size() + r] = tagged(kRangeTag | r);
-                p.DefineVar("_r" + std::to_string(r), &values[refs.size() + r]);
-            }
-            values.back() = tagged(kEmptyTag);
-            p.DefineVar("_e", &values.back());
-            p.DefineConst("NaN", std::numeric_limits<double>::quiet_NaN());
-            p.DefineConst("Infinity", std::numeric_limits<double>::infinity());
-            p.DefineFunUserData("SUM", sumOf, this, false);
-            p.DefineFunUserData("AVERAGE", averageOf, this, false);
-        } catch (const mu::ParserError&) {
+        bool defined = true;
+        for (std::size_t r = 0; r < refs.size(); ++r)
+            defined = defined && arithmetic->defineVariable(u"_%1"_s.arg(r), &values[r]);
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            values[refs.size() + r] = tagged(kRangeTag | r);
+            defined =
+                defined && arithmetic->defineVariable(u"_r%1"_s.arg(r), &values[refs.size() + r]);
+        }
+        values.back() = tagged(kEmptyTag);
+        defined =
+            defined && arithmetic->defineVariable(u"_e"_s, &values.back()) &&
+            arithmetic->defineConstant(u"NaN"_s, std::numeric_limits<double>::quiet_NaN()) &&
+            arithmetic->defineConstant(u"Infinity"_s, std::numeric_limits<double>::infinity()) &&
+            arithmetic->defineFunction(u"SUM"_s, sumOf, this) &&
+            arithmetic->defineFunction(u"AVERAGE"_s, averageOf, this);
+        if (!defined) {
             arithmetic.reset();
             return;
         }

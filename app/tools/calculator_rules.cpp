@@ -34,8 +34,7 @@ std::optional<double> CalculatorRules::evaluateExpression(const QString& express
     QString text = expression;
     text.replace(u"\u00D7"_s, u"*"_s).replace(u"\u00F7"_s, u"/"_s).replace(u"\u03C0"_s, u"pi"_s);
     ArithmeticParser arithmetic;
-    arithmetic.parser().DefineConst("pi", std::numbers::pi);
-    if (!arithmetic.setExpression(text))
+    if (!arithmetic.defineConstant(u"pi"_s, std::numbers::pi) || !arithmetic.setExpression(text))
         return std::nullopt;
     return arithmetic.evaluate();
 }
