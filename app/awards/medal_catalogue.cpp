@@ -1,12 +1,12 @@
 #include "app/awards/medal_catalogue.h"
 
 #include "platform/ui/icons.h"
+#include "platform/ui/svg_system.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 #include <algorithm>
 
@@ -182,10 +182,10 @@ QPixmap MedalCatalogue::picture(const MedalEntry& entry, int box, int image, int
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(0, 0, box, box));
     const QString path = MedalCatalogue::imagePath(entry.key);
-    QSvgRenderer renderer(path);
-    if (!path.isEmpty() && renderer.isValid()) {
+    const auto picture = SvgSystem::instance().open(path);
+    if (!path.isEmpty() && picture->isValid()) {
         const double at = (box - image) / 2.0;
-        renderer.render(&p, QRectF(at, at, image, image));
+        picture->render(&p, QRectF(at, at, image, image), Qt::IgnoreAspectRatio);
     } else {
         const double at = (box - iconSize) / 2.0;
         p.drawPixmap(QPointF(at, at), Icons::pixmap(MedalCatalogue::_iconForName(entry.icon),

@@ -1,9 +1,10 @@
 #include "app/badges/user_level_badge.h"
 
+#include "platform/ui/svg_system.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 using namespace Qt::StringLiterals;
 
@@ -40,9 +41,9 @@ QPixmap UserLevelBadge::iconPixmap(UserLevel level, int size, qreal ratio) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QSvgRenderer renderer(UserLevelSystem::iconResource(level));
-    if (renderer.isValid()) {
-        renderer.render(&painter, QRectF(0, 0, size, size));
+    const auto picture = SvgSystem::instance().open(UserLevelSystem::iconResource(level));
+    if (picture->isValid()) {
+        picture->render(&painter, QRectF(0, 0, size, size), Qt::IgnoreAspectRatio);
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(UserLevelSystem::getLevelInfo(level).color);

@@ -2,13 +2,13 @@
 
 #include "app/core/number_format_util.h"
 #include "app/reactions/reaction_visuals.h"
+#include "platform/ui/svg_system.h"
 
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 
 #include <algorithm>
 
@@ -43,9 +43,10 @@ QPixmap summaryDisc(ReactionType kind, qreal dpr) {
     p.setClipPath(clip);
     p.fillPath(clip, Qt::white);
     QFile file(ReactionVisuals::resourcePath(asset));
-    QSvgRenderer renderer(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    if (renderer.isValid())
-        renderer.render(&p, circle);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const auto picture = SvgSystem::instance().read(data);
+    if (picture->isValid())
+        picture->render(&p, circle, Qt::IgnoreAspectRatio);
     p.restore();
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);

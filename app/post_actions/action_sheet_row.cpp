@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/svg_system.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -22,14 +22,14 @@ const QColor kActionRowRed(0xE5, 0x39, 0x35);
 
 // The SVG drawn in one colour (the theme's text colour), as the sheets show assets.
 QPixmap actionRowTintedSvg(const QString& resource, const QColor& color, int size, qreal dpr) {
-    QSvgRenderer renderer(resource);
-    if (!renderer.isValid())
+    const auto picture = SvgSystem::instance().open(resource);
+    if (!picture->isValid())
         return {};
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    picture->render(&painter, QRectF(0, 0, size, size), Qt::IgnoreAspectRatio);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), color);
     return pixmap;

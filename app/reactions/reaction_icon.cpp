@@ -4,10 +4,10 @@
 #include "app/core/app_config.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/image_loader.h"
+#include "platform/ui/svg_system.h"
 
 #include <QPainter>
 #include <QPointer>
-#include <QSvgRenderer>
 
 using namespace Qt::StringLiterals;
 
@@ -124,8 +124,7 @@ void ReactionIcon::resolve(const QUrl& storageUrl) {
     }
     for (const QString& candidate : assetCandidates(m_icon, m_title)) {
         if (auto data = ActiveSvgIcon::loadAsset(candidate)) {
-            QSvgRenderer probe(*data);
-            if (!probe.isValid())
+            if (!SvgSystem::instance().read(*data)->isValid())
                 continue;
             m_form = Form::Asset;
             m_source = candidate;
@@ -152,9 +151,7 @@ void ReactionIcon::paintEvent(QPaintEvent*) {
         }
         break;
     case Form::Asset: {
-        QSvgRenderer renderer(m_svg);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        renderer.render(&p, box);
+        SvgSystem::instance().read(m_svg)->render(&p, box, Qt::KeepAspectRatio);
         break;
     }
     case Form::Text: {

@@ -2,13 +2,13 @@
 
 #include "app/awards/awards_ui.h"
 #include "app/core/app_theme.h"
+#include "platform/ui/svg_system.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,9 +28,9 @@ QPixmap EarningsPage::featureIcon(const QString& path, bool dark, const QColor& 
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
+    const auto picture = SvgSystem::instance().open(path);
     QPainter p(&pixmap);
-    renderer.render(&p, QRectF(0, 0, size, size));
+    picture->render(&p, QRectF(0, 0, size, size), Qt::IgnoreAspectRatio);
     if (dark) {
         // One flat colour over the picture's own shape.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -1,13 +1,13 @@
 #include "platform/ui/lottie_view.h"
 
 #include "platform/ui/lottie_system.h"
+#include "platform/ui/svg_system.h"
 
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <cmath>
 #include <vector>
@@ -80,14 +80,13 @@ QImage lottieStillFor(const QString& path, const QSize& pixels) {
         return {};
     const QByteArray data = file.readAll();
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(data);
-        if (!renderer.isValid())
+        const auto picture = SvgSystem::instance().read(data);
+        if (!picture->isValid())
             return {};
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
-        renderer.render(&painter);
+        picture->render(&painter, QRectF(), Qt::KeepAspectRatioByExpanding);
         return image;
     }
     QImage image = QImage::fromData(data);
