@@ -163,6 +163,24 @@ function(_halvio_compile_setup target pch_core no_unity)
     endif()
 endfunction()
 
+# halvio_add_module(name SOURCES ... LIBS ...)
+# A library the program loads at run time (see halvio_run_time_module), put in the build's
+# modules folder and installed beside the program's libraries. It links only what LIBS names and
+# nothing of the program, whose symbols a module cannot reach; an undefined symbol fails its
+# link.
+function(halvio_add_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" AUTOMOC OFF
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+    halvio_warnings(${name})
+    include(GNUInstallDirs)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/halvio)
+endfunction()
+
 # halvio_run_time_module(target module PREFIX)
 # `target` loads the MODULE library `module` at run time (RunTimeModule): it gets where the
 # installation puts the module beside the program, relative to the program's folder, as

@@ -77,15 +77,12 @@ public:
 };
 
 ChartsSystem* load() {
-    const auto entry = reinterpret_cast<ChartsSystem* (*)()>(
-        RunTimeModule::entry(QStringLiteral(HALVIO_CHARTS_SYSTEM_INSTALLED_PATH),
-                             QStringLiteral(HALVIO_CHARTS_SYSTEM_BUILD_PATH),
-                             ChartsSystem::kModuleEntry, lcChartsSystem));
-    if (entry) {
-        if (ChartsSystem* system = entry()) {
-            g_moduleLoaded = true;
-            return system;
-        }
+    if (ChartsSystem* system =
+            RunTimeModule::create<ChartsSystem>(QStringLiteral(HALVIO_CHARTS_SYSTEM_INSTALLED_PATH),
+                                                QStringLiteral(HALVIO_CHARTS_SYSTEM_BUILD_PATH),
+                                                ChartsSystem::kModuleEntry, lcChartsSystem)) {
+        g_moduleLoaded = true;
+        return system;
     }
     qCWarning(lcChartsSystem) << "no charts module: charts are unavailable";
     return new AbsentChartsSystem;

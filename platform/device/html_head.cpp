@@ -18,14 +18,11 @@ public:
 };
 
 HtmlHead* load() {
-    const auto entry = reinterpret_cast<HtmlHead* (*)()>(RunTimeModule::entry(
-        QStringLiteral(HALVIO_HTML_SYSTEM_INSTALLED_PATH),
-        QStringLiteral(HALVIO_HTML_SYSTEM_BUILD_PATH), HtmlHead::kModuleEntry, lcHtmlSystem));
-    if (entry) {
-        if (HtmlHead* head = entry()) {
-            g_moduleLoaded = true;
-            return head;
-        }
+    if (HtmlHead* head = RunTimeModule::create<HtmlHead>(
+            QStringLiteral(HALVIO_HTML_SYSTEM_INSTALLED_PATH),
+            QStringLiteral(HALVIO_HTML_SYSTEM_BUILD_PATH), HtmlHead::kModuleEntry, lcHtmlSystem)) {
+        g_moduleLoaded = true;
+        return head;
     }
     qCWarning(lcHtmlSystem) << "no HTML module: links are shown without their details";
     return new AbsentHtmlHead;

@@ -83,14 +83,12 @@ public:
 };
 
 MediaSystem* load() {
-    const auto entry = reinterpret_cast<MediaSystem* (*)()>(RunTimeModule::entry(
-        QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH),
-        QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH), MediaSystem::kModuleEntry, lcMediaSystem));
-    if (entry) {
-        if (MediaSystem* system = entry()) {
-            g_moduleLoaded = true;
-            return system;
-        }
+    if (MediaSystem* system =
+            RunTimeModule::create<MediaSystem>(QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH),
+                                               QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH),
+                                               MediaSystem::kModuleEntry, lcMediaSystem)) {
+        g_moduleLoaded = true;
+        return system;
     }
     qCWarning(lcMediaSystem) << "no media module: sound, video and cameras are unavailable";
     return new AbsentMediaSystem;

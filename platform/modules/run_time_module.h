@@ -19,6 +19,14 @@ public:
     // `category`.
     static QFunctionPointer entry(const QString& installedPath, const QString& buildPath,
                                   const char* entry, Category category);
+    // The object made by the module's entry `entry`, a C function returning a new T*, or null.
+    template <typename T>
+    static T* create(const QString& installedPath, const QString& buildPath, const char* entry,
+                     Category category) {
+        const auto make = reinterpret_cast<T* (*)()>(
+            RunTimeModule::entry(installedPath, buildPath, entry, category));
+        return make ? make() : nullptr;
+    }
 };
 
 } // namespace halvio

@@ -27,15 +27,12 @@ public:
 };
 
 ExpressionSystem* loadModule() {
-    const auto entry = reinterpret_cast<ExpressionSystem* (*)()>(
-        RunTimeModule::entry(QStringLiteral(HALVIO_EXPRESSION_SYSTEM_INSTALLED_PATH),
-                             QStringLiteral(HALVIO_EXPRESSION_SYSTEM_BUILD_PATH),
-                             ExpressionSystem::kModuleEntry, lcExpressionSystem));
-    if (entry) {
-        if (ExpressionSystem* system = entry()) {
-            g_moduleLoaded = true;
-            return system;
-        }
+    if (ExpressionSystem* system = RunTimeModule::create<ExpressionSystem>(
+            QStringLiteral(HALVIO_EXPRESSION_SYSTEM_INSTALLED_PATH),
+            QStringLiteral(HALVIO_EXPRESSION_SYSTEM_BUILD_PATH), ExpressionSystem::kModuleEntry,
+            lcExpressionSystem)) {
+        g_moduleLoaded = true;
+        return system;
     }
     qCWarning(lcExpressionSystem) << "no expression module: no expression is understood";
     return new AbsentExpressionSystem;

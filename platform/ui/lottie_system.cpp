@@ -18,15 +18,12 @@ public:
 };
 
 LottieSystem* loadModule() {
-    const auto entry = reinterpret_cast<LottieSystem* (*)()>(
-        RunTimeModule::entry(QStringLiteral(HALVIO_LOTTIE_SYSTEM_INSTALLED_PATH),
-                             QStringLiteral(HALVIO_LOTTIE_SYSTEM_BUILD_PATH),
-                             LottieSystem::kModuleEntry, lcLottieSystem));
-    if (entry) {
-        if (LottieSystem* system = entry()) {
-            g_moduleLoaded = true;
-            return system;
-        }
+    if (LottieSystem* system =
+            RunTimeModule::create<LottieSystem>(QStringLiteral(HALVIO_LOTTIE_SYSTEM_INSTALLED_PATH),
+                                                QStringLiteral(HALVIO_LOTTIE_SYSTEM_BUILD_PATH),
+                                                LottieSystem::kModuleEntry, lcLottieSystem)) {
+        g_moduleLoaded = true;
+        return system;
     }
     qCWarning(lcLottieSystem) << "no animation module: still pictures stand in for animations";
     return new AbsentLottieSystem;

@@ -29,14 +29,11 @@ public:
 };
 
 SvgSystem* loadModule() {
-    const auto entry = reinterpret_cast<SvgSystem* (*)()>(RunTimeModule::entry(
-        QStringLiteral(HALVIO_SVG_SYSTEM_INSTALLED_PATH),
-        QStringLiteral(HALVIO_SVG_SYSTEM_BUILD_PATH), SvgSystem::kModuleEntry, lcSvgSystem));
-    if (entry) {
-        if (SvgSystem* system = entry()) {
-            g_moduleLoaded = true;
-            return system;
-        }
+    if (SvgSystem* system = RunTimeModule::create<SvgSystem>(
+            QStringLiteral(HALVIO_SVG_SYSTEM_INSTALLED_PATH),
+            QStringLiteral(HALVIO_SVG_SYSTEM_BUILD_PATH), SvgSystem::kModuleEntry, lcSvgSystem)) {
+        g_moduleLoaded = true;
+        return system;
     }
     qCWarning(lcSvgSystem) << "no SVG module: pictures in SVG are not drawn";
     return new AbsentSvgSystem;
