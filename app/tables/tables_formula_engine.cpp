@@ -1,7 +1,7 @@
 #include "app/tables/tables_formula_engine.h"
 
-#include "app/tools/arithmetic_parser.h"
 #include "app/tools/double_text.h"
+#include "platform/tools/expression_system.h"
 
 #include <charconv>
 #include <cmath>
@@ -110,7 +110,7 @@ struct TablesFormulaEngine::Formula {
     std::vector<Range> ranges;
     // Bound to muparser: one value per reference, one tag per range, then the empty tag.
     std::vector<double> values;
-    std::unique_ptr<ArithmeticParser> arithmetic;
+    std::unique_ptr<ExpressionSystem::Parser> arithmetic;
 
     // The in-grid part of range i, as cell indices through `visit`; false stops.
     template <typename F> void walkRange(const Range& r, F&& visit) const {
@@ -264,7 +264,7 @@ struct TablesFormulaEngine::Formula {
             ++i;
         }
         values.assign(refs.size() + ranges.size() + 1, 0.0);
-        arithmetic = std::make_unique<ArithmeticParser>();
+        arithmetic = ExpressionSystem::instance().createParser();
         bool defined = true;
         for (std::size_t r = 0; r < refs.size(); ++r)
             defined = defined && arithmetic->defineVariable(u"_%1"_s.arg(r), &values[r]);

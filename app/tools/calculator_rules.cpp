@@ -1,7 +1,7 @@
 #include "app/tools/calculator_rules.h"
 
-#include "app/tools/arithmetic_parser.h"
 #include "app/tools/double_text.h"
+#include "platform/tools/expression_system.h"
 
 #include <numbers>
 
@@ -33,10 +33,10 @@ QString CalculatorRules::errorWord() {
 std::optional<double> CalculatorRules::evaluateExpression(const QString& expression) {
     QString text = expression;
     text.replace(u"\u00D7"_s, u"*"_s).replace(u"\u00F7"_s, u"/"_s).replace(u"\u03C0"_s, u"pi"_s);
-    ArithmeticParser arithmetic;
-    if (!arithmetic.defineConstant(u"pi"_s, std::numbers::pi) || !arithmetic.setExpression(text))
+    const auto arithmetic = ExpressionSystem::instance().createParser();
+    if (!arithmetic->defineConstant(u"pi"_s, std::numbers::pi) || !arithmetic->setExpression(text))
         return std::nullopt;
-    return arithmetic.evaluate();
+    return arithmetic->evaluate();
 }
 
 QString CalculatorRules::formatResult(double value) {
