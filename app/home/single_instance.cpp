@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -13,6 +15,11 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +29,20 @@ namespace {
 // A hand-over is a few links; anything larger is not one of ours.
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr int kMaxLinks = 16;
+
+// A folder nobody but this user can enter (not a link, owned by the user, no rights for group or
+// others): a socket made in it is out of others' reach from the start.
+bool onlyUserEnters(const QString& folder) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
 } // namespace
 
 QString SingleInstance::defaultServerName() {
@@ -71,13 +92,25 @@ bool SingleInstance::listen() {
     if (m_server)
         return m_server->isListening();
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only this user may hand links over. In the user's own folder the folder already keeps
+    // others out; elsewhere Qt makes the socket in a private folder of its own and moves it into
+    // place, which costs the start about 2 ms.
+    if (!onlyUserEnters(QFileInfo(m_name).absolutePath()))
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    if (m_server->listen(m_name))
+    const auto listenUserOnly = [this] {
+        if (!m_server->listen(m_name))
+            return false;
+        // The socket itself user-only too, should the folder's rights change later.
+        QFile::setPermissions(m_server->fullServerName(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    };
+    if (listenUserOnly())
         return true;
     // Nobody answered on it (sendToRunning came first), so it is a stale socket.
     QLocalServer::removeServer(m_name);
-    if (m_server->listen(m_name))
+    if (listenUserOnly())
         return true;
     qCWarning(lcSingleInstance) << "cannot listen:" << m_server->errorString();
     return false;

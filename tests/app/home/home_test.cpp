@@ -102,6 +102,8 @@ private Q_SLOTS:
 
     void singleInstanceHandOver();
     void singleInstanceReplacesStaleSocket();
+    void singleInstanceSocketIsTheUsersAlone_data();
+    void singleInstanceSocketIsTheUsersAlone();
     void secondStartOfTheProgramHandsOver();
     void programReportsItsFirstPaintedPage();
 
@@ -774,6 +776,33 @@ void HomeTest::singleInstanceReplacesStaleSocket() {
     halvio::SingleInstance later(name);
     QSignalSpy activated(&start, &halvio::SingleInstance::activated);
     QVERIFY(later.sendToRunning({u"halvio://x"_s}, 2000));
+    QVERIFY(activated.wait(2000));
+}
+
+void HomeTest::singleInstanceSocketIsTheUsersAlone_data() {
+    QTest::addColumn<QFileDevice::Permissions>("folderRights");
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QTest::newRow("the user's own folder") << QFileDevice::Permissions(owner);
+    QTest::newRow("a folder others may enter")
+        << (owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+            QFileDevice::ExeOther);
+}
+
+void HomeTest::singleInstanceSocketIsTheUsersAlone() {
+    QFETCH(QFileDevice::Permissions, folderRights);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), folderRights));
+    const QString name = dir.filePath(u"instance"_s);
+    halvio::SingleInstance running(name);
+    QVERIFY(running.listen());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(QFileInfo::exists(name));
+    QCOMPARE(QFileInfo(name).permissions() & others, QFileDevice::Permissions());
+    // The user's own later start still reaches it.
+    QSignalSpy activated(&running, &halvio::SingleInstance::activated);
+    halvio::SingleInstance second(name);
+    QVERIFY(second.sendToRunning({u"halvio://x"_s}, 2000));
     QVERIFY(activated.wait(2000));
 }
 
