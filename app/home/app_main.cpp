@@ -17,6 +17,7 @@
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/first_paint_watcher.h"
 #include "platform/ui/font_configuration.h"
 #include "platform/ui/font_match_cache.h"
 #include "platform/ui/icons.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -209,6 +211,12 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     // Shown only now, with its first page in it: never an empty window.
     showPlaced(*window);
     startupStamp(clock, "root-shown");
+    // Started before the first frame, the services' work (the connectivity check lays out and
+    // shapes its banner) would stand in its way. A window that is never painted gets them
+    // after a second.
+    FirstPaintWatcher firstPaint(window.data());
+    const std::chrono::milliseconds paintWait(1000);
+    co_await qCoro(&firstPaint, &FirstPaintWatcher::painted, paintWait);
     co_await startBackgroundServices(window, clock);
 }
 

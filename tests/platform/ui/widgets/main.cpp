@@ -13,14 +13,16 @@ int runWaitForTest(int argc, char** argv);
 int runTabSwipeTest(int argc, char** argv);
 int runInterfaceThreadPaintingTest(int argc, char** argv);
 int runFontMatchCacheTest(int argc, char** argv);
+int runFirstPaintWatcherTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto run : {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest,
-                     runNetworkImageTest, runLookTest, runWaitForTest, runTabSwipeTest,
-                     runInterfaceThreadPaintingTest, runFontMatchCacheTest})
+    for (auto run :
+         {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
+          runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
+          runFontMatchCacheTest, runFirstPaintWatcherTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
