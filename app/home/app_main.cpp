@@ -205,16 +205,17 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     // Built inside the window: moved in afterwards, every widget would be styled again.
     auto* root = new MyApp(window.data());
     startupStamp(clock, "root-built");
+    // Started before the first frame, the services' work (the connectivity check lays out and
+    // shapes its banner) would stand in its way. A window that is never painted gets them
+    // after a second. Watched before the benchmark's probe is put in: the last filter put in
+    // sees the paint first, so the probe's report of the frame comes before the services.
+    FirstPaintWatcher firstPaint(window.data());
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
         qApp->installEventFilter(new FirstFrameProbe(clock, root));
     window->setCentralWidget(root);
     // Shown only now, with its first page in it: never an empty window.
     showPlaced(*window);
     startupStamp(clock, "root-shown");
-    // Started before the first frame, the services' work (the connectivity check lays out and
-    // shapes its banner) would stand in its way. A window that is never painted gets them
-    // after a second.
-    FirstPaintWatcher firstPaint(window.data());
     const std::chrono::milliseconds paintWait(1000);
     co_await qCoro(&firstPaint, &FirstPaintWatcher::painted, paintWait);
     co_await startBackgroundServices(window, clock);
