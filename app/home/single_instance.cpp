@@ -95,7 +95,9 @@ bool SingleInstance::listen() {
     // Only this user may hand links over. In the user's own folder the folder already keeps
     // others out; elsewhere Qt makes the socket in a private folder of its own and moves it into
     // place, which costs the start about 2 ms.
-    if (!onlyUserEnters(QFileInfo(m_name).absolutePath()))
+    // A name that is not a path is made in the temporary folder, as Qt does with it.
+    const QString socketPath = m_name.startsWith(u'/') ? m_name : QDir::tempPath() + u'/' + m_name;
+    if (!onlyUserEnters(QFileInfo(socketPath).absolutePath()))
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
     const auto listenUserOnly = [this] {
