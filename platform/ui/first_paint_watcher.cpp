@@ -16,7 +16,9 @@ FirstPaintWatcher::FirstPaintWatcher(QWidget* window, QObject* parent)
 }
 
 FirstPaintWatcher::~FirstPaintWatcher() {
-    qApp->removeEventFilter(this);
+    // The application may be gone first when the watcher outlives it.
+    if (auto* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool FirstPaintWatcher::eventFilter(QObject* watched, QEvent* event) {
