@@ -94,8 +94,8 @@ bool SingleInstance::listen() {
     m_server = new QLocalServer(this);
     // Only this user may hand links over. In the user's own folder the folder already keeps
     // others out; elsewhere Qt makes the socket in a private folder of its own and moves it into
-    // place, which costs the start about 2 ms.
-    // A name that is not a path is made in the temporary folder, as Qt does with it.
+    // place, which costs the start about 2 ms. Qt makes a name that is not a path in the
+    // temporary folder, so that is the folder judged then.
     const QString socketPath = m_name.startsWith(u'/') ? m_name : QDir::tempPath() + u'/' + m_name;
     if (!onlyUserEnters(QFileInfo(socketPath).absolutePath()))
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
