@@ -1,0 +1,472 @@
+#include "platform/ui/font_substitution_cache.h"
+
+#include "platform/ui/font_configuration.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace halvio {
+
+// Named: the folder's files are compiled together, and the font answer cache has state of the
+// same kind.
+namespace substitution {
+
+using Substitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
+
+// fontconfig's own definition, the next one after this program's.
+Substitute fontconfigSubstitute() {
+    static const Substitute original =
+        reinterpret_cast<Substitute>(dlsym(RTLD_NEXT, "FcConfigSubstitute"));
+    return original;
+}
+
+constexpr char kObjectSeparator = '\x1e';
+constexpr char kValueSeparator = '\x1f';
+constexpr const char* kFileTag = "halvio-font-questions 1";
+// A start asks a few dozen; the bounds only keep a long session from growing them.
+constexpr std::size_t kMaxResults = 256;
+constexpr std::size_t kMaxNoted = 64;
+
+void appendEscaped(std::string& out, const char* text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == '%') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += *c;
+        }
+    }
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
+        if (low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// Calls `visit(iterator)` for each object of `pattern`, stopping at the first false. fontconfig's
+// iterator stays valid past the last object: only its step tells the end.
+template <class Visit> bool eachObject(const FcPattern* pattern, Visit visit) {
+    FcPatternIter it;
+    FcPatternIterStart(pattern, &it);
+    if (!FcPatternIterIsValid(pattern, &it))
+        return true;
+    do {
+        if (!visit(it))
+            return false;
+    } while (FcPatternIterNext(pattern, &it));
+    return true;
+}
+
+// A question written out exactly: every object with its values, their types and bindings, on
+// one line. None for a value of another type (a character set, a matrix): such a question is
+// left to fontconfig.
+std::optional<std::string> keyOf(const FcPattern* pattern) {
+    std::string key;
+    const bool written = eachObject(pattern, [&](FcPatternIter& it) {
+        if (!key.empty())
+            key += kObjectSeparator;
+        appendEscaped(key, FcPatternIterGetObject(pattern, &it));
+        const int count = FcPatternIterValueCount(pattern, &it);
+        for (int i = 0; i < count; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            if (FcPatternIterGetValue(pattern, &it, i, &value, &binding) != FcResultMatch)
+                return false;
+            key += kValueSeparator;
+            if (binding == FcValueBindingStrong)
+                key += 's';
+            else if (binding == FcValueBindingWeak)
+                key += 'w';
+            else
+                return false;
+            switch (value.type) {
+            case FcTypeInteger:
+                key += "i:" + std::to_string(value.u.i);
+                break;
+            case FcTypeBool:
+                key += "b:" + std::to_string(value.u.b);
+                break;
+            case FcTypeDouble: {
+                // Hexadecimal: read back to the same bits.
+                char text[64];
+                std::snprintf(text, sizeof text, "%a", value.u.d);
+                key += "d:";
+                key += text;
+                break;
+            }
+            case FcTypeString:
+                key += "s:";
+                appendEscaped(key, reinterpret_cast<const char*>(value.u.s));
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!written)
+        return std::nullopt;
+    return key;
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// The question a kept line writes out; none for a line this build did not write.
+Pattern patternOf(std::string_view line) {
+    Pattern pattern(FcPatternCreate());
+    if (!pattern || line.empty())
+        return nullptr;
+    for (const std::string_view object : split(line, kObjectSeparator)) {
+        const std::vector<std::string_view> parts = split(object, kValueSeparator);
+        const std::optional<std::string> name = unescaped(parts.front());
+        if (!name || name->empty() || parts.size() < 2)
+            return nullptr;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            const std::string_view v = parts[i];
+            if (v.size() < 3 || v[2] != ':' || (v[0] != 's' && v[0] != 'w'))
+                return nullptr;
+            const std::string text(v.substr(3));
+            FcValue value;
+            std::optional<std::string> string;
+            char* end = nullptr;
+            errno = 0;
+            switch (v[1]) {
+            case 'i':
+                value.type = FcTypeInteger;
+                value.u.i = int(std::strtol(text.c_str(), &end, 10));
+                break;
+            case 'b':
+                value.type = FcTypeBool;
+                value.u.b = FcBool(std::strtol(text.c_str(), &end, 10));
+                break;
+            case 'd':
+                value.type = FcTypeDouble;
+                value.u.d = std::strtod(text.c_str(), &end);
+                break;
+            case 's':
+                string = unescaped(text);
+                if (!string)
+                    return nullptr;
+                value.type = FcTypeString;
+                value.u.s = reinterpret_cast<const FcChar8*>(string->c_str());
+                break;
+            default:
+                return nullptr;
+            }
+            if (v[1] != 's' && (text.empty() || errno != 0 || end != text.c_str() + text.size()))
+                return nullptr;
+            const FcBool added = v[0] == 'w'
+                                     ? FcPatternAddWeak(pattern.get(), name->c_str(), value, FcTrue)
+                                     : FcPatternAdd(pattern.get(), name->c_str(), value, FcTrue);
+            if (!added)
+                return nullptr;
+        }
+    }
+    return pattern;
+}
+
+// Makes `pattern` hold exactly what `result` holds, values in order, bindings kept.
+void replaceWith(FcPattern* pattern, const FcPattern* result) {
+    std::vector<std::string> objects;
+    eachObject(pattern, [&](FcPatternIter& it) {
+        objects.emplace_back(FcPatternIterGetObject(pattern, &it));
+        return true;
+    });
+    for (const std::string& object : objects)
+        FcPatternDel(pattern, object.c_str());
+    eachObject(result, [&](FcPatternIter& it) {
+        const char* object = FcPatternIterGetObject(result, &it);
+        const int count = FcPatternIterValueCount(result, &it);
+        for (int i = 0; i < count; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            if (FcPatternIterGetValue(result, &it, i, &value, &binding) != FcResultMatch)
+                continue;
+            if (binding == FcValueBindingWeak)
+                FcPatternAddWeak(pattern, object, value, FcTrue);
+            else
+                FcPatternAdd(pattern, object, value, FcTrue);
+        }
+        return true;
+    });
+}
+
+// Only strong and weak values can be given again (fontconfig settles "same" as it adds them).
+bool givable(const FcPattern* result) {
+    return eachObject(result, [&](FcPatternIter& it) {
+        const int count = FcPatternIterValueCount(result, &it);
+        for (int i = 0; i < count; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            if (FcPatternIterGetValue(result, &it, i, &value, &binding) != FcResultMatch ||
+                (binding != FcValueBindingStrong && binding != FcValueBindingWeak))
+                return false;
+        }
+        return true;
+    });
+}
+
+std::atomic<bool> g_enabled{false};
+std::atomic<int> g_hits{0};
+std::mutex g_mutex;
+// The configuration the results were made with, held so a later one never takes its address.
+FcConfig* g_config = nullptr;
+std::unordered_map<std::string, Pattern> g_results;
+bool g_noting = false;
+std::vector<std::string> g_noted;
+std::vector<std::string> g_read;
+std::mutex g_fillerMutex;
+std::jthread g_filler;
+
+void forgetLocked() {
+    g_results.clear();
+    if (g_config)
+        FcConfigDestroy(g_config);
+    g_config = nullptr;
+}
+
+const FcPattern* resultLocked(FcConfig* config, const std::string& key) {
+    if (config != g_config)
+        return nullptr;
+    const auto it = g_results.find(key);
+    return it == g_results.end() ? nullptr : it->second.get();
+}
+
+void keepLocked(FcConfig* config, const std::string& key, const FcPattern* result) {
+    if (!g_enabled.load(std::memory_order_acquire) || !givable(result))
+        return;
+    if (config != g_config) {
+        forgetLocked();
+        g_config = FcConfigReference(config);
+    }
+    if (g_results.size() >= kMaxResults)
+        g_results.clear();
+    g_results.try_emplace(key, FcPatternDuplicate(result));
+}
+
+void noteLocked(const std::string& key) {
+    if (g_noting && g_noted.size() < kMaxNoted &&
+        std::find(g_noted.begin(), g_noted.end(), key) == g_noted.end())
+        g_noted.push_back(key);
+}
+
+std::vector<std::string> linesOf(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != kFileTag)
+        return {};
+    std::vector<std::string> lines;
+    while (lines.size() < kMaxNoted && std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+void fill(const std::string& file) {
+    FontConfiguration::waitLoaded();
+    const std::vector<std::string> lines = linesOf(file);
+    {
+        std::lock_guard lock(g_mutex);
+        g_read = lines;
+    }
+    const Substitute original = fontconfigSubstitute();
+    FcConfig* config = FcConfigReference(nullptr);
+    if (!original || !config)
+        return;
+    for (const std::string& line : lines) {
+        if (!g_enabled.load(std::memory_order_acquire))
+            break;
+        const Pattern question = patternOf(line);
+        const std::optional<std::string> key = question ? keyOf(question.get()) : std::nullopt;
+        if (!key)
+            continue;
+        {
+            std::lock_guard lock(g_mutex);
+            if (resultLocked(config, *key))
+                continue;
+        }
+        if (!original(config, question.get(), FcMatchPattern))
+            continue;
+        std::lock_guard lock(g_mutex);
+        keepLocked(config, *key, question.get());
+    }
+    FcConfigDestroy(config);
+}
+
+void waitFilled() {
+    std::lock_guard lock(g_fillerMutex);
+    if (g_filler.joinable())
+        g_filler.join();
+}
+
+void enable() {
+    waitFilled();
+    std::lock_guard lock(g_mutex);
+    g_hits.store(0);
+    g_noting = true;
+    g_noted.clear();
+    g_read.clear();
+    g_enabled.store(true, std::memory_order_release);
+}
+
+void disable() {
+    g_enabled.store(false, std::memory_order_release);
+    waitFilled();
+    std::lock_guard lock(g_mutex);
+    forgetLocked();
+    g_noting = false;
+    g_noted.clear();
+    g_read.clear();
+}
+
+void fillInBackground(const std::string& file) {
+    std::lock_guard lock(g_fillerMutex);
+    if (g_filler.joinable())
+        g_filler.join();
+    g_filler = std::jthread([file] { fill(file); });
+}
+
+void save(const std::string& file) {
+    std::vector<std::string> noted;
+    {
+        std::lock_guard lock(g_mutex);
+        g_noting = false;
+        if (g_noted.empty() || g_noted == g_read)
+            return;
+        noted = g_noted;
+    }
+    std::error_code error;
+    const std::filesystem::path path(file);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    // Written aside and moved into place: a start never reads half a file.
+    const std::string aside = file + ".new";
+    {
+        std::ofstream out(aside, std::ios::trunc);
+        out << kFileTag << '\n';
+        for (const std::string& line : noted)
+            out << line << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::filesystem::rename(aside, path, error);
+    if (!error) {
+        std::lock_guard lock(g_mutex);
+        g_read = std::move(noted);
+    }
+}
+
+int hits() {
+    return g_hits.load();
+}
+
+} // namespace substitution
+
+void FontSubstitutionCache::enable() {
+    substitution::enable();
+}
+
+void FontSubstitutionCache::disable() {
+    substitution::disable();
+}
+
+void FontSubstitutionCache::fillInBackground(const std::string& file) {
+    substitution::fillInBackground(file);
+}
+
+void FontSubstitutionCache::waitFilled() {
+    substitution::waitFilled();
+}
+
+void FontSubstitutionCache::save(const std::string& file) {
+    substitution::save(file);
+}
+
+int FontSubstitutionCache::hits() {
+    return substitution::hits();
+}
+
+} // namespace halvio
+
+extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
+    using namespace halvio::substitution;
+    const Substitute original = fontconfigSubstitute();
+    if (!original)
+        return FcFalse;
+    if (!g_enabled.load(std::memory_order_acquire) || !pattern || kind != FcMatchPattern)
+        return original(config, pattern, kind);
+    // The current configuration is the one fontconfig itself would take (and makes it if none).
+    FcConfig* used = config ? config : FcConfigGetCurrent();
+    const std::optional<std::string> key = keyOf(pattern);
+    if (!used || !key)
+        return original(config, pattern, kind);
+    {
+        std::lock_guard lock(g_mutex);
+        noteLocked(*key);
+        if (const FcPattern* result = resultLocked(used, *key)) {
+            replaceWith(pattern, result);
+            g_hits.fetch_add(1);
+            return FcTrue;
+        }
+    }
+    if (!original(used, pattern, kind))
+        return FcFalse;
+    std::lock_guard lock(g_mutex);
+    keepLocked(used, *key, pattern);
+    return FcTrue;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace halvio {
+
+// Before every font engine and every list of fallback faces Qt runs fontconfig's rules over its
+// question (FcConfigSubstitute), a few tenths of a millisecond each: the first page asks 18,
+// each new (a family, a face's file, a pixel size), about 2 ms on the way to its first frame.
+// Once enabled, the rules' result for a question is kept and given again while the configuration
+// stays the same. The questions of one start are kept in a file; the next start runs the rules
+// over them on a thread of its own while Qt reads its font database, so the first page finds
+// the results ready. Only the questions are kept: every result comes from the configuration
+// of the start. Qt gives no setting for it, so this answers FcConfigSubstitute() itself and
+// hands the rest to fontconfig's own.
+class FontSubstitutionCache {
+public:
+    static void enable();
+    // Forgets every result, stops the questions being noted and answers nothing until enabled
+    // again; waits for a filling in progress.
+    static void disable();
+    // Runs the rules over the questions kept in `file` on a thread of its own, once the font
+    // configuration is read. A missing or unreadable file fills nothing.
+    static void fillInBackground(const std::string& file);
+    // Returns once a filling started above is done.
+    static void waitFilled();
+    // Writes the questions asked since enable() to `file` when they differ from the ones read
+    // from it or written last, and stops noting them: the first page's questions are the ones
+    // worth keeping.
+    static void save(const std::string& file);
+    // Questions answered from kept results since the last enable().
+    static int hits();
+};
+
+} // namespace halvio

@@ -1,0 +1,261 @@
+#include "platform/ui/font_substitution_cache.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fontconfig/fontconfig.h>
+
+#include <dlfcn.h>
+
+using namespace halvio;
+
+namespace {
+
+using Substitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
+
+// fontconfig's own rules, past the program's.
+void fontconfigSubstitute(FcConfig* config, FcPattern* p) {
+    static const Substitute original =
+        reinterpret_cast<Substitute>(dlsym(RTLD_NEXT, "FcConfigSubstitute"));
+    QVERIFY(original);
+    QVERIFY(original(config, p, FcMatchPattern));
+}
+
+// The file of the face fontconfig gives a family, as Qt names a face to make an engine of it.
+// Found before any test enables the cache: its own question would count.
+QByteArray fileOfFamily(const char* family) {
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, p, &result);
+    FcChar8* file = nullptr;
+    QByteArray out;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        out = reinterpret_cast<const char*>(file);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(p);
+    return out;
+}
+
+// Questions as Qt asks them. "engine": a face by its file at a pixel size; "fallbacks": a family
+// with a style and a language; "odd name": a family with the characters a kept line escapes.
+FcPattern* question(const QByteArray& kind) {
+    FcPattern* p = FcPatternCreate();
+    const auto add = [p](const char* object, const QByteArray& text) {
+        FcPatternAddString(p, object, reinterpret_cast<const FcChar8*>(text.constData()));
+    };
+    if (kind == "alias") {
+        add(FC_FAMILY, "Arial");
+    } else if (kind == "engine") {
+        add(FC_FAMILY, "DejaVu Sans");
+        static const QByteArray file = fileOfFamily("DejaVu Sans");
+        add(FC_FILE, file);
+        FcPatternAddInteger(p, FC_INDEX, 0);
+        FcPatternAddDouble(p, FC_PIXEL_SIZE, 13.0 + 1.0 / 3.0);
+    } else if (kind == "fallbacks") {
+        add(FC_FAMILY, "Liberation Sans");
+        FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+        add(FC_LANG, "ar");
+        FcValue weak;
+        weak.type = FcTypeBool;
+        weak.u.b = FcTrue;
+        FcPatternAddWeak(p, FC_SCALABLE, weak, FcTrue);
+    } else {
+        add(FC_FAMILY, "Odd%41\x1e\x1f\nName");
+        add(FC_FAMILY, "DejaVu Sans");
+    }
+    return p;
+}
+
+// Every value's binding, object by object: equal patterns that differ only there are scored
+// differently.
+QByteArray bindingsOf(const FcPattern* p) {
+    QByteArray out;
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    if (!FcPatternIterIsValid(p, &it))
+        return out;
+    do {
+        out += FcPatternIterGetObject(p, &it);
+        out += ':';
+        for (int i = 0; i < FcPatternIterValueCount(p, &it); ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            FcPatternIterGetValue(p, &it, i, &value, &binding);
+            out += QByteArray::number(int(binding));
+        }
+        out += ' ';
+    } while (FcPatternIterNext(p, &it));
+    return out;
+}
+
+// `got` holds exactly what fontconfig's own rules make of `asked`.
+bool sameAsFontconfig(FcPattern* asked, FcPattern* got, FcConfig* config = nullptr) {
+    FcPattern* expected = FcPatternDuplicate(asked);
+    fontconfigSubstitute(config, expected);
+    const bool same = FcPatternEqual(expected, got) && bindingsOf(expected) == bindingsOf(got);
+    FcPatternDestroy(expected);
+    return same;
+}
+
+} // namespace
+
+// Qt runs fontconfig's rules over every question it is about to ask; a kept result must be what
+// the rules give, values, order and bindings alike, and only for the configuration it came from.
+class FontSubstitutionCacheTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { FcPatternDestroy(question("engine")); }
+    void cleanup() { FontSubstitutionCache::disable(); }
+
+    void givesWhatTheRulesGive_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("an alias alone") << QByteArray("alias");
+        QTest::newRow("a face by its file at a size") << QByteArray("engine");
+        QTest::newRow("fallbacks of a family") << QByteArray("fallbacks");
+        QTest::newRow("a name with escaped characters") << QByteArray("odd name");
+    }
+    void givesWhatTheRulesGive() {
+        QFETCH(QByteArray, kind);
+        FcPattern* asked = question(kind);
+        FontSubstitutionCache::enable();
+        for (int round = 0; round < 3; ++round) {
+            FcPattern* p = FcPatternDuplicate(asked);
+            QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
+            QVERIFY2(sameAsFontconfig(asked, p), qPrintable(QStringLiteral("round %1").arg(round)));
+            FcPatternDestroy(p);
+        }
+        QCOMPARE(FontSubstitutionCache::hits(), 2);
+        // A question with other values is its own.
+        FcPattern* other = FcPatternDuplicate(asked);
+        FcPatternAddInteger(other, FC_SPACING, FC_MONO);
+        FcPattern* otherCopy = FcPatternDuplicate(other);
+        QVERIFY(FcConfigSubstitute(nullptr, otherCopy, FcMatchPattern));
+        QVERIFY(sameAsFontconfig(other, otherCopy));
+        QCOMPARE(FontSubstitutionCache::hits(), 2);
+        FcPatternDestroy(otherCopy);
+        FcPatternDestroy(other);
+        FcPatternDestroy(asked);
+    }
+
+    // What one start asked, the next has ready before asking it; a start that asks the same
+    // leaves the file as it is.
+    void theQuestionsOfOneStartAreReadyInTheNext() {
+        QTemporaryDir dir;
+        const std::string file =
+            QString(dir.path() + QStringLiteral("/cache/font-questions")).toStdString();
+        const QList<QByteArray> kinds = {"alias", "engine", "fallbacks", "odd name"};
+        FontSubstitutionCache::enable();
+        for (const QByteArray& kind : kinds) {
+            FcPattern* p = question(kind);
+            FcConfigSubstitute(nullptr, p, FcMatchPattern);
+            FcPatternDestroy(p);
+        }
+        FontSubstitutionCache::save(file);
+        // Asked after the save: not kept for the next start.
+        FcPattern* late = question("engine");
+        FcPatternAddInteger(late, FC_SPACING, FC_MONO);
+        FcConfigSubstitute(nullptr, late, FcMatchPattern);
+        FcPatternDestroy(late);
+        FontSubstitutionCache::disable();
+
+        FontSubstitutionCache::enable();
+        FontSubstitutionCache::fillInBackground(file);
+        FontSubstitutionCache::waitFilled();
+        for (const QByteArray& kind : kinds) {
+            FcPattern* asked = question(kind);
+            FcPattern* p = FcPatternDuplicate(asked);
+            QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
+            QVERIFY2(sameAsFontconfig(asked, p), kind.constData());
+            FcPatternDestroy(p);
+            FcPatternDestroy(asked);
+        }
+        QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
+        late = question("engine");
+        FcPatternAddInteger(late, FC_SPACING, FC_MONO);
+        FcConfigSubstitute(nullptr, late, FcMatchPattern);
+        FcPatternDestroy(late);
+        QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
+        // A start that asks what the file holds leaves it as it is (checked by removing it).
+        FontSubstitutionCache::disable();
+        FontSubstitutionCache::enable();
+        FontSubstitutionCache::fillInBackground(file);
+        FontSubstitutionCache::waitFilled();
+        for (const QByteArray& kind : kinds) {
+            FcPattern* p = question(kind);
+            FcConfigSubstitute(nullptr, p, FcMatchPattern);
+            FcPatternDestroy(p);
+        }
+        QVERIFY(QFile::remove(QString::fromStdString(file)));
+        FontSubstitutionCache::save(file);
+        QVERIFY(!QFile::exists(QString::fromStdString(file)));
+    }
+
+    void aFileItDidNotWriteFillsNothingWrong_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("another format") << QByteArray("font-questions 9\nfamily\x1fss:Arial\n");
+        QTest::newRow("an unknown type")
+            << QByteArray("halvio-font-questions 1\nfamily\x1fsq:Arial\n");
+        QTest::newRow("a broken escape")
+            << QByteArray("halvio-font-questions 1\nfamily\x1fss:A%4\n");
+        QTest::newRow("a number that is not one")
+            << QByteArray("halvio-font-questions 1\npixelsize\x1fsd:12px\n");
+        QTest::newRow("an object without values")
+            << QByteArray("halvio-font-questions 1\nfamily\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void aFileItDidNotWriteFillsNothingWrong() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/font-questions");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        FontSubstitutionCache::enable();
+        FontSubstitutionCache::fillInBackground(path.toStdString());
+        FontSubstitutionCache::waitFilled();
+        FcPattern* asked = question("alias");
+        FcPattern* p = FcPatternDuplicate(asked);
+        QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
+        QVERIFY(sameAsFontconfig(asked, p));
+        QCOMPARE(FontSubstitutionCache::hits(), 0);
+        FcPatternDestroy(p);
+        FcPatternDestroy(asked);
+    }
+
+    // A result is given only for the configuration it was made with.
+    void anotherConfigurationGetsItsOwnResult() {
+        FcConfig* other = FcInitLoadConfig();
+        QVERIFY(other);
+        FcPattern* asked = question("alias");
+        FontSubstitutionCache::enable();
+        for (FcConfig* config :
+             {static_cast<FcConfig*>(nullptr), other, static_cast<FcConfig*>(nullptr)}) {
+            FcPattern* p = FcPatternDuplicate(asked);
+            QVERIFY(FcConfigSubstitute(config, p, FcMatchPattern));
+            QVERIFY(sameAsFontconfig(asked, p, config));
+            FcPatternDestroy(p);
+        }
+        QCOMPARE(FontSubstitutionCache::hits(), 0);
+        FcPattern* p = FcPatternDuplicate(asked);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        QCOMPARE(FontSubstitutionCache::hits(), 1);
+        FcPatternDestroy(p);
+        FcPatternDestroy(asked);
+        FontSubstitutionCache::disable();
+        FcConfigDestroy(other);
+    }
+};
+
+int runFontSubstitutionCacheTest(int argc, char** argv) {
+    FontSubstitutionCacheTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "font_substitution_cache_test.moc"
