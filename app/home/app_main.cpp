@@ -20,6 +20,7 @@
 #include "platform/ui/first_paint_watcher.h"
 #include "platform/ui/font_configuration.h"
 #include "platform/ui/font_match_cache.h"
+#include "platform/ui/font_substitution_cache.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
@@ -35,6 +36,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -117,8 +119,16 @@ void warmUpFirstPage() {
     QFontMetrics(appFont).horizontalAdvance(u"هالفيو تسجيل الدخول"_s);
 }
 
+// Where the font questions of the first page are kept for the next start.
+std::string fontQuestionsFile() {
+    const QString file =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/font-questions"_s;
+    return file.toStdString();
+}
+
 // The services the first page does not wait for, started once it is on screen.
 QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock) {
+    FontSubstitutionCache::save(fontQuestionsFile());
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
@@ -232,6 +242,12 @@ int appMain(QApplication& app, const QStringList& args) {
     InterfaceThreadPainting::enable();
     // Qt asks fontconfig the same question again for each new font size; the answers are kept.
     FontMatchCache::enable();
+    // The last start's font questions are put to fontconfig's rules on a thread of their own.
+    FontSubstitutionCache::enable();
+    FontSubstitutionCache::fillInBackground(fontQuestionsFile());
+    // Also when the program ends before its first page has been on screen.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [] { FontSubstitutionCache::save(fontQuestionsFile()); });
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);

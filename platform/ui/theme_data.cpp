@@ -3,6 +3,7 @@
 #include "platform/ui/text_direction.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QProxyStyle>
@@ -10,6 +11,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <cmath>
+#include <memory>
+
+#include <fontconfig/fontconfig.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,16 +51,41 @@ public:
     }
 };
 
-// The face the system draws a family with (its substitute when the family is an alias). Asked
-// at the size and weight about to be used: the face Qt loads to answer is then one that text
-// needs anyway.
+// The family of the face fontconfig draws `family` with: the family itself when installed, else
+// the face its alias rules name (Arial is drawn with a metric-compatible face). Empty when
+// fontconfig finds none.
+QString faceFamilyOf(const QString& family) {
+    const auto destroy = [](FcPattern* p) { FcPatternDestroy(p); };
+    const std::unique_ptr<FcPattern, decltype(destroy)> pattern(FcPatternCreate(), destroy);
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern.get(), FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcPattern, decltype(destroy)> match(
+        FcFontMatch(nullptr, pattern.get(), &result), destroy);
+    FcChar8* found = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &found) != FcResultMatch)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(found));
+}
+
+// The installed family text in `family` is drawn with. Qt finds an alias only through a sort of
+// every installed face for each script it draws, so the face is named instead; a face Qt does
+// not list is left to Qt's own search, asked at the size and weight about to be used (the face
+// it loads then is one that text needs anyway).
 QString installedFamily(const QString& family, const QFont& sized) {
     static QHash<QString, QString> resolved;
     auto it = resolved.constFind(family);
     if (it == resolved.constEnd()) {
-        QFont probe = sized;
-        probe.setFamilies({family});
-        it = resolved.insert(family, QFontInfo(probe).family());
+        QString face = faceFamilyOf(family);
+        if (face.isEmpty() || !QFontDatabase::hasFamily(face)) {
+            QFont probe = sized;
+            probe.setFamilies({family});
+            face = QFontInfo(probe).family();
+        }
+        it = resolved.insert(family, face);
     }
     return *it;
 }
@@ -66,11 +95,12 @@ QString installedFamily(const QString& family, const QFont& sized) {
 QFont ThemeData::font(const TextStyle& style) const {
     QFont f;
     // Emoji come from the colour face: the system's own fallback finds monochrome outlines of
-    // most of them first. A text face stands before it: a family that is only an alias here
-    // (Arial) is skipped in a list, and the emoji face would then give every digit and space.
+    // most of them first. An installed text face stands before it: a family that is only an
+    // alias here (Arial) is skipped in a list, and the emoji face would then give every digit
+    // and space.
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
-    f.setFamilies({fontFamily, installedFamily(fontFamily, f), QStringLiteral("Noto Color Emoji")});
+    f.setFamilies({installedFamily(fontFamily, f), QStringLiteral("Noto Color Emoji")});
     return f;
 }
 
