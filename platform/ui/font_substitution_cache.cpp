@@ -296,7 +296,9 @@ void keepLocked(FcConfig* config, const std::string& key, const FcPattern* resul
     }
     if (g_results.size() >= kMaxResults)
         g_results.clear();
-    g_results.try_emplace(key, FcPatternDuplicate(result));
+    // Both threads may have made the same result; the copy is then dropped, not kept twice.
+    Pattern copy(FcPatternDuplicate(result));
+    g_results.try_emplace(key, std::move(copy));
 }
 
 void noteLocked(const std::string& key) {
