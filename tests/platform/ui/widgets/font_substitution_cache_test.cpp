@@ -41,7 +41,8 @@ QByteArray fileOfFamily(const char* family) {
 }
 
 // Questions as Qt asks them. "engine": a face by its file at a pixel size; "fallbacks": a family
-// with a style and a language; "odd name": a family with the characters a kept line escapes.
+// with a style and a language; "odd name": a family with the characters a kept line escapes;
+// "monospace engine": the engine's question with one more value.
 FcPattern* question(const QByteArray& kind) {
     FcPattern* p = FcPatternCreate();
     const auto add = [p](const char* object, const QByteArray& text) {
@@ -49,12 +50,14 @@ FcPattern* question(const QByteArray& kind) {
     };
     if (kind == "alias") {
         add(FC_FAMILY, "Arial");
-    } else if (kind == "engine") {
+    } else if (kind == "engine" || kind == "monospace engine") {
         add(FC_FAMILY, "DejaVu Sans");
         static const QByteArray file = fileOfFamily("DejaVu Sans");
         add(FC_FILE, file);
         FcPatternAddInteger(p, FC_INDEX, 0);
         FcPatternAddDouble(p, FC_PIXEL_SIZE, 13.0 + 1.0 / 3.0);
+        if (kind == "monospace engine")
+            FcPatternAddInteger(p, FC_SPACING, FC_MONO);
     } else if (kind == "fallbacks") {
         add(FC_FAMILY, "Liberation Sans");
         FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
@@ -102,6 +105,30 @@ bool sameAsFontconfig(FcPattern* asked, FcPattern* got, FcConfig* config = nullp
     return same;
 }
 
+// Asks `asked` through the program's definition: whether it gives what fontconfig's rules give.
+bool givenAsFontconfig(FcPattern* asked, FcConfig* config = nullptr) {
+    FcPattern* p = FcPatternDuplicate(asked);
+    const bool same =
+        FcConfigSubstitute(config, p, FcMatchPattern) && sameAsFontconfig(asked, p, config);
+    FcPatternDestroy(p);
+    return same;
+}
+
+// Asks the program's definition, as Qt does before it asks for a face.
+void ask(const QByteArray& kind) {
+    FcPattern* p = question(kind);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcPatternDestroy(p);
+}
+
+// A later start of the program that fills from `file`.
+void startAgain(const std::string& file) {
+    FontSubstitutionCache::disable();
+    FontSubstitutionCache::enable();
+    FontSubstitutionCache::fillInBackground(file);
+    FontSubstitutionCache::waitFilled();
+}
+
 } // namespace
 
 // Qt runs fontconfig's rules over every question it is about to ask; a kept result must be what
@@ -124,21 +151,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, kind);
         FcPattern* asked = question(kind);
         FontSubstitutionCache::enable();
-        for (int round = 0; round < 3; ++round) {
-            FcPattern* p = FcPatternDuplicate(asked);
-            QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
-            QVERIFY2(sameAsFontconfig(asked, p), qPrintable(QStringLiteral("round %1").arg(round)));
-            FcPatternDestroy(p);
-        }
+        for (int round = 0; round < 3; ++round)
+            QVERIFY2(givenAsFontconfig(asked), qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(FontSubstitutionCache::hits(), 2);
         // A question with other values is its own.
         FcPattern* other = FcPatternDuplicate(asked);
         FcPatternAddInteger(other, FC_SPACING, FC_MONO);
-        FcPattern* otherCopy = FcPatternDuplicate(other);
-        QVERIFY(FcConfigSubstitute(nullptr, otherCopy, FcMatchPattern));
-        QVERIFY(sameAsFontconfig(other, otherCopy));
+        QVERIFY(givenAsFontconfig(other));
         QCOMPARE(FontSubstitutionCache::hits(), 2);
-        FcPatternDestroy(otherCopy);
         FcPatternDestroy(other);
         FcPatternDestroy(asked);
     }
@@ -151,46 +171,26 @@ private Q_SLOTS:
             QString(dir.path() + QStringLiteral("/cache/font-questions")).toStdString();
         const QList<QByteArray> kinds = {"alias", "engine", "fallbacks", "odd name"};
         FontSubstitutionCache::enable();
-        for (const QByteArray& kind : kinds) {
-            FcPattern* p = question(kind);
-            FcConfigSubstitute(nullptr, p, FcMatchPattern);
-            FcPatternDestroy(p);
-        }
+        for (const QByteArray& kind : kinds)
+            ask(kind);
         FontSubstitutionCache::save(file);
         // Asked after the save: not kept for the next start.
-        FcPattern* late = question("engine");
-        FcPatternAddInteger(late, FC_SPACING, FC_MONO);
-        FcConfigSubstitute(nullptr, late, FcMatchPattern);
-        FcPatternDestroy(late);
-        FontSubstitutionCache::disable();
+        ask("monospace engine");
 
-        FontSubstitutionCache::enable();
-        FontSubstitutionCache::fillInBackground(file);
-        FontSubstitutionCache::waitFilled();
+        startAgain(file);
         for (const QByteArray& kind : kinds) {
             FcPattern* asked = question(kind);
-            FcPattern* p = FcPatternDuplicate(asked);
-            QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
-            QVERIFY2(sameAsFontconfig(asked, p), kind.constData());
-            FcPatternDestroy(p);
+            QVERIFY2(givenAsFontconfig(asked), kind.constData());
             FcPatternDestroy(asked);
         }
         QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
-        late = question("engine");
-        FcPatternAddInteger(late, FC_SPACING, FC_MONO);
-        FcConfigSubstitute(nullptr, late, FcMatchPattern);
-        FcPatternDestroy(late);
+        ask("monospace engine");
         QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
+
         // A start that asks what the file holds leaves it as it is (checked by removing it).
-        FontSubstitutionCache::disable();
-        FontSubstitutionCache::enable();
-        FontSubstitutionCache::fillInBackground(file);
-        FontSubstitutionCache::waitFilled();
-        for (const QByteArray& kind : kinds) {
-            FcPattern* p = question(kind);
-            FcConfigSubstitute(nullptr, p, FcMatchPattern);
-            FcPatternDestroy(p);
-        }
+        startAgain(file);
+        for (const QByteArray& kind : kinds)
+            ask(kind);
         QVERIFY(QFile::remove(QString::fromStdString(file)));
         FontSubstitutionCache::save(file);
         QVERIFY(!QFile::exists(QString::fromStdString(file)));
@@ -221,11 +221,8 @@ private Q_SLOTS:
         FontSubstitutionCache::fillInBackground(path.toStdString());
         FontSubstitutionCache::waitFilled();
         FcPattern* asked = question("alias");
-        FcPattern* p = FcPatternDuplicate(asked);
-        QVERIFY(FcConfigSubstitute(nullptr, p, FcMatchPattern));
-        QVERIFY(sameAsFontconfig(asked, p));
+        QVERIFY(givenAsFontconfig(asked));
         QCOMPARE(FontSubstitutionCache::hits(), 0);
-        FcPatternDestroy(p);
         FcPatternDestroy(asked);
     }
 
@@ -236,17 +233,11 @@ private Q_SLOTS:
         FcPattern* asked = question("alias");
         FontSubstitutionCache::enable();
         for (FcConfig* config :
-             {static_cast<FcConfig*>(nullptr), other, static_cast<FcConfig*>(nullptr)}) {
-            FcPattern* p = FcPatternDuplicate(asked);
-            QVERIFY(FcConfigSubstitute(config, p, FcMatchPattern));
-            QVERIFY(sameAsFontconfig(asked, p, config));
-            FcPatternDestroy(p);
-        }
+             {static_cast<FcConfig*>(nullptr), other, static_cast<FcConfig*>(nullptr)})
+            QVERIFY(givenAsFontconfig(asked, config));
         QCOMPARE(FontSubstitutionCache::hits(), 0);
-        FcPattern* p = FcPatternDuplicate(asked);
-        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        QVERIFY(givenAsFontconfig(asked));
         QCOMPARE(FontSubstitutionCache::hits(), 1);
-        FcPatternDestroy(p);
         FcPatternDestroy(asked);
         FontSubstitutionCache::disable();
         FcConfigDestroy(other);
