@@ -9,12 +9,15 @@
 int main(int argc, char** argv) {
     // The font configuration is read on a thread of its own while Qt and the program start.
     halvio::FontConfiguration::loadInBackground();
+    // Named first: the last start's font questions are read from the program's cache folder and
+    // answered while Qt starts.
+    QApplication::setApplicationName(QStringLiteral("halvio"));
+    QApplication::setOrganizationName(QStringLiteral("halvio"));
+    halvio::prepareFontQuestions();
     QApplication app(argc, argv);
     // What is left once Qt has taken its own options out of argv.
     const QStringList args = halvio::HostArguments::commandLineArguments(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("halvio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Halvio"));
-    QApplication::setOrganizationName(QStringLiteral("halvio"));
     QApplication::setApplicationVersion(QStringLiteral(HALVIO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("halvio"));
     if (halvio::handOverOrServe(app, args))

@@ -20,7 +20,7 @@
 #include "platform/ui/first_paint_watcher.h"
 #include "platform/ui/font_configuration.h"
 #include "platform/ui/font_match_cache.h"
-#include "platform/ui/font_substitution_cache.h"
+#include "platform/ui/font_question_cache.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
@@ -128,7 +128,7 @@ std::string fontQuestionsFile() {
 
 // The services the first page does not wait for, started once it is on screen.
 QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock) {
-    FontSubstitutionCache::save(fontQuestionsFile());
+    FontQuestionCache::save(fontQuestionsFile());
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
@@ -233,6 +233,11 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
 } // namespace
 
+void prepareFontQuestions() {
+    FontQuestionCache::enable();
+    FontQuestionCache::fillInBackground(fontQuestionsFile());
+}
+
 int appMain(QApplication& app, const QStringList& args) {
     Q_UNUSED(args); // the command line reaches the entry; nothing uses it yet
     QElapsedTimer clock;
@@ -242,12 +247,10 @@ int appMain(QApplication& app, const QStringList& args) {
     InterfaceThreadPainting::enable();
     // Qt asks fontconfig the same question again for each new font size; the answers are kept.
     FontMatchCache::enable();
-    // The last start's font questions are put to fontconfig's rules on a thread of their own.
-    FontSubstitutionCache::enable();
-    FontSubstitutionCache::fillInBackground(fontQuestionsFile());
-    // Also when the program ends before its first page has been on screen.
+    // The font questions of this start are kept once its first page is on screen, and also when
+    // the program ends before that.
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [] { FontSubstitutionCache::save(fontQuestionsFile()); });
+                     [] { FontQuestionCache::save(fontQuestionsFile()); });
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);

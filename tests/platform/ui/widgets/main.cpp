@@ -14,7 +14,7 @@ int runTabSwipeTest(int argc, char** argv);
 int runInterfaceThreadPaintingTest(int argc, char** argv);
 int runFontMatchCacheTest(int argc, char** argv);
 int runFirstPaintWatcherTest(int argc, char** argv);
-int runFontSubstitutionCacheTest(int argc, char** argv);
+int runFontQuestionCacheTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     for (auto run :
          {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
           runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
-          runFontMatchCacheTest, runFirstPaintWatcherTest, runFontSubstitutionCacheTest})
+          runFontMatchCacheTest, runFirstPaintWatcherTest, runFontQuestionCacheTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/font_substitution_cache.h"
+#include "platform/ui/font_question_cache.h"
 
 #include "platform/ui/font_configuration.h"
 
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,20 +26,28 @@ namespace halvio {
 
 // Named: the folder's files are compiled together, and the font answer cache has state of the
 // same kind.
-namespace substitution {
+namespace questions {
 
 using Substitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
+using List = FcFontSet* (*)(FcConfig*, FcPattern*, FcObjectSet*);
 
-// fontconfig's own definition, the next one after this program's.
+// fontconfig's own definitions, the next ones after this program's.
 Substitute fontconfigSubstitute() {
     static const Substitute original =
         reinterpret_cast<Substitute>(dlsym(RTLD_NEXT, "FcConfigSubstitute"));
     return original;
 }
 
+List fontconfigList() {
+    static const List original = reinterpret_cast<List>(dlsym(RTLD_NEXT, "FcFontList"));
+    return original;
+}
+
 constexpr char kObjectSeparator = '\x1e';
 constexpr char kValueSeparator = '\x1f';
-constexpr const char* kFileTag = "halvio-font-questions 1";
+// Between a question's kind, its pattern and a listing's objects; escaped inside each.
+constexpr char kPartSeparator = '\t';
+constexpr const char* kFileTag = "halvio-font-questions 2";
 // A start asks a few dozen; the bounds only keep a long session from growing them.
 constexpr std::size_t kMaxResults = 256;
 constexpr std::size_t kMaxNoted = 64;
@@ -161,16 +170,21 @@ std::optional<std::string> keyOf(const FcPattern* pattern) {
     return key;
 }
 
-struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+// fontconfig's objects, destroyed by their own function.
+template <class T, void (*destroy)(T*)>
+struct Destroyer {
+    void operator()(T* object) const { destroy(object); }
 };
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+using Pattern = std::unique_ptr<FcPattern, Destroyer<FcPattern, FcPatternDestroy>>;
+using ObjectSet = std::unique_ptr<FcObjectSet, Destroyer<FcObjectSet, FcObjectSetDestroy>>;
+using FontSet = std::unique_ptr<FcFontSet, Destroyer<FcFontSet, FcFontSetDestroy>>;
 
-// The question a kept line writes out; none for a line this build did not write.
+// The question a kept line writes out (an empty line: the empty question); none for a line this
+// build did not write.
 Pattern patternOf(std::string_view line) {
     Pattern pattern(FcPatternCreate());
     if (!pattern || line.empty())
-        return nullptr;
+        return pattern;
     for (const std::string_view object : split(line, kObjectSeparator)) {
         const std::vector<std::string_view> parts = split(object, kValueSeparator);
         const std::optional<std::string> name = unescaped(parts.front());
@@ -220,6 +234,34 @@ Pattern patternOf(std::string_view line) {
     return pattern;
 }
 
+// The objects a listing asks for, on one line, by name: fontconfig keeps a set's objects in
+// no fixed order. None for an empty set (which asks for all).
+std::optional<std::string> objectsOf(const FcObjectSet* objects) {
+    if (!objects || objects->nobject <= 0)
+        return std::nullopt;
+    std::vector<std::string> names(objects->objects, objects->objects + objects->nobject);
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty())
+            out += kValueSeparator;
+        appendEscaped(out, name.c_str());
+    }
+    return out;
+}
+
+ObjectSet objectSetOf(std::string_view line) {
+    ObjectSet objects(FcObjectSetCreate());
+    if (!objects || line.empty())
+        return nullptr;
+    for (const std::string_view part : split(line, kValueSeparator)) {
+        const std::optional<std::string> name = unescaped(part);
+        if (!name || name->empty() || !FcObjectSetAdd(objects.get(), name->c_str()))
+            return nullptr;
+    }
+    return objects;
+}
+
 // Makes `pattern` hold exactly what `result` holds, values in order, bindings kept.
 void replaceWith(FcPattern* pattern, const FcPattern* result) {
     std::vector<std::string> objects;
@@ -261,12 +303,43 @@ bool givable(const FcPattern* result) {
     });
 }
 
+// What a listing was made from: the configuration and its sets of faces (Qt adds an
+// application's face to the application set in place, so the counts are part of it).
+struct FaceSets {
+    FcConfig* config = nullptr;
+    FcFontSet* system = nullptr;
+    int systemCount = 0;
+    FcFontSet* application = nullptr;
+    int applicationCount = 0;
+    bool operator==(const FaceSets&) const = default;
+};
+
+FaceSets faceSetsOf(FcConfig* config) {
+    FaceSets f;
+    f.config = config;
+    f.system = FcConfigGetFonts(config, FcSetSystem);
+    f.systemCount = f.system ? f.system->nfont : 0;
+    f.application = FcConfigGetFonts(config, FcSetApplication);
+    f.applicationCount = f.application ? f.application->nfont : 0;
+    return f;
+}
+
+// A listing of the last start's, made on the filling thread and handed over once. Asked while
+// it is being made, the asker waits for it; asked before, the filling thread leaves it.
+struct Listing {
+    enum class State { Making, Ready, LeftToAsker } state = State::Making;
+    FaceSets faces;
+    FontSet set;
+};
+
 std::atomic<bool> g_enabled{false};
 std::atomic<int> g_hits{0};
 std::mutex g_mutex;
 // The configuration the results were made with, held so a later one never takes its address.
 FcConfig* g_config = nullptr;
 std::unordered_map<std::string, Pattern> g_results;
+std::unordered_map<std::string, Listing> g_listings;
+std::condition_variable g_listed;
 bool g_noting = false;
 std::vector<std::string> g_noted;
 std::vector<std::string> g_read;
@@ -275,6 +348,7 @@ std::jthread g_filler;
 
 void forgetLocked() {
     g_results.clear();
+    g_listings.clear();
     if (g_config)
         FcConfigDestroy(g_config);
     g_config = nullptr;
@@ -319,6 +393,43 @@ std::vector<std::string> linesOf(const std::string& file) {
     return lines;
 }
 
+std::string noteOf(char kind, const std::string& question) {
+    return std::string(1, kind) + kPartSeparator + question;
+}
+
+// The listing asked by `question` (its pattern, a separator, its objects), made for the next
+// asker while the configuration's faces stay what they were.
+void makeListing(FcConfig* config, const std::string& question) {
+    const List original = fontconfigList();
+    const std::size_t at = question.find(kPartSeparator);
+    if (!original || at == std::string::npos)
+        return;
+    const Pattern pattern = patternOf(std::string_view(question).substr(0, at));
+    const ObjectSet objects = objectSetOf(std::string_view(question).substr(at + 1));
+    if (!pattern || !objects)
+        return;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_enabled.load(std::memory_order_acquire) || g_listings.contains(question))
+            return;
+        g_listings[question].faces = faceSetsOf(config);
+    }
+    FontSet set(original(config, pattern.get(), objects.get()));
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_listings.find(question);
+        if (it != g_listings.end()) {
+            if (set && it->second.faces == faceSetsOf(config)) {
+                it->second.set = std::move(set);
+                it->second.state = Listing::State::Ready;
+            } else {
+                g_listings.erase(it);
+            }
+        }
+    }
+    g_listed.notify_all();
+}
+
 void fill(const std::string& file) {
     FontConfiguration::waitLoaded();
     const std::vector<std::string> lines = linesOf(file);
@@ -330,10 +441,16 @@ void fill(const std::string& file) {
     FcConfig* config = FcConfigReference(nullptr);
     if (!original || !config)
         return;
+    // The listing first: Qt reads its font database before it asks for any font.
+    for (const std::string& line : lines)
+        if (line.size() > 2 && line[0] == 'L' && line[1] == kPartSeparator)
+            makeListing(config, line.substr(2));
     for (const std::string& line : lines) {
         if (!g_enabled.load(std::memory_order_acquire))
             break;
-        const Pattern question = patternOf(line);
+        if (line.size() < 2 || line[0] != 'S' || line[1] != kPartSeparator)
+            continue;
+        const Pattern question = patternOf(std::string_view(line).substr(2));
         const std::optional<std::string> key = question ? keyOf(question.get()) : std::nullopt;
         if (!key)
             continue;
@@ -348,6 +465,27 @@ void fill(const std::string& file) {
         keepLocked(config, *key, question.get());
     }
     FcConfigDestroy(config);
+}
+
+// The listing made for `question` if it is still what fontconfig would list now; waits for one
+// being made. None otherwise, and the filling thread then leaves the question to the asker.
+FontSet takeListing(FcConfig* config, const std::string& question) {
+    std::unique_lock lock(g_mutex);
+    auto it = g_listings.find(question);
+    if (it == g_listings.end()) {
+        g_listings[question].state = Listing::State::LeftToAsker;
+        return nullptr;
+    }
+    g_listed.wait(lock, [&] {
+        it = g_listings.find(question);
+        return it == g_listings.end() || it->second.state != Listing::State::Making;
+    });
+    if (it == g_listings.end() || it->second.state != Listing::State::Ready)
+        return nullptr;
+    FontSet set = std::move(it->second.set);
+    const bool current = it->second.faces == faceSetsOf(config);
+    it->second.state = Listing::State::LeftToAsker;
+    return current ? std::move(set) : nullptr;
 }
 
 void waitFilled() {
@@ -417,36 +555,36 @@ int hits() {
     return g_hits.load();
 }
 
-} // namespace substitution
+} // namespace questions
 
-void FontSubstitutionCache::enable() {
-    substitution::enable();
+void FontQuestionCache::enable() {
+    questions::enable();
 }
 
-void FontSubstitutionCache::disable() {
-    substitution::disable();
+void FontQuestionCache::disable() {
+    questions::disable();
 }
 
-void FontSubstitutionCache::fillInBackground(const std::string& file) {
-    substitution::fillInBackground(file);
+void FontQuestionCache::fillInBackground(const std::string& file) {
+    questions::fillInBackground(file);
 }
 
-void FontSubstitutionCache::waitFilled() {
-    substitution::waitFilled();
+void FontQuestionCache::waitFilled() {
+    questions::waitFilled();
 }
 
-void FontSubstitutionCache::save(const std::string& file) {
-    substitution::save(file);
+void FontQuestionCache::save(const std::string& file) {
+    questions::save(file);
 }
 
-int FontSubstitutionCache::hits() {
-    return substitution::hits();
+int FontQuestionCache::hits() {
+    return questions::hits();
 }
 
 } // namespace halvio
 
 extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
-    using namespace halvio::substitution;
+    using namespace halvio::questions;
     const Substitute original = fontconfigSubstitute();
     if (!original)
         return FcFalse;
@@ -459,7 +597,7 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
         return original(config, pattern, kind);
     {
         std::lock_guard lock(g_mutex);
-        noteLocked(*key);
+        noteLocked(noteOf('S', *key));
         if (const FcPattern* result = resultLocked(used, *key)) {
             replaceWith(pattern, result);
             g_hits.fetch_add(1);
@@ -471,4 +609,28 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
     std::lock_guard lock(g_mutex);
     keepLocked(used, *key, pattern);
     return FcTrue;
+}
+
+extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectSet* objects) {
+    using namespace halvio::questions;
+    const List original = fontconfigList();
+    if (!original)
+        return nullptr;
+    if (!g_enabled.load(std::memory_order_acquire) || !pattern)
+        return original(config, pattern, objects);
+    FcConfig* used = config ? config : FcConfigGetCurrent();
+    const std::optional<std::string> key = keyOf(pattern);
+    const std::optional<std::string> asked = objectsOf(objects);
+    if (!used || !key || !asked)
+        return original(config, pattern, objects);
+    const std::string question = *key + kPartSeparator + *asked;
+    {
+        std::lock_guard lock(g_mutex);
+        noteLocked(noteOf('L', question));
+    }
+    if (FontSet set = takeListing(used, question)) {
+        g_hits.fetch_add(1);
+        return set.release();
+    }
+    return original(config, pattern, objects);
 }

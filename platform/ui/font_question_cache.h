@@ -13,7 +13,7 @@ namespace halvio {
 // the results ready. Only the questions are kept: every result comes from the configuration
 // of the start. Qt gives no setting for it, so this answers FcConfigSubstitute() itself and
 // hands the rest to fontconfig's own.
-class FontSubstitutionCache {
+class FontQuestionCache {
 public:
     static void enable();
     // Forgets every result, stops the questions being noted and answers nothing until enabled

@@ -1,4 +1,4 @@
-#include "platform/ui/font_substitution_cache.h"
+#include "platform/ui/font_question_cache.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,24 +121,53 @@ void ask(const QByteArray& kind) {
     FcPatternDestroy(p);
 }
 
+using List = FcFontSet* (*)(FcConfig*, FcPattern*, FcObjectSet*);
+
+// Qt's question for its font database: every face, with the objects it reads of each.
+FcFontSet* listFaces(bool fontconfigItself) {
+    static const List original = reinterpret_cast<List>(dlsym(RTLD_NEXT, "FcFontList"));
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_CHARSET, FC_LANG, nullptr);
+    FcFontSet* set =
+        fontconfigItself ? original(nullptr, all, objects) : FcFontList(nullptr, all, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(all);
+    return set;
+}
+
+// The program's listing holds what fontconfig lists now, face by face.
+bool listedAsFontconfig() {
+    FcFontSet* got = listFaces(false);
+    FcFontSet* expected = listFaces(true);
+    bool same = got && expected && got->nfont == expected->nfont && got->nfont > 0;
+    for (int i = 0; same && i < got->nfont; ++i)
+        same = FcPatternEqual(got->fonts[i], expected->fonts[i]);
+    if (got)
+        FcFontSetDestroy(got);
+    if (expected)
+        FcFontSetDestroy(expected);
+    return same;
+}
+
 // A later start of the program that fills from `file`.
 void startAgain(const std::string& file) {
-    FontSubstitutionCache::disable();
-    FontSubstitutionCache::enable();
-    FontSubstitutionCache::fillInBackground(file);
-    FontSubstitutionCache::waitFilled();
+    FontQuestionCache::disable();
+    FontQuestionCache::enable();
+    FontQuestionCache::fillInBackground(file);
+    FontQuestionCache::waitFilled();
 }
 
 } // namespace
 
 // Qt runs fontconfig's rules over every question it is about to ask; a kept result must be what
 // the rules give, values, order and bindings alike, and only for the configuration it came from.
-class FontSubstitutionCacheTest : public QObject {
+class FontQuestionCacheTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { FcPatternDestroy(question("engine")); }
-    void cleanup() { FontSubstitutionCache::disable(); }
+    void cleanup() { FontQuestionCache::disable(); }
 
     void givesWhatTheRulesGive_data() {
         QTest::addColumn<QByteArray>("kind");
@@ -150,15 +179,15 @@ private Q_SLOTS:
     void givesWhatTheRulesGive() {
         QFETCH(QByteArray, kind);
         FcPattern* asked = question(kind);
-        FontSubstitutionCache::enable();
+        FontQuestionCache::enable();
         for (int round = 0; round < 3; ++round)
             QVERIFY2(givenAsFontconfig(asked), qPrintable(QStringLiteral("round %1").arg(round)));
-        QCOMPARE(FontSubstitutionCache::hits(), 2);
+        QCOMPARE(FontQuestionCache::hits(), 2);
         // A question with other values is its own.
         FcPattern* other = FcPatternDuplicate(asked);
         FcPatternAddInteger(other, FC_SPACING, FC_MONO);
         QVERIFY(givenAsFontconfig(other));
-        QCOMPARE(FontSubstitutionCache::hits(), 2);
+        QCOMPARE(FontQuestionCache::hits(), 2);
         FcPatternDestroy(other);
         FcPatternDestroy(asked);
     }
@@ -170,10 +199,10 @@ private Q_SLOTS:
         const std::string file =
             QString(dir.path() + QStringLiteral("/cache/font-questions")).toStdString();
         const QList<QByteArray> kinds = {"alias", "engine", "fallbacks", "odd name"};
-        FontSubstitutionCache::enable();
+        FontQuestionCache::enable();
         for (const QByteArray& kind : kinds)
             ask(kind);
-        FontSubstitutionCache::save(file);
+        FontQuestionCache::save(file);
         // Asked after the save: not kept for the next start.
         ask("monospace engine");
 
@@ -183,30 +212,35 @@ private Q_SLOTS:
             QVERIFY2(givenAsFontconfig(asked), kind.constData());
             FcPatternDestroy(asked);
         }
-        QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
+        QCOMPARE(FontQuestionCache::hits(), int(kinds.size()));
         ask("monospace engine");
-        QCOMPARE(FontSubstitutionCache::hits(), int(kinds.size()));
+        QCOMPARE(FontQuestionCache::hits(), int(kinds.size()));
 
         // A start that asks what the file holds leaves it as it is (checked by removing it).
         startAgain(file);
         for (const QByteArray& kind : kinds)
             ask(kind);
         QVERIFY(QFile::remove(QString::fromStdString(file)));
-        FontSubstitutionCache::save(file);
+        FontQuestionCache::save(file);
         QVERIFY(!QFile::exists(QString::fromStdString(file)));
     }
 
     void aFileItDidNotWriteFillsNothingWrong_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("another format") << QByteArray("font-questions 9\nfamily\x1fss:Arial\n");
+        QTest::newRow("an older format")
+            << QByteArray("halvio-font-questions 1\nfamily\x1fss:Arial\n");
+        QTest::newRow("an unknown kind")
+            << QByteArray("halvio-font-questions 2\nX\tfamily\x1fss:Arial\n");
         QTest::newRow("an unknown type")
-            << QByteArray("halvio-font-questions 1\nfamily\x1fsq:Arial\n");
+            << QByteArray("halvio-font-questions 2\nS\tfamily\x1fsq:Arial\n");
         QTest::newRow("a broken escape")
-            << QByteArray("halvio-font-questions 1\nfamily\x1fss:A%4\n");
+            << QByteArray("halvio-font-questions 2\nS\tfamily\x1fss:A%4\n");
         QTest::newRow("a number that is not one")
-            << QByteArray("halvio-font-questions 1\npixelsize\x1fsd:12px\n");
+            << QByteArray("halvio-font-questions 2\nS\tpixelsize\x1fsd:12px\n");
         QTest::newRow("an object without values")
-            << QByteArray("halvio-font-questions 1\nfamily\n");
+            << QByteArray("halvio-font-questions 2\nS\tfamily\n");
+        QTest::newRow("a listing without objects")
+            << QByteArray("halvio-font-questions 2\nL\t\t\nS\tfamily\x1fss:Arial\x1fss:%ZZ\n");
         QTest::newRow("empty") << QByteArray();
     }
     void aFileItDidNotWriteFillsNothingWrong() {
@@ -217,13 +251,41 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
-        FontSubstitutionCache::enable();
-        FontSubstitutionCache::fillInBackground(path.toStdString());
-        FontSubstitutionCache::waitFilled();
+        FontQuestionCache::enable();
+        FontQuestionCache::fillInBackground(path.toStdString());
+        FontQuestionCache::waitFilled();
         FcPattern* asked = question("alias");
         QVERIFY(givenAsFontconfig(asked));
-        QCOMPARE(FontSubstitutionCache::hits(), 0);
+        QCOMPARE(FontQuestionCache::hits(), 0);
         FcPatternDestroy(asked);
+    }
+
+    // Qt lists every installed face before its first font: the last start's listing is made
+    // ahead and handed over once, and not at all once the faces have changed.
+    void aListingIsMadeAheadWhileTheFacesStay_data() {
+        QTest::addColumn<bool>("faceAdded");
+        QTest::newRow("the same faces") << false;
+        QTest::newRow("a face added since") << true;
+    }
+    void aListingIsMadeAheadWhileTheFacesStay() {
+        QFETCH(bool, faceAdded);
+        QTemporaryDir dir;
+        const std::string file =
+            QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
+        FontQuestionCache::enable();
+        FcFontSetDestroy(listFaces(false));
+        FontQuestionCache::save(file);
+        startAgain(file);
+        if (faceAdded) {
+            static const QByteArray face = fileOfFamily("DejaVu Sans");
+            QVERIFY(FcConfigAppFontAddFile(nullptr,
+                                           reinterpret_cast<const FcChar8*>(face.constData())));
+        }
+        QVERIFY(listedAsFontconfig());
+        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
+        // Handed over once: the next asker gets fontconfig's own.
+        QVERIFY(listedAsFontconfig());
+        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
     }
 
     // A result is given only for the configuration it was made with.
@@ -231,22 +293,22 @@ private Q_SLOTS:
         FcConfig* other = FcInitLoadConfig();
         QVERIFY(other);
         FcPattern* asked = question("alias");
-        FontSubstitutionCache::enable();
+        FontQuestionCache::enable();
         for (FcConfig* config :
              {static_cast<FcConfig*>(nullptr), other, static_cast<FcConfig*>(nullptr)})
             QVERIFY(givenAsFontconfig(asked, config));
-        QCOMPARE(FontSubstitutionCache::hits(), 0);
+        QCOMPARE(FontQuestionCache::hits(), 0);
         QVERIFY(givenAsFontconfig(asked));
-        QCOMPARE(FontSubstitutionCache::hits(), 1);
+        QCOMPARE(FontQuestionCache::hits(), 1);
         FcPatternDestroy(asked);
-        FontSubstitutionCache::disable();
+        FontQuestionCache::disable();
         FcConfigDestroy(other);
     }
 };
 
-int runFontSubstitutionCacheTest(int argc, char** argv) {
-    FontSubstitutionCacheTest t;
+int runFontQuestionCacheTest(int argc, char** argv) {
+    FontQuestionCacheTest t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "font_substitution_cache_test.moc"
+#include "font_question_cache_test.moc"
