@@ -4,23 +4,26 @@
 
 namespace halvio {
 
-// Before every font engine and every list of fallback faces Qt runs fontconfig's rules over its
-// question (FcConfigSubstitute), a few tenths of a millisecond each: the first page asks 18,
-// each new (a family, a face's file, a pixel size), about 2 ms on the way to its first frame.
-// Once enabled, the rules' result for a question is kept and given again while the configuration
-// stays the same. The questions of one start are kept in a file; the next start runs the rules
-// over them on a thread of its own while Qt reads its font database, so the first page finds
-// the results ready. Only the questions are kept: every result comes from the configuration
-// of the start. Qt gives no setting for it, so this answers FcConfigSubstitute() itself and
-// hands the rest to fontconfig's own.
+// Qt's font questions to fontconfig that cost the first page most, answered ahead. Before every
+// font engine and every list of fallback faces Qt runs fontconfig's rules over its question
+// (FcConfigSubstitute), a few tenths of a millisecond each: the first page asks 18, each new (a
+// family, a face's file, a pixel size), about 2 ms on the way to its first frame. Before its
+// first font it lists every installed face (FcFontList), about 1.4 ms. Once enabled, the rules'
+// result for a question is kept and given again while the configuration stays the same. The
+// questions of one start are kept in a file; the next start lists the faces and runs the rules
+// over them on a thread of its own, so Qt finds the answers ready. Only the questions are kept:
+// every answer comes from the configuration of the start, and a listing is given once, only
+// while the configuration's faces are still the ones it listed. Qt gives no setting for it, so
+// this answers FcConfigSubstitute() and FcFontList() itself and hands the rest to fontconfig's
+// own.
 class FontQuestionCache {
 public:
     static void enable();
     // Forgets every result, stops the questions being noted and answers nothing until enabled
     // again; waits for a filling in progress.
     static void disable();
-    // Runs the rules over the questions kept in `file` on a thread of its own, once the font
-    // configuration is read. A missing or unreadable file fills nothing.
+    // Answers the questions kept in `file` on a thread of its own, once the font configuration
+    // is read. A missing or unreadable file fills nothing.
     static void fillInBackground(const std::string& file);
     // Returns once a filling started above is done.
     static void waitFilled();
