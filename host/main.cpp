@@ -2,6 +2,7 @@
 #include "app/home/single_instance.h"
 #include "host/host_arguments.h"
 #include "platform/ui/font_configuration.h"
+#include "platform/ui/font_question_cache.h"
 
 // The desktop host: creates the Qt application, whose event loop is the program's message
 // loop, and hands the command line to the application entry. A second start hands its link
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Halvio"));
     QApplication::setApplicationVersion(QStringLiteral(HALVIO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("halvio"));
-    if (halvio::handOverOrServe(app, args))
-        return 0;
-    return halvio::appMain(app, args);
+    const int code = halvio::handOverOrServe(app, args) ? 0 : halvio::appMain(app, args);
+    // A start that hands over ends before the font configuration may be read: the thread that
+    // waits for it to answer the font questions ends first.
+    halvio::FontQuestionCache::waitFilled();
+    return code;
 }
