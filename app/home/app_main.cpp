@@ -233,11 +233,6 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
 } // namespace
 
-void prepareFontQuestions() {
-    FontQuestionCache::enable();
-    FontQuestionCache::fillInBackground(fontQuestionsFile());
-}
-
 int appMain(QApplication& app, const QStringList& args) {
     Q_UNUSED(args); // the command line reaches the entry; nothing uses it yet
     QElapsedTimer clock;
@@ -247,8 +242,10 @@ int appMain(QApplication& app, const QStringList& args) {
     InterfaceThreadPainting::enable();
     // Qt asks fontconfig the same question again for each new font size; the answers are kept.
     FontMatchCache::enable();
-    // The font questions of this start are kept once its first page is on screen, and also when
-    // the program ends before that.
+    // The last start's font questions are answered on a thread of their own; this start's are
+    // kept once its first page is on screen, and also when the program ends before that.
+    FontQuestionCache::enable();
+    FontQuestionCache::fillInBackground(fontQuestionsFile());
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
                      [] { FontQuestionCache::save(fontQuestionsFile()); });
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -265,6 +262,9 @@ int appMain(QApplication& app, const QStringList& args) {
 
     spawn(startUp(&window, clock), u"start-up"_s);
     const int code = app.exec();
+    // Ended before the answering thread: it may still wait for the font configuration, whose
+    // reader ends with the program's statics.
+    FontQuestionCache::waitFilled();
     Box::closeAll();
     return code;
 }

@@ -9,8 +9,4 @@ namespace halvio {
 // `args` are the command-line arguments after the program name.
 int appMain(QApplication& app, const QStringList& args);
 
-// Starts answering the last start's font questions on a thread of its own, before Qt starts.
-// Needs the application's name (its cache folder is the questions' place).
-void prepareFontQuestions();
-
 } // namespace halvio
