@@ -171,13 +171,13 @@ std::optional<std::string> keyOf(const FcPattern* pattern) {
 }
 
 // fontconfig's objects, destroyed by their own function.
-template <class T, void (*destroy)(T*)>
-struct Destroyer {
+template <class T, void (*destroy)(T*)> struct Destroyer {
     void operator()(T* object) const { destroy(object); }
 };
 using Pattern = std::unique_ptr<FcPattern, Destroyer<FcPattern, FcPatternDestroy>>;
 using ObjectSet = std::unique_ptr<FcObjectSet, Destroyer<FcObjectSet, FcObjectSetDestroy>>;
 using FontSet = std::unique_ptr<FcFontSet, Destroyer<FcFontSet, FcFontSetDestroy>>;
+using HeldConfig = std::unique_ptr<FcConfig, Destroyer<FcConfig, FcConfigDestroy>>;
 
 // The question a kept line writes out (an empty line: the empty question); none for a line this
 // build did not write.
@@ -329,6 +329,8 @@ FaceSets faceSetsOf(FcConfig* config) {
 struct Listing {
     enum class State { Making, Ready, LeftToAsker } state = State::Making;
     FaceSets faces;
+    // Held while the listing is, so a later configuration never takes its address.
+    HeldConfig config;
     FontSet set;
 };
 
@@ -412,7 +414,9 @@ void makeListing(FcConfig* config, const std::string& question) {
         std::lock_guard lock(g_mutex);
         if (!g_enabled.load(std::memory_order_acquire) || g_listings.contains(question))
             return;
-        g_listings[question].faces = faceSetsOf(config);
+        Listing& listing = g_listings[question];
+        listing.faces = faceSetsOf(config);
+        listing.config.reset(FcConfigReference(config));
     }
     FontSet set(original(config, pattern.get(), objects.get()));
     {
