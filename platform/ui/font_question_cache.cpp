@@ -348,9 +348,10 @@ std::vector<std::string> g_read;
 std::mutex g_fillerMutex;
 std::jthread g_filler;
 
-void forgetLocked() {
+// The rules' results only: a listing holds the configuration it was made from and is checked
+// against it when it is taken.
+void forgetResultsLocked() {
     g_results.clear();
-    g_listings.clear();
     if (g_config)
         FcConfigDestroy(g_config);
     g_config = nullptr;
@@ -367,7 +368,7 @@ void keepLocked(FcConfig* config, const std::string& key, const FcPattern* resul
     if (!g_enabled.load(std::memory_order_acquire) || !givable(result))
         return;
     if (config != g_config) {
-        forgetLocked();
+        forgetResultsLocked();
         g_config = FcConfigReference(config);
     }
     if (g_results.size() >= kMaxResults)
@@ -512,7 +513,8 @@ void disable() {
     g_enabled.store(false, std::memory_order_release);
     waitFilled();
     std::lock_guard lock(g_mutex);
-    forgetLocked();
+    forgetResultsLocked();
+    g_listings.clear();
     g_noting = false;
     g_noted.clear();
     g_read.clear();

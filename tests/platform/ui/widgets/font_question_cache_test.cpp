@@ -274,6 +274,8 @@ private Q_SLOTS:
             QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
         FontQuestionCache::enable();
         FcFontSetDestroy(listFaces(false));
+        // A rule question too: its result, made after the listing, must not take it away.
+        ask("alias");
         FontQuestionCache::save(file);
         startAgain(file);
         if (faceAdded) {
