@@ -1,5 +1,7 @@
 #include "platform/ui/font_match_cache.h"
 
+#include "platform/ui/font_face_sets.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
@@ -29,16 +31,6 @@ struct Answer {
     FcResult result = FcResultNoMatch;
 };
 
-// What the answers were given against: the configuration and its sets of faces. Qt adds an
-// application's face to the application set in place, so its count is part of it.
-struct Faces {
-    FcConfig* config = nullptr;
-    FcFontSet* system = nullptr;
-    FcFontSet* application = nullptr;
-    int applicationCount = 0;
-    bool operator==(const Faces&) const = default;
-};
-
 // A page asks a few dozen questions; the bound only keeps a long session from growing it.
 constexpr std::size_t kMaxAnswers = 512;
 
@@ -47,7 +39,8 @@ std::atomic<int> g_hits{0};
 std::atomic<int> g_byFile{0};
 std::mutex g_mutex;
 std::vector<Answer> g_answers;
-Faces g_faces;
+// What the answers were given against.
+FontFaceSets g_faces;
 // Each face by its file, made once for the faces above: null for a file of several faces.
 std::unordered_map<std::string, FcPattern*> g_byFileIndex;
 bool g_indexed = false;
@@ -66,15 +59,6 @@ void forgetLocked() {
     if (g_faces.config)
         FcConfigDestroy(g_faces.config);
     g_faces = {};
-}
-
-Faces facesOf(FcConfig* config) {
-    Faces f;
-    f.config = config;
-    f.system = FcConfigGetFonts(config, FcSetSystem);
-    f.application = FcConfigGetFonts(config, FcSetApplication);
-    f.applicationCount = f.application ? f.application->nfont : 0;
-    return f;
 }
 
 // fontconfig ranks faces first by their file: a question naming the file of exactly one face
@@ -155,8 +139,8 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     FcPattern* face = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        const Faces now = facesOf(used);
-        if (!(now == g_faces)) {
+        const FontFaceSets now = FontFaceSets::of(used);
+        if (now != g_faces) {
             forgetLocked();
             g_faces = now;
             FcConfigReference(used);
@@ -187,7 +171,7 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     if (!match)
         return nullptr;
     std::lock_guard lock(g_mutex);
-    if (facesOf(used) == g_faces && g_enabled.load(std::memory_order_acquire)) {
+    if (FontFaceSets::of(used) == g_faces && g_enabled.load(std::memory_order_acquire)) {
         if (g_answers.size() >= kMaxAnswers) {
             FcPatternDestroy(g_answers.front().question);
             FcPatternDestroy(g_answers.front().match);

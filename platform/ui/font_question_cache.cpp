@@ -1,6 +1,7 @@
 #include "platform/ui/font_question_cache.h"
 
 #include "platform/ui/font_configuration.h"
+#include "platform/ui/font_face_sets.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -303,32 +304,11 @@ bool givable(const FcPattern* result) {
     });
 }
 
-// What a listing was made from: the configuration and its sets of faces (Qt adds an
-// application's face to the application set in place, so the counts are part of it).
-struct FaceSets {
-    FcConfig* config = nullptr;
-    FcFontSet* system = nullptr;
-    int systemCount = 0;
-    FcFontSet* application = nullptr;
-    int applicationCount = 0;
-    bool operator==(const FaceSets&) const = default;
-};
-
-FaceSets faceSetsOf(FcConfig* config) {
-    FaceSets f;
-    f.config = config;
-    f.system = FcConfigGetFonts(config, FcSetSystem);
-    f.systemCount = f.system ? f.system->nfont : 0;
-    f.application = FcConfigGetFonts(config, FcSetApplication);
-    f.applicationCount = f.application ? f.application->nfont : 0;
-    return f;
-}
-
 // A listing of the last start's, made on the filling thread and handed over once. Asked while
 // it is being made, the asker waits for it; asked before, the filling thread leaves it.
 struct Listing {
     enum class State { Making, Ready, LeftToAsker } state = State::Making;
-    FaceSets faces;
+    FontFaceSets faces;
     // Held while the listing is, so a later configuration never takes its address.
     HeldConfig config;
     FontSet set;
@@ -416,7 +396,7 @@ void makeListing(FcConfig* config, const std::string& question) {
         if (!g_enabled.load(std::memory_order_acquire) || g_listings.contains(question))
             return;
         Listing& listing = g_listings[question];
-        listing.faces = faceSetsOf(config);
+        listing.faces = FontFaceSets::of(config);
         listing.config.reset(FcConfigReference(config));
     }
     FontSet set(original(config, pattern.get(), objects.get()));
@@ -424,7 +404,7 @@ void makeListing(FcConfig* config, const std::string& question) {
         std::lock_guard lock(g_mutex);
         const auto it = g_listings.find(question);
         if (it != g_listings.end()) {
-            if (set && it->second.faces == faceSetsOf(config)) {
+            if (set && it->second.faces == FontFaceSets::of(config)) {
                 it->second.set = std::move(set);
                 it->second.state = Listing::State::Ready;
             } else {
@@ -488,7 +468,7 @@ FontSet takeListing(FcConfig* config, const std::string& question) {
     if (it == g_listings.end() || it->second.state != Listing::State::Ready)
         return nullptr;
     FontSet set = std::move(it->second.set);
-    const bool current = it->second.faces == faceSetsOf(config);
+    const bool current = it->second.faces == FontFaceSets::of(config);
     it->second.state = Listing::State::LeftToAsker;
     return current ? std::move(set) : nullptr;
 }
