@@ -1,5 +1,7 @@
 #include "app/accounts/auth_brand_header.h"
 
+#include "platform/ui/measured_label.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -58,7 +60,7 @@ AuthBrandHeader::AuthBrandHeader(const QString& title, const QString& subtitle, 
     icon->setPixmap(appIcon(72));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    auto* t = new QLabel(title);
+    auto* t = new MeasuredLabel(title);
     t->setObjectName(u"auth_title"_s);
     t->setAlignment(Qt::AlignCenter);
     t->setWordWrap(true);
@@ -68,7 +70,7 @@ AuthBrandHeader::AuthBrandHeader(const QString& title, const QString& subtitle, 
     t->setFont(tf);
     layout->addWidget(t);
     if (!subtitle.isEmpty()) {
-        auto* s = new QLabel(subtitle);
+        auto* s = new MeasuredLabel(subtitle);
         s->setObjectName(u"auth_subtitle"_s);
         s->setAlignment(Qt::AlignCenter);
         s->setWordWrap(true);

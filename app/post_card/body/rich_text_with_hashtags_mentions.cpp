@@ -3,7 +3,6 @@
 #include "app/core/text_parser.h"
 #include "platform/ui/text_direction.h"
 
-#include <QEvent>
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <algorithm>
@@ -85,7 +84,7 @@ RichTextWithHashtagsMentions::RichTextWithHashtagsMentions(
     const QString& text, const BodyTextStyle& style, const QColor& hashtagColor,
     const QColor& mentionColor, const std::optional<QList<QJsonObject>>& inlineLinks,
     QWidget* parent)
-    : QLabel(parent) {
+    : MeasuredLabel({}, parent) {
     setObjectName(QStringLiteral("postRichText"));
     setWordWrap(true);
     setTextFormat(Qt::RichText);
@@ -198,7 +197,6 @@ QString RichTextWithHashtagsMentions::toHtml(const QList<TextSpan>& spans,
 
 void RichTextWithHashtagsMentions::setSpans(const QList<TextSpan>& spans, const QString& html) {
     m_spans = spans;
-    m_heights.clear();
     setText(html);
     // A label without a parent yet is shown by the layout that takes it: shown here it would
     // become a window of its own.
@@ -206,34 +204,6 @@ void RichTextWithHashtagsMentions::setSpans(const QList<TextSpan>& spans, const 
         hide();
     else if (parentWidget())
         show();
-}
-
-int RichTextWithHashtagsMentions::heightForWidth(int width) const {
-    // setText is not virtual: a text set around setSpans drops the heights here.
-    if (m_heightsText != text()) {
-        m_heights.clear();
-        m_heightsText = text();
-    }
-    if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
-        return *it;
-    const int height = QLabel::heightForWidth(width);
-    if (m_heights.size() >= 8)
-        m_heights.clear();
-    m_heights.insert(width, height);
-    return height;
-}
-
-void RichTextWithHashtagsMentions::changeEvent(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::ContentsRectChange:
-        m_heights.clear();
-        break;
-    default:
-        break;
-    }
-    QLabel::changeEvent(event);
 }
 
 void RichTextWithHashtagsMentions::activateSpan(int index) {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/core/safe_link.h"
+#include "platform/ui/measured_label.h"
 
 #include <QColor>
-#include <QHash>
 #include <QJsonObject>
-#include <QLabel>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -32,7 +31,8 @@ struct TextSpan {
 // A post text with tappable hashtags, mentions, addresses and inline links, drawn as one rich
 // text. Taps on hashtags and mentions are reported (the card opens the pages); addresses open
 // only through SafeLink.
-class RichTextWithHashtagsMentions : public QLabel {
+// A list asks a row's height several times while it lays the row out: measured once per width.
+class RichTextWithHashtagsMentions : public MeasuredLabel {
     Q_OBJECT
 public:
     RichTextWithHashtagsMentions(const QString& text, const BodyTextStyle& style,
@@ -57,10 +57,6 @@ public:
     // Runs the tap of span `index` as a click on it would.
     void activateSpan(int index);
 
-    // Measured once per width for the same text and font: a list asks a row's height several
-    // times while it lays the row out, and each answer shapes the whole text again.
-    int heightForWidth(int width) const override;
-
 Q_SIGNALS:
     void hashtagTapped(const QString& tag);
     void mentionTapped(const QString& name);
@@ -70,15 +66,12 @@ Q_SIGNALS:
 protected:
     // Set by subclasses and the body that draw their own span lists.
     void setSpans(const QList<TextSpan>& spans, const QString& html);
-    void changeEvent(QEvent* event) override;
 
 private:
     void onLinkActivated(const QString& href);
 
     QList<TextSpan> m_spans;
     LinkOpenFunction m_opener;
-    mutable QHash<int, int> m_heights;
-    mutable QString m_heightsText; // the text the heights were measured for
 };
 
 } // namespace halvio

@@ -15,15 +15,16 @@ int runInterfaceThreadPaintingTest(int argc, char** argv);
 int runFontMatchCacheTest(int argc, char** argv);
 int runFirstPaintWatcherTest(int argc, char** argv);
 int runFontQuestionCacheTest(int argc, char** argv);
+int runMeasuredLabelTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto run :
-         {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
-          runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
-          runFontMatchCacheTest, runFirstPaintWatcherTest, runFontQuestionCacheTest})
+    for (auto run : {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest,
+                     runNetworkImageTest, runLookTest, runWaitForTest, runTabSwipeTest,
+                     runInterfaceThreadPaintingTest, runFontMatchCacheTest,
+                     runFirstPaintWatcherTest, runFontQuestionCacheTest, runMeasuredLabelTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
