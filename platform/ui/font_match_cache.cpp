@@ -61,12 +61,24 @@ void forgetLocked() {
     g_faces = {};
 }
 
+// Faces read from fontconfig's cache files cannot be compared where they lie: copies can.
+bool sameFace(const FcPattern* a, const FcPattern* b) {
+    FcPattern* copyA = FcPatternDuplicate(a);
+    FcPattern* copyB = FcPatternDuplicate(b);
+    const bool same = copyA && copyB && FcPatternEqual(copyA, copyB);
+    if (copyA)
+        FcPatternDestroy(copyA);
+    if (copyB)
+        FcPatternDestroy(copyB);
+    return same;
+}
+
 // fontconfig ranks faces first by their file: a question naming the file of exactly one face
 // (as Qt's does for the face an engine was made from) has that face as its best, whatever the
 // rest of the question says. Its answer is then the face prepared for the question, as
 // fontconfig prepares its best, without scoring every other face. A face without a file would
-// tie with it there, so any such face, or a file shared by several faces (a collection),
-// leaves the question to fontconfig.
+// tie with it there, so any such face, or a file shared by several different faces (a
+// collection), leaves the question to fontconfig.
 FcPattern* onlyFaceOfFileLocked(FcConfig* config, FcPattern* pattern) {
     FcChar8* file = nullptr;
     FcChar8* second = nullptr;
@@ -85,7 +97,9 @@ FcPattern* onlyFaceOfFileLocked(FcConfig* config, FcPattern* pattern) {
                 }
                 const auto [it, added] = g_byFileIndex.try_emplace(
                     reinterpret_cast<const char*>(faceFile), set->fonts[i]);
-                if (!added)
+                // The same face listed again (an installed face the program also adds) ties
+                // with itself, and fontconfig keeps the first it scored: the one kept here.
+                if (!added && it->second && !sameFace(it->second, set->fonts[i]))
                     it->second = nullptr;
             }
         }

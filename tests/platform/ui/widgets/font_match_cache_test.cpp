@@ -138,8 +138,9 @@ private Q_SLOTS:
         QVERIFY(FontMatchCache::answeredByFile() > 0);
     }
 
-    // A file that holds two faces leaves the choice between them to fontconfig.
-    void aFileOfTwoFacesGoesToFontconfig() {
+    // The same face listed twice (an installed face the program adds again) is still answered
+    // from the face; a file listed with two different faces leaves the choice to fontconfig.
+    void aFileListedTwiceIsAnsweredAsFontconfigDoes() {
         FcPattern* q = question("DejaVu Sans", 0);
         FcResult result = FcResultNoMatch;
         FcPattern* face = fontconfigAnswer(q, &result);
@@ -154,18 +155,35 @@ private Q_SLOTS:
         FcPatternAddDouble(named, FC_PIXEL_SIZE, 14);
         FcConfigSubstitute(nullptr, named, FcMatchPattern);
         FcDefaultSubstitute(named);
-        // Answered from the face while it is the file's only one...
-        FcPatternDestroy(FcFontMatch(nullptr, named, &result));
+        const auto answersAsFontconfig = [&] {
+            FcResult expectedResult = FcResultNoMatch;
+            FcPattern* expected = fontconfigAnswer(named, &expectedResult);
+            FcResult gotResult = FcResultNoMatch;
+            FcPattern* got = FcFontMatch(nullptr, named, &gotResult);
+            const bool same =
+                got && expected && FcPatternEqual(got, expected) && gotResult == expectedResult;
+            FcPatternDestroy(got);
+            FcPatternDestroy(expected);
+            return same;
+        };
+        QVERIFY(answersAsFontconfig());
         QCOMPARE(FontMatchCache::answeredByFile(), 1);
-        // ...and by fontconfig once the program has added the same file again.
         QVERIFY(QFontDatabase::addApplicationFont(QString::fromUtf8(file)) >= 0);
-        FcResult expectedResult = FcResultNoMatch;
-        FcPattern* expected = fontconfigAnswer(named, &expectedResult);
-        FcPattern* got = FcFontMatch(nullptr, named, &result);
-        QVERIFY(got && expected && FcPatternEqual(got, expected));
-        QCOMPARE(FontMatchCache::answeredByFile(), 1);
-        FcPatternDestroy(got);
-        FcPatternDestroy(expected);
+        QVERIFY(answersAsFontconfig());
+        QCOMPARE(FontMatchCache::answeredByFile(), 2);
+
+        // Another face of the same file, as a collection lists its faces: it ties with the
+        // first on the file, and the rest of the question decides between them.
+        FcFontSet* added = FcConfigGetFonts(nullptr, FcSetApplication);
+        QVERIFY(added && added->nfont > 0);
+        FcPattern* other = FcPatternDuplicate(added->fonts[added->nfont - 1]);
+        FcPatternDel(other, FC_FAMILY);
+        FcPatternAddString(other, FC_FAMILY, reinterpret_cast<const FcChar8*>("Halvio Other Face"));
+        FcPatternDel(other, FC_INDEX);
+        FcPatternAddInteger(other, FC_INDEX, 1);
+        QVERIFY(FcFontSetAdd(added, other));
+        QVERIFY(answersAsFontconfig());
+        QCOMPARE(FontMatchCache::answeredByFile(), 2);
         FcPatternDestroy(named);
     }
 
