@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -264,7 +265,38 @@ ObjectSet objectSetOf(std::string_view line) {
 }
 
 // Makes `pattern` hold exactly what `result` holds, values in order, bindings kept.
-void replaceWith(FcPattern* pattern, const FcPattern* result) {
+// A kept result with its values read out once: fontconfig reaches a pattern's values only by
+// their place in a list, and the fallback families of a result run to about a hundred.
+struct Result {
+    struct Object {
+        const char* name = nullptr;
+        std::vector<std::pair<FcValue, FcValueBinding>> values;
+    };
+    Pattern pattern; // owns what the values point to
+    std::vector<Object> objects;
+};
+
+Result resultOf(const FcPattern* made) {
+    Result kept{Pattern(FcPatternDuplicate(made)), {}};
+    const FcPattern* pattern = kept.pattern.get();
+    if (!pattern)
+        return kept;
+    eachObject(pattern, [&](FcPatternIter& it) {
+        Result::Object object{FcPatternIterGetObject(pattern, &it), {}};
+        const int count = FcPatternIterValueCount(pattern, &it);
+        for (int i = 0; i < count; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingStrong;
+            if (FcPatternIterGetValue(pattern, &it, i, &value, &binding) == FcResultMatch)
+                object.values.emplace_back(value, binding);
+        }
+        kept.objects.push_back(std::move(object));
+        return true;
+    });
+    return kept;
+}
+
+void replaceWith(FcPattern* pattern, const Result& result) {
     std::vector<std::string> objects;
     eachObject(pattern, [&](FcPatternIter& it) {
         objects.emplace_back(FcPatternIterGetObject(pattern, &it));
@@ -272,21 +304,15 @@ void replaceWith(FcPattern* pattern, const FcPattern* result) {
     });
     for (const std::string& object : objects)
         FcPatternDel(pattern, object.c_str());
-    eachObject(result, [&](FcPatternIter& it) {
-        const char* object = FcPatternIterGetObject(result, &it);
-        const int count = FcPatternIterValueCount(result, &it);
-        for (int i = 0; i < count; ++i) {
-            FcValue value;
-            FcValueBinding binding = FcValueBindingStrong;
-            if (FcPatternIterGetValue(result, &it, i, &value, &binding) != FcResultMatch)
-                continue;
-            if (binding == FcValueBindingWeak)
-                FcPatternAddWeak(pattern, object, value, FcTrue);
+    // Each value put first, the last one first: fontconfig finds a list's end by walking it.
+    for (const Result::Object& object : result.objects) {
+        for (auto it = object.values.rbegin(); it != object.values.rend(); ++it) {
+            if (it->second == FcValueBindingWeak)
+                FcPatternAddWeak(pattern, object.name, it->first, FcFalse);
             else
-                FcPatternAdd(pattern, object, value, FcTrue);
+                FcPatternAdd(pattern, object.name, it->first, FcFalse);
         }
-        return true;
-    });
+    }
 }
 
 // Only strong and weak values can be given again (fontconfig settles "same" as it adds them).
@@ -319,7 +345,7 @@ std::atomic<int> g_hits{0};
 std::mutex g_mutex;
 // The configuration the results were made with, held so a later one never takes its address.
 FcConfig* g_config = nullptr;
-std::unordered_map<std::string, Pattern> g_results;
+std::unordered_map<std::string, Result> g_results;
 std::unordered_map<std::string, Listing> g_listings;
 std::condition_variable g_listed;
 bool g_noting = false;
@@ -337,11 +363,11 @@ void forgetResultsLocked() {
     g_config = nullptr;
 }
 
-const FcPattern* resultLocked(FcConfig* config, const std::string& key) {
+const Result* resultLocked(FcConfig* config, const std::string& key) {
     if (config != g_config)
         return nullptr;
     const auto it = g_results.find(key);
-    return it == g_results.end() ? nullptr : it->second.get();
+    return it == g_results.end() || !it->second.pattern ? nullptr : &it->second;
 }
 
 void keepLocked(FcConfig* config, const std::string& key, const FcPattern* result) {
@@ -354,7 +380,7 @@ void keepLocked(FcConfig* config, const std::string& key, const FcPattern* resul
     if (g_results.size() >= kMaxResults)
         g_results.clear();
     // Both threads may have made the same result; the copy is then dropped, not kept twice.
-    Pattern copy(FcPatternDuplicate(result));
+    Result copy = resultOf(result);
     g_results.try_emplace(key, std::move(copy));
 }
 
@@ -584,8 +610,8 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
     {
         std::lock_guard lock(g_mutex);
         noteLocked(noteOf('S', *key));
-        if (const FcPattern* result = resultLocked(used, *key)) {
-            replaceWith(pattern, result);
+        if (const Result* result = resultLocked(used, *key)) {
+            replaceWith(pattern, *result);
             g_hits.fetch_add(1);
             return FcTrue;
         }
