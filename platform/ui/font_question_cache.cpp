@@ -264,7 +264,6 @@ ObjectSet objectSetOf(std::string_view line) {
     return objects;
 }
 
-// Makes `pattern` hold exactly what `result` holds, values in order, bindings kept.
 // A kept result with its values read out once: fontconfig reaches a pattern's values only by
 // their place in a list, and the fallback families of a result run to about a hundred.
 struct Result {
@@ -296,6 +295,7 @@ Result resultOf(const FcPattern* made) {
     return kept;
 }
 
+// Makes `pattern` hold exactly what `result` holds, values in order, bindings kept.
 void replaceWith(FcPattern* pattern, const Result& result) {
     std::vector<std::string> objects;
     eachObject(pattern, [&](FcPatternIter& it) {

@@ -23,7 +23,7 @@ int MeasuredLabel::heightForWidth(int width) const {
     if (!pixmap().isNull() || movie())
         return QLabel::heightForWidth(width);
     // QLabel's setters are not virtual: a changed text or setting shows in what they return.
-    if (Measured now = measuredNow(); !(now == m_measured)) {
+    if (Measured now = measuredNow(); now != m_measured) {
         m_heights.clear();
         m_measured = std::move(now);
     }
