@@ -4,6 +4,7 @@
 #include "app/core/core_logging.h"
 
 #include "app/accounts/accounts_api.h"
+#include "app/accounts/auth_brand_header.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/cognito_service.h"
@@ -14,6 +15,7 @@
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/social_graph/social_graph_slots.h"
+#include "platform/async/side_thread.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -248,6 +250,10 @@ int appMain(QApplication& app, const QStringList& args) {
     FontQuestionCache::fillInBackground(fontQuestionsFile());
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
                      [] { FontQuestionCache::save(fontQuestionsFile()); });
+    // The sign-in header's picture is read beside the start (a signed-in start never shows it,
+    // so not where it would take turns with the start).
+    if (SideThread::runsBeside())
+        AuthBrandHeader::prepareIcon();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);

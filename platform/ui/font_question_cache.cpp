@@ -1,5 +1,6 @@
 #include "platform/ui/font_question_cache.h"
 
+#include "platform/async/side_thread.h"
 #include "platform/ui/font_configuration.h"
 #include "platform/ui/font_face_sets.h"
 
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -352,7 +352,7 @@ bool g_noting = false;
 std::vector<std::string> g_noted;
 std::vector<std::string> g_read;
 std::mutex g_fillerMutex;
-std::jthread g_filler;
+SideThread g_filler;
 
 // The rules' results only: a listing holds the configuration it was made from and is checked
 // against it when it is taken.
@@ -530,7 +530,7 @@ void fillInBackground(const std::string& file) {
     std::lock_guard lock(g_fillerMutex);
     if (g_filler.joinable())
         g_filler.join();
-    g_filler = std::jthread([file] { fill(file); });
+    g_filler = SideThread([file] { fill(file); });
 }
 
 void save(const std::string& file) {

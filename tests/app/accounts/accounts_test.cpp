@@ -4,6 +4,7 @@
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
 #include "app/accounts/accounts_routes.h"
+#include "app/accounts/auth_brand_header.h"
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/email_verification_page.h"
 #include "app/accounts/forgot_password_page.h"
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void loginPageRejectsInvalidInput_data();
     void loginPageRejectsInvalidInput();
     void loginPageSignsIn();
+    void headerPictureReadAhead();
     void registrationWizardEndToEnd();
     void wizardBackNavigation_data();
     void wizardBackNavigation();
@@ -812,6 +814,23 @@ void AccountsTest::loginPageRejectsInvalidInput() {
     if (!passwordMessage.isEmpty())
         QCOMPARE(findByName<QLabel>(page, u"login_password_error"_s)->text(), passwordMessage);
     QVERIFY(!static_cast<LoginPage*>(page)->isLoading()); // nothing went to the backend
+}
+
+// The start reads the header's picture on a thread of its own: the first header takes that
+// one, the next read it in place, and all show the same picture.
+void AccountsTest::headerPictureReadAhead() {
+    AuthBrandHeader::prepareIcon();
+    const QImage first =
+        findByName<QLabel>(show(new LoginPage, 500), u"auth_app_icon"_s)->pixmap().toImage();
+    const QImage second =
+        findByName<QLabel>(show(new LoginPage, 500), u"auth_app_icon"_s)->pixmap().toImage();
+    QCOMPARE(first.size(), QSize(72, 72));
+    QCOMPARE(first.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             second.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // The picture itself, corners cut: not the letter drawn when it is missing.
+    QCOMPARE(qAlpha(first.pixel(0, 0)), 0);
+    const QImage bundled = QImage(u":/assets/preload_icon.png"_s).scaled(72, 72);
+    QCOMPARE(first.pixelColor(36, 36).rgb(), bundled.pixelColor(36, 36).rgb());
 }
 
 void AccountsTest::loginPageSignsIn() {
