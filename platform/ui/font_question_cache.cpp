@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,14 @@ Substitute fontconfigSubstitute() {
 
 List fontconfigList() {
     static const List original = reinterpret_cast<List>(dlsym(RTLD_NEXT, "FcFontList"));
+    return original;
+}
+
+using SetDestroy = void (*)(FcFontSet*);
+
+SetDestroy fontconfigSetDestroy() {
+    static const SetDestroy original =
+        reinterpret_cast<SetDestroy>(dlsym(RTLD_NEXT, "FcFontSetDestroy"));
     return original;
 }
 
@@ -353,6 +362,26 @@ std::vector<std::string> g_noted;
 std::vector<std::string> g_read;
 std::mutex g_fillerMutex;
 SideThread g_filler;
+// Listings given while the first page's questions are noted, and those of them given back: a
+// listing's hundreds of faces take half a millisecond to free, which waits until then. Never
+// locked while g_mutex is taken.
+std::mutex g_givenMutex;
+bool g_holdingGiven = false;
+std::unordered_set<FcFontSet*> g_given;
+std::vector<FcFontSet*> g_givenBack;
+
+// Frees the listings given back and holds no more.
+void releaseGiven() {
+    std::vector<FcFontSet*> givenBack;
+    {
+        std::lock_guard lock(g_givenMutex);
+        g_holdingGiven = false;
+        givenBack.swap(g_givenBack);
+    }
+    if (const SetDestroy destroy = fontconfigSetDestroy())
+        for (FcFontSet* set : givenBack)
+            destroy(set);
+}
 
 // The rules' results only: a listing holds the configuration it was made from and is checked
 // against it when it is taken.
@@ -513,11 +542,14 @@ void enable() {
     g_noted.clear();
     g_read.clear();
     g_enabled.store(true, std::memory_order_release);
+    std::lock_guard givenLock(g_givenMutex);
+    g_holdingGiven = true;
 }
 
 void disable() {
     g_enabled.store(false, std::memory_order_release);
     waitFilled();
+    releaseGiven();
     std::lock_guard lock(g_mutex);
     forgetResultsLocked();
     g_listings.clear();
@@ -534,6 +566,7 @@ void fillInBackground(const std::string& file) {
 }
 
 void save(const std::string& file) {
+    releaseGiven();
     std::vector<std::string> noted;
     {
         std::lock_guard lock(g_mutex);
@@ -640,9 +673,30 @@ extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectS
         std::lock_guard lock(g_mutex);
         noteLocked(noteOf('L', question));
     }
-    if (FontSet set = takeListing(used, question)) {
+    FcFontSet* set = nullptr;
+    if (FontSet taken = takeListing(used, question)) {
         g_hits.fetch_add(1);
-        return set.release();
+        set = taken.release();
+    } else {
+        set = original(config, pattern, objects);
     }
-    return original(config, pattern, objects);
+    if (set) {
+        std::lock_guard lock(g_givenMutex);
+        if (g_holdingGiven)
+            g_given.insert(set);
+    }
+    return set;
+}
+
+extern "C" void FcFontSetDestroy(FcFontSet* set) {
+    using namespace halvio::questions;
+    {
+        std::lock_guard lock(g_givenMutex);
+        if (g_given.erase(set) && g_holdingGiven) {
+            g_givenBack.push_back(set);
+            return;
+        }
+    }
+    if (const SetDestroy destroy = fontconfigSetDestroy())
+        destroy(set);
 }

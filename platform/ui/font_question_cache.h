@@ -13,9 +13,10 @@ namespace halvio {
 // questions of one start are kept in a file; the next start lists the faces and runs the rules
 // over them on a thread of its own, so Qt finds the answers ready. Only the questions are kept:
 // every answer comes from the configuration of the start, and a listing is given once, only
-// while the configuration's faces are still the ones it listed. Qt gives no setting for it, so
-// this answers FcConfigSubstitute() and FcFontList() itself and hands the rest to fontconfig's
-// own.
+// while the configuration's faces are still the ones it listed. A listing given back before
+// save() is freed there (freeing its faces takes about half a millisecond). Qt gives no setting
+// for it, so this answers FcConfigSubstitute(), FcFontList() and FcFontSetDestroy() itself and
+// hands the rest to fontconfig's own.
 class FontQuestionCache {
 public:
     static void enable();
@@ -29,7 +30,7 @@ public:
     static void waitFilled();
     // Writes the questions asked since enable() to `file` when they differ from the ones read
     // from it or written last, and stops noting them: the first page's questions are the ones
-    // worth keeping.
+    // worth keeping. Frees the listings given back until then.
     static void save(const std::string& file);
     // Questions answered from kept results since the last enable().
     static int hits();

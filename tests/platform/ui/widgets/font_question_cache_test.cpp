@@ -290,6 +290,26 @@ private Q_SLOTS:
         QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
     }
 
+    // Given back while the first page's questions are noted, a listing is freed at save(),
+    // after the first page: until then it is whole.
+    void aListingGivenBackIsFreedAtSave() {
+        QTemporaryDir dir;
+        const std::string file =
+            QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
+        FontQuestionCache::enable();
+        FcFontSet* given = listFaces(false);
+        FcFontSet* expected = listFaces(true);
+        QVERIFY(given && expected && expected->nfont > 0);
+        FcFontSetDestroy(given);
+        QCOMPARE(given->nfont, expected->nfont);
+        for (int i = 0; i < expected->nfont; ++i)
+            QVERIFY(FcPatternEqual(given->fonts[i], expected->fonts[i]));
+        FcFontSetDestroy(expected);
+        FontQuestionCache::save(file);
+        // Freed from here on as soon as given back (the sanitizer's build sees both).
+        FcFontSetDestroy(listFaces(false));
+    }
+
     // A result is given only for the configuration it was made with.
     void anotherConfigurationGetsItsOwnResult() {
         FcConfig* other = FcInitLoadConfig();
