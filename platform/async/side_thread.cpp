@@ -40,8 +40,13 @@ SideThread::SideThread(std::function<void()> work) {
         start->restricted = pthread_attr_setaffinity_np(&attr, sizeof elsewhere, &elsewhere) == 0;
     }
     side_thread::Start* handed = start.release();
-    const int failed = pthread_create(&_thread, &attr, &side_thread::run, handed);
+    int failed = pthread_create(&_thread, &attr, &side_thread::run, handed);
     pthread_attr_destroy(&attr);
+    // A placement the system refuses (a processor taken away meanwhile) is no reason not to run.
+    if (failed && handed->restricted) {
+        handed->restricted = false;
+        failed = pthread_create(&_thread, nullptr, &side_thread::run, handed);
+    }
     if (failed) {
         delete handed;
         throw std::runtime_error("could not start a thread");
