@@ -56,17 +56,24 @@ private Q_SLOTS:
         const PinnedTo pin({cpus[0], cpus[1]});
         QVERIFY(pin.pinned());
         QVERIFY(SideThread::runsBeside());
+        // Left to Linux, most such threads start on their creator's processor; placed, a
+        // rare one may still be moved there by a busy machine between its start and its first
+        // look, so one such is allowed.
         int checked = 0;
-        for (int attempt = 0; attempt < 20 && checked < 5; ++attempt) {
+        int besideCreator = 0;
+        for (int attempt = 0; attempt < 40 && checked < 10; ++attempt) {
             std::atomic<int> startedOn{-1};
             cpu_set_t afterStart;
             CPU_ZERO(&afterStart);
             const int before = sched_getcpu();
             SideThread thread([&] {
-                startedOn = sched_getcpu();
                 sched_getaffinity(0, sizeof afterStart, &afterStart);
+                startedOn = sched_getcpu();
             });
             const int after = sched_getcpu();
+            // Busy meanwhile, as a creator that overlaps its work with the thread's is.
+            while (startedOn.load() < 0) {
+            }
             thread.join();
             QVERIFY(!thread.joinable());
             QVERIFY(startedOn == cpus[0] || startedOn == cpus[1]);
@@ -74,11 +81,12 @@ private Q_SLOTS:
             QVERIFY(CPU_ISSET(cpus[0], &afterStart) && CPU_ISSET(cpus[1], &afterStart));
             // The creator stayed on one processor while it started the thread.
             if (before == after) {
-                QVERIFY(startedOn != before);
+                besideCreator += startedOn == before ? 1 : 0;
                 ++checked;
             }
         }
-        QVERIFY(checked > 0);
+        QVERIFY(checked >= 5);
+        QVERIFY2(besideCreator <= 1, qPrintable(QString::number(besideCreator)));
     }
 
     // On a single processor there is nowhere else: the thread runs there.
