@@ -363,8 +363,8 @@ std::vector<std::string> g_read;
 std::mutex g_fillerMutex;
 SideThread g_filler;
 // Listings given while the first page's questions are noted, and those of them given back: a
-// listing's hundreds of faces take half a millisecond to free, which waits until then. Never
-// locked while g_mutex is taken.
+// listing's hundreds of faces take half a millisecond to free, which waits until then. Taken
+// after g_mutex (a listing freed under it comes here), never before it.
 std::mutex g_givenMutex;
 bool g_holdingGiven = false;
 std::unordered_set<FcFontSet*> g_given;
