@@ -3,7 +3,6 @@
 #include "platform/async/side_thread.h"
 #include "platform/ui/measured_label.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
