@@ -13,6 +13,7 @@
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
+#include "app/offline/connectivity_banner.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/async/side_thread.h"
@@ -131,6 +132,7 @@ std::string fontQuestionsFile() {
 // The services the first page does not wait for, started once it is on screen.
 QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock) {
     FontQuestionCache::save(fontQuestionsFile());
+    ConnectivityBanner::releaseWatch();
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
@@ -214,6 +216,8 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
+    // The first page's banner starts the connectivity watch once the page has been painted.
+    ConnectivityBanner::holdWatch();
     // Built inside the window: moved in afterwards, every widget would be styled again.
     auto* root = new MyApp(window.data());
     startupStamp(clock, "root-built");

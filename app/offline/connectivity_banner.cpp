@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QVariantAnimation>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +22,30 @@ namespace {
 const QColor kLost(0xC6, 0x28, 0x28);
 const QColor kRestored(0x2E, 0x7D, 0x32);
 constexpr int kBarHeight = 26;
+
+namespace watch_start {
+bool held = false;
+bool asked = false;
+
+void start() {
+    if (held) {
+        asked = true;
+        return;
+    }
+    spawn(OfflineService::instance().initialize(), u"connectivity watch"_s);
+}
+} // namespace watch_start
 } // namespace
+
+void ConnectivityBanner::holdWatch() {
+    watch_start::held = true;
+}
+
+void ConnectivityBanner::releaseWatch() {
+    watch_start::held = false;
+    if (std::exchange(watch_start::asked, false))
+        watch_start::start();
+}
 
 ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
     : QWidget(parent)
@@ -80,7 +104,7 @@ ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
     });
 
     OfflineService& service = OfflineService::instance();
-    spawn(service.initialize(), u"connectivity watch"_s);
+    watch_start::start();
     m_lastOffline = service.isOffline.value();
     m_listener =
         service.isOffline.listen(this, [this](bool offline) { _onConnectivityChanged(offline); });

@@ -38,6 +38,11 @@ public:
     bool barRestored() const { return m_restored; }
     // The message for a queued action the backend refused for good ({"type": …}).
     static QString droppedActionText(const QJsonObject& action);
+    // While the start-up's first page waits for its paint, banners made meanwhile do not start
+    // the watch: its answer would lay the bar out and paint it in that first frame. Released,
+    // the watch starts if a banner asked for it.
+    static void holdWatch();
+    static void releaseWatch();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -375,6 +375,17 @@ private Q_SLOTS:
         service.isOffline.set(false);
     }
 
+    // Held for the start-up's first paint, a banner's watch starts only once released.
+    void bannerWatchHeldUntilReleased() {
+        const int before = m_probe.hits;
+        ConnectivityBanner::holdWatch();
+        ConnectivityBanner page(new QLabel(u"الصفحة"_s));
+        QTest::qWait(300);
+        QCOMPARE(m_probe.hits, before);
+        ConnectivityBanner::releaseWatch();
+        QVERIFY(halvio::test::waitFor([&] { return m_probe.hits > before; }, 5000));
+    }
+
     // The lighter service's probe: names in turn, true at the first that gives an address.
     // Only names this machine answers itself (no lookup leaves it).
     void nameLookupProbe_data() {
