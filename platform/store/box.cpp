@@ -9,18 +9,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
 namespace {
+namespace box_store {
 
 // Numbered schema migrations; entry i brings the file from version i to i + 1. Append only.
 const QList<QStringList>& migrations() {
@@ -61,11 +60,12 @@ std::optional<QJsonValue> decode(const QString& text) {
     return doc.array().at(0);
 }
 
+} // namespace box_store
 } // namespace
 
 Box& Box::open(const QString& name) {
-    const QString safe = safeName(name);
-    auto& boxes = registry();
+    const QString safe = box_store::safeName(name);
+    auto& boxes = box_store::registry();
     auto it = boxes.find(safe);
     if (it != boxes.end()) {
         if (!it->second->isOpen())
@@ -82,11 +82,11 @@ Box& Box::open(const QString& name) {
 
 QString Box::filePathFor(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) % u"/halvio/"_s %
-           safeName(name) % u".box"_s;
+           box_store::safeName(name) % u".box"_s;
 }
 
 void Box::closeAll() {
-    for (auto& [name, box] : registry())
+    for (auto& [name, box] : box_store::registry())
         box->close();
 }
 
@@ -103,40 +103,25 @@ Box::~Box() {
 }
 
 bool Box::isOpen() const {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
+    return m_database && m_database->isOpen();
 }
 
 void Box::close() {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    m_database.reset();
 }
 
 bool Box::openDatabase() {
+    close();
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-            db.setDatabaseName(m_filePath);
-            if (db.open()) {
-                QSqlQuery q(db);
-                // WAL with full sync: a committed put is on disk before put() returns.
-                const bool pragmas = q.exec(u"PRAGMA journal_mode=WAL"_s) &&
-                                     q.exec(u"PRAGMA synchronous=FULL"_s) &&
-                                     q.exec(u"PRAGMA busy_timeout=5000"_s);
-                if (pragmas && migrate())
-                    return true;
-                qCWarning(lcStore) << "box" << m_name << "cannot be used:" << q.lastError().text();
-            } else {
-                qCWarning(lcStore)
-                    << "box" << m_name << "cannot be opened:" << db.lastError().text();
-            }
-        }
+        m_database = BoxDatabaseSystem::instance().open(m_filePath, m_connectionName);
+        // Without the SQL module nothing opens, and the file is not a damaged one: leave it be.
+        if (!m_database)
+            return false;
+        if (!m_database->isOpen())
+            qCWarning(lcStore) << "box" << m_name << "cannot be opened:" << m_database->lastError();
+        else if (migrate())
+            return true;
         close();
         if (attempt == 0 && QFile::exists(m_filePath)) {
             // Keep the damaged file (and its journal) for recovery, start a fresh one.
@@ -158,41 +143,27 @@ bool Box::openDatabase() {
 int Box::schemaVersion() const {
     if (!isOpen())
         return -1;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return m_database->schemaVersion().value_or(-1);
 }
 
 bool Box::migrate() {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    QSqlQuery q(db);
     // Reading the version also tells whether the file is a database at all.
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+    const std::optional<int> current = m_database->schemaVersion();
+    if (!current) {
+        qCWarning(lcStore) << "box" << m_name << "cannot be used:" << m_database->lastError();
         return false;
-    int version = q.value(0).toInt();
-    q.finish();
-    const auto& steps = migrations();
+    }
+    const auto& steps = box_store::migrations();
+    int version = *current;
     if (version > steps.size()) {
         qCWarning(lcStore) << "box" << m_name << "has a newer schema" << version
                            << "than this build knows; using it as is";
         return true;
     }
     for (; version < steps.size(); ++version) {
-        if (!db.transaction())
-            return false;
-        bool ok = true;
-        for (const QString& statement : steps.at(version)) {
-            if (!q.exec(statement)) {
-                qCWarning(lcStore) << "box" << m_name << "migration" << version + 1
-                                   << "failed:" << q.lastError().text();
-                ok = false;
-                break;
-            }
-        }
-        ok = ok && q.exec(u"PRAGMA user_version = "_s % QString::number(version + 1));
-        if (!ok || !db.commit()) {
-            db.rollback();
+        if (!m_database->migrate(version + 1, steps.at(version))) {
+            qCWarning(lcStore) << "box" << m_name << "migration" << version + 1
+                               << "failed:" << m_database->lastError();
             return false;
         }
     }
@@ -202,16 +173,14 @@ bool Box::migrate() {
 QJsonValue Box::get(const QString& key, const QJsonValue& defaultValue) const {
     if (!isOpen())
         return defaultValue;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(u"SELECT value FROM entries WHERE key = ?"_s);
-    q.addBindValue(key);
-    if (!q.exec()) {
-        qCWarning(lcStore) << "box" << m_name << "read failed:" << q.lastError().text();
+    std::optional<QString> text;
+    if (!m_database->get(key, text)) {
+        qCWarning(lcStore) << "box" << m_name << "read failed:" << m_database->lastError();
         return defaultValue;
     }
-    if (!q.next())
+    if (!text)
         return defaultValue;
-    const auto value = decode(q.value(0).toString());
+    const auto value = box_store::decode(*text);
     if (!value) {
         qCDebug(lcStore) << "box" << m_name << "skips an unreadable value for" << key;
         return defaultValue;
@@ -222,13 +191,8 @@ QJsonValue Box::get(const QString& key, const QJsonValue& defaultValue) const {
 bool Box::put(const QString& key, const QJsonValue& value) {
     if (!isOpen())
         return false;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(u"INSERT INTO entries (key, value) VALUES (?, ?) "
-              u"ON CONFLICT(key) DO UPDATE SET value = excluded.value"_s);
-    q.addBindValue(key);
-    q.addBindValue(encode(value));
-    if (!q.exec()) {
-        qCWarning(lcStore) << "box" << m_name << "write failed:" << q.lastError().text();
+    if (!m_database->put(key, box_store::encode(value))) {
+        qCWarning(lcStore) << "box" << m_name << "write failed:" << m_database->lastError();
         return false;
     }
     return true;
@@ -237,54 +201,33 @@ bool Box::put(const QString& key, const QJsonValue& value) {
 bool Box::putWithoutSync(const QString& key, const QJsonValue& value) {
     if (!isOpen())
         return false;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    // In WAL mode a NORMAL commit is written to the journal without waiting for it; the next
-    // full commit syncs it with its own.
-    q.exec(u"PRAGMA synchronous=NORMAL"_s);
-    const bool stored = put(key, value);
-    q.exec(u"PRAGMA synchronous=FULL"_s);
-    return stored;
+    if (!m_database->putWithoutSync(key, box_store::encode(value))) {
+        qCWarning(lcStore) << "box" << m_name << "write failed:" << m_database->lastError();
+        return false;
+    }
+    return true;
 }
 
 bool Box::remove(const QString& key) {
     if (!isOpen())
         return false;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(u"DELETE FROM entries WHERE key = ?"_s);
-    q.addBindValue(key);
-    if (!q.exec()) {
-        qCWarning(lcStore) << "box" << m_name << "delete failed:" << q.lastError().text();
+    if (!m_database->remove(key)) {
+        qCWarning(lcStore) << "box" << m_name << "delete failed:" << m_database->lastError();
         return false;
     }
     return true;
 }
 
 bool Box::contains(const QString& key) const {
-    if (!isOpen())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(u"SELECT 1 FROM entries WHERE key = ?"_s);
-    q.addBindValue(key);
-    return q.exec() && q.next();
+    return isOpen() && m_database->contains(key);
 }
 
 QStringList Box::keys() const {
-    QStringList out;
-    if (!isOpen())
-        return out;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!q.exec(u"SELECT key FROM entries ORDER BY key"_s))
-        return out;
-    while (q.next())
-        out.append(q.value(0).toString());
-    return out;
+    return isOpen() ? m_database->keys() : QStringList();
 }
 
 bool Box::clear() {
-    if (!isOpen())
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    return q.exec(u"DELETE FROM entries"_s);
+    return isOpen() && m_database->clear();
 }
 
 } // namespace halvio

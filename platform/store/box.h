@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/box_database_system.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@ namespace halvio {
 // true survives the process being killed). The file carries a schema version and steps through
 // numbered migrations, each in a transaction. A file that SQLite cannot use is moved aside under
 // a timestamped name and a fresh one is created. Use a box from the thread that opened it.
+// The SQL itself runs in a module (BoxDatabaseSystem); without it no box opens.
 class Box {
 public:
     // The process-wide box <XDG data>/halvio/<name>.box, opened on first use and kept open until
@@ -50,6 +53,7 @@ private:
     QString m_name;
     QString m_filePath;
     QString m_connectionName;
+    std::unique_ptr<BoxDatabaseSystem::Database> m_database;
 };
 
 } // namespace halvio

@@ -1,13 +1,13 @@
 #include "platform/store/secure_store.h"
 
+#include "platform/async/one_shot.h"
 #include "platform/store/secure_store_error.h"
 #include "platform/store/store_logging.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
-#include <qt6keychain/keychain.h>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -16,25 +16,35 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
+namespace secure_store {
 
-// Runs a keychain job to its end, or gives up after `timeout`. The job is started only once the
-// wait is in place, so an immediate finish is not missed.
-QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds timeout) {
-    QPointer<QKeychain::Job> guard(job);
-    auto finished = qCoro(job, &QKeychain::Job::finished, timeout);
-    job->start();
-    const auto result = co_await std::move(finished);
-    if (!result.has_value() && guard) {
-        // Timed out: let the job clean itself up whenever it ends.
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    }
-    co_return result.has_value();
+using Outcome = KeychainSystem::Outcome;
+using StartJob = std::function<KeychainSystem::Job(KeychainSystem::Done)>;
+
+// Runs a keychain job to its end (its outcome), or gives up after `timeout` (nullopt).
+QCoro::Task<std::optional<Outcome>> runJob(StartJob start, std::chrono::milliseconds timeout) {
+    const OneShot<std::optional<Outcome>> ended;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [ended] { ended.resolve(std::nullopt); });
+    KeychainSystem::Job job = start([ended](const Outcome& outcome) { ended.resolve(outcome); });
+    timer.start(timeout);
+    std::optional<Outcome> outcome = co_await ended;
+    // Given up: the store has moved on, so what the job says later must not be heard.
+    if (!outcome)
+        job.abandon();
+    co_return outcome;
 }
 
+QString describe(KeychainSystem::Error error, const QString& errorText) {
+    return errorText.isEmpty() ? u"keychain error %1"_s.arg(int(error)) : errorText;
+}
+
+} // namespace secure_store
 } // namespace
 
 SecureStore& SecureStore::instance() {
-    static SecureStore* store = new SecureStore();
+    static SecureStore* store = new SecureStore(Options{});
     return *store;
 }
 
@@ -42,8 +52,13 @@ QString SecureStore::serviceName() {
     return u"halvio"_s;
 }
 
-SecureStore::SecureStore(QObject* parent)
-    : QObject(parent) {}
+SecureStore::SecureStore(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(options) {}
+
+KeychainSystem& SecureStore::keychain() const {
+    return m_options.keychain ? *m_options.keychain : KeychainSystem::instance();
+}
 
 bool SecureStore::sessionBusReachable(const QString& busAddress, const QString& runtimeDir,
                                       bool canAutolaunch) {
@@ -57,7 +72,7 @@ bool SecureStore::sessionBusReachable(const QString& busAddress, const QString& 
 }
 
 void SecureStore::checkDesktop() {
-    if (m_desktopChecked || m_backend != Backend::Keychain)
+    if (m_desktopChecked || m_backend != Backend::Keychain || m_options.keychain)
         return;
     m_desktopChecked = true;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -75,10 +90,10 @@ void SecureStore::useInMemoryBackend() {
     store.m_backend = Backend::Memory;
     store.m_memory.clear();
     store.m_file.reset();
-    store.m_simulatedError = QKeychain::NoError;
+    store.m_simulatedError = KeychainSystem::Error::None;
 }
 
-void SecureStore::simulateKeychainError(int error) {
+void SecureStore::simulateKeychainError(KeychainSystem::Error error) {
     instance().m_simulatedError = error;
 }
 
@@ -91,7 +106,7 @@ void SecureStore::useFileBackend(const EncryptedFileStore& file) {
     store.m_file = file;
     store.m_backend = Backend::File;
     store.m_memory = file.load();
-    store.m_simulatedError = QKeychain::NoError;
+    store.m_simulatedError = KeychainSystem::Error::None;
 }
 
 void SecureStore::switchToFallback(const QString& reason) {
@@ -125,29 +140,27 @@ void SecureStore::logFailure(const char* action, const QString& key, const QStri
     qCDebug(lcStore) << "secure" << action << "failed:" << key << errorText;
 }
 
-bool SecureStore::noteKeychainError(int error, const QString& errorText) {
+bool SecureStore::noteKeychainError(KeychainSystem::Error error, const QString& errorText) {
     switch (error) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::OtherError:
-        switchToFallback(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+    case KeychainSystem::Error::NoBackend:
+    case KeychainSystem::Error::Other:
+        switchToFallback(secure_store::describe(error, errorText));
         return true;
     default:
         return false;
     }
 }
 
-std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error,
+std::optional<SecureRead> SecureStore::readOutcome(const QString& key, KeychainSystem::Error error,
                                                    const QString& errorText, const QString& value) {
     switch (error) {
-    case QKeychain::NoError:
+    case KeychainSystem::Error::None:
         return SecureRead::found(value);
-    case QKeychain::EntryNotFound:
+    case KeychainSystem::Error::EntryNotFound:
         return SecureRead::absent();
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
+    case KeychainSystem::Error::NoBackend:
         // No keychain at all: the memory store is the store.
-        switchToFallback(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+        switchToFallback(secure_store::describe(error, errorText));
         return std::nullopt;
     default:
         break;
@@ -159,31 +172,30 @@ std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error
         return std::nullopt;
     // Locked, refused or cancelled: this says nothing about what the keychain holds.
     logFailure("read", key, errorText);
-    return SecureRead::failed(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+    return SecureRead::failed(secure_store::describe(error, errorText));
 }
 
 QCoro::Task<SecureRead> SecureStore::readEntry(QString key) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
-        auto* job = new QKeychain::ReadPasswordJob(serviceName());
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        const bool done = co_await runJob(job, m_timeout);
-        if (!done) {
+        QPointer<SecureStore> self(this);
+        KeychainSystem& system = keychain();
+        secure_store::StartJob start = [&system, key](KeychainSystem::Done done) {
+            return system.read(serviceName(), key, std::move(done));
+        };
+        const std::optional<secure_store::Outcome> job =
+            co_await secure_store::runJob(std::move(start), m_options.timeout);
+        if (!self)
+            co_return SecureRead::failed(u"the store is gone"_s);
+        if (!job) {
             switchToFallback(u"no answer from the keychain"_s);
             // Memory knows nothing of what the keychain may hold; the file does.
             if (m_backend != Backend::File)
                 co_return SecureRead::failed(u"no answer from the keychain"_s);
-        } else {
-            const auto error = job->error();
-            const QString text = job->errorString();
-            const QString value = job->textData();
-            job->deleteLater();
-            if (auto outcome = readOutcome(key, error, text, value))
-                co_return *outcome;
+        } else if (auto outcome = readOutcome(key, job->error, job->errorText, job->value)) {
+            co_return *outcome;
         }
-    } else if (m_simulatedError != QKeychain::NoError) {
+    } else if (m_simulatedError != KeychainSystem::Error::None) {
         if (auto outcome = readOutcome(key, m_simulatedError, u"simulated"_s, {}))
             co_return *outcome;
     }
@@ -205,27 +217,27 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
 QCoro::Task<bool> SecureStore::write(QString key, QString value) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
-        auto* job = new QKeychain::WritePasswordJob(serviceName());
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        job->setTextData(value);
-        const bool done = co_await runJob(job, m_timeout);
-        if (!done) {
+        QPointer<SecureStore> self(this);
+        KeychainSystem& system = keychain();
+        secure_store::StartJob start = [&system, key, value](KeychainSystem::Done done) {
+            return system.write(serviceName(), key, value, std::move(done));
+        };
+        const std::optional<secure_store::Outcome> job =
+            co_await secure_store::runJob(std::move(start), m_options.timeout);
+        if (!self)
+            co_return false;
+        if (!job) {
             switchToFallback(u"no answer from the keychain"_s);
         } else {
-            const auto error = job->error();
-            const QString text = job->errorString();
-            job->deleteLater();
-            if (error == QKeychain::NoError)
+            if (job->error == KeychainSystem::Error::None)
                 co_return true;
-            if (!noteKeychainError(error, text)) {
-                logFailure("write", key, text);
+            if (!noteKeychainError(job->error, job->errorText)) {
+                logFailure("write", key, job->errorText);
                 co_return false;
             }
         }
     }
-    if (m_simulatedError != QKeychain::NoError)
+    if (m_simulatedError != KeychainSystem::Error::None)
         co_return false;
     const std::optional<QString> before =
         m_memory.contains(key) ? std::optional<QString>(m_memory.value(key)) : std::nullopt;
@@ -243,26 +255,29 @@ QCoro::Task<bool> SecureStore::write(QString key, QString value) {
 QCoro::Task<bool> SecureStore::remove(QString key) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
-        auto* job = new QKeychain::DeletePasswordJob(serviceName());
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        const bool done = co_await runJob(job, m_timeout);
-        if (!done) {
+        QPointer<SecureStore> self(this);
+        KeychainSystem& system = keychain();
+        secure_store::StartJob start = [&system, key](KeychainSystem::Done done) {
+            return system.remove(serviceName(), key, std::move(done));
+        };
+        const std::optional<secure_store::Outcome> job =
+            co_await secure_store::runJob(std::move(start), m_options.timeout);
+        if (!self)
+            co_return false;
+        if (!job) {
             switchToFallback(u"no answer from the keychain"_s);
         } else {
-            const auto error = job->error();
-            const QString text = job->errorString();
-            job->deleteLater();
-            if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+            if (job->error == KeychainSystem::Error::None ||
+                job->error == KeychainSystem::Error::EntryNotFound)
                 co_return true;
-            if (!noteKeychainError(error, text)) {
-                logFailure("delete", key, text);
+            if (!noteKeychainError(job->error, job->errorText)) {
+                logFailure("delete", key, job->errorText);
                 co_return false;
             }
         }
     }
-    if (m_simulatedError != QKeychain::NoError && m_simulatedError != QKeychain::EntryNotFound)
+    if (m_simulatedError != KeychainSystem::Error::None &&
+        m_simulatedError != KeychainSystem::Error::EntryNotFound)
         co_return false;
     const auto it = m_memory.constFind(key);
     if (it == m_memory.constEnd())

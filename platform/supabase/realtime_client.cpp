@@ -4,7 +4,6 @@
 #include "platform/supabase/supabase_logging.h"
 
 #include <QJsonObject>
-#include <QWebSocket>
 
 namespace halvio::supabase {
 
@@ -31,10 +30,8 @@ RealtimeClient::RealtimeClient(QString realtimeUrl, QString apiKey,
 
 RealtimeClient::~RealtimeClient() {
     m_closeRequested = true;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    // The link tells nothing more once destroyed, and breaks its connection.
+    m_socket.reset();
 }
 
 QString RealtimeClient::socketUrl() const {
@@ -94,25 +91,22 @@ void RealtimeClient::setAuth(const QString& token) {
 }
 
 bool RealtimeClient::isConnected() const {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->isConnected();
 }
 
 void RealtimeClient::connectSocket() {
     m_closeRequested = false;
     m_idleTimer.stop();
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket && m_socket->state() != WebSocketSystem::Link::State::Unconnected)
         return;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->deleteLater();
-    }
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    connect(m_socket, &QWebSocket::connected, this, &RealtimeClient::onConnected);
-    connect(m_socket, &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &RealtimeClient::onTextMessage);
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &RealtimeClient::onBinaryMessage);
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) { m_abnormalClose = true; });
+    // A socket replaced tells this client nothing more.
+    m_socket = WebSocketSystem::instance().createLink({
+        .connected = [this] { onConnected(); },
+        .disconnected = [this] { onDisconnected(); },
+        .textMessage = [this](const QString& text) { onTextMessage(text); },
+        .binaryMessage = [this](const QByteArray& data) { onBinaryMessage(data); },
+        .error = [this](const QString& text) { onError(text); },
+    });
     m_abnormalClose = false;
     qCDebug(lcRealtime) << "connecting the realtime socket";
     m_socket->open(QUrl(socketUrl()));
@@ -124,7 +118,7 @@ void RealtimeClient::disconnectSocket() {
     m_heartbeatTimer.stop();
     m_pendingHeartbeatRef.clear();
     if (m_socket)
-        m_socket->close();
+        m_socket->close(WebSocketSystem::kCloseNormal, QString());
 }
 
 QString RealtimeClient::makeRef() {
@@ -138,9 +132,9 @@ void RealtimeClient::send(const RealtimeMessage& message) {
     }
     const RealtimeMessage::Frame frame = message.encode(m_options.vsn);
     if (frame.binary)
-        m_socket->sendBinaryMessage(frame.data);
+        m_socket->sendBinary(frame.data);
     else
-        m_socket->sendTextMessage(QString::fromUtf8(frame.data));
+        m_socket->sendText(QString::fromUtf8(frame.data));
 }
 
 void RealtimeClient::onConnected() {
@@ -156,7 +150,7 @@ void RealtimeClient::onConnected() {
 
 void RealtimeClient::onDisconnected() {
     const int code =
-        (!m_socket || m_abnormalClose) ? 1006 : static_cast<int>(m_socket->closeCode());
+        (!m_socket || m_abnormalClose) ? WebSocketSystem::kCloseAbnormal : m_socket->closeCode();
     qCDebug(lcRealtime) << "realtime socket closed, code" << code;
     m_heartbeatTimer.stop();
     m_pendingHeartbeatRef.clear();
@@ -167,6 +161,11 @@ void RealtimeClient::onDisconnected() {
     Q_EMIT socketClosed();
     if (!m_closeRequested)
         scheduleReconnect();
+}
+
+void RealtimeClient::onError(const QString& text) {
+    qCDebug(lcRealtime) << "realtime socket error:" << text;
+    m_abnormalClose = true;
 }
 
 void RealtimeClient::scheduleReconnect() {
@@ -186,7 +185,7 @@ void RealtimeClient::sendHeartbeat() {
         // The previous heartbeat got no answer: the connection is dead even if TCP says not.
         qCDebug(lcRealtime) << "heartbeat timeout";
         m_pendingHeartbeatRef.clear();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, u"heartbeat timeout"_s);
+        m_socket->close(WebSocketSystem::kCloseNormal, u"heartbeat timeout"_s);
         return;
     }
     m_pendingHeartbeatRef = makeRef();

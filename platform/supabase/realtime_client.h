@@ -4,13 +4,14 @@
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/realtime_message.h"
 #include "platform/supabase/supabase_client_options.h"
+#include "platform/supabase/web_socket_system.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-class QWebSocket;
+#include <memory>
 
 namespace halvio::supabase {
 
@@ -51,6 +52,8 @@ public:
     // Sends a heartbeat now (the timer sends one every heartbeat interval); when the previous
     // one is still unanswered the socket is closed and reconnected instead.
     void sendHeartbeat();
+    // The current socket, or null before the first connect; for tests that break it.
+    WebSocketSystem::Link* socketLink() const { return m_socket.get(); }
 
     // Internal, for channels.
     QString makeRef();
@@ -63,6 +66,7 @@ Q_SIGNALS:
 private:
     void onConnected();
     void onDisconnected();
+    void onError(const QString& text);
     void onTextMessage(const QString& text);
     void onBinaryMessage(const QByteArray& data);
     void dispatch(const RealtimeMessage& message);
@@ -72,7 +76,7 @@ private:
     QString m_apiKey;
     SupabaseClientOptions::Realtime m_options;
     QPointer<HttpTransport> m_transport;
-    QWebSocket* m_socket = nullptr;
+    std::unique_ptr<WebSocketSystem::Link> m_socket;
     QList<RealtimeChannel*> m_channels;
     QString m_accessToken;
     bool m_tokenSet = false;

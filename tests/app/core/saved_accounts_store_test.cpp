@@ -42,8 +42,8 @@ void forgetSaved() {
     savedService().linkedAccounts().set({});
 }
 
-// QKeychain's "the user refused or cancelled the unlock".
-constexpr int unlockRefused = 3;
+// The user refused the unlock.
+constexpr auto unlockRefused = KeychainSystem::Error::AccessDeniedByUser;
 
 } // namespace
 
@@ -55,7 +55,7 @@ private Q_SLOTS:
             QFAIL("no backend fixture");
     }
     void cleanup() {
-        SecureStore::simulateKeychainError(0);
+        SecureStore::simulateKeychainError(KeychainSystem::Error::None);
         signOutLocally();
         forgetSaved();
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
 
         SecureStore::simulateKeychainError(unlockRefused);
         const auto refusedSave = start(savedService().saveCurrentUserAsLinkedAccount());
-        SecureStore::simulateKeychainError(0);
+        SecureStore::simulateKeychainError(KeychainSystem::Error::None);
         QVERIFY(refusedSave->wait());
         QVERIFY(!savedRecord(a).isEmpty());
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
         SecureStore::simulateKeychainError(unlockRefused);
         HALVIO_AWAIT_OK(listed, savedService().getLinkedAccounts());
         QVERIFY(listed.value->isEmpty());
-        SecureStore::simulateKeychainError(0);
+        SecureStore::simulateKeychainError(KeychainSystem::Error::None);
         QVERIFY(!savedRecord(a).isEmpty());
         HALVIO_AWAIT_OK(savedB, savedService().saveCurrentUserAsLinkedAccount());
         QVERIFY(!savedRecord(a).isEmpty() && !savedRecord(b).isEmpty());

@@ -1,4 +1,6 @@
 #include "platform/store/box.h"
+#include "platform/store/box_database_system.h"
+#include "platform/store/keychain_system.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/store/secure_store_error.h"
@@ -7,6 +9,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,18 +22,22 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <cstring>
-#include <qt6keychain/keychain.h>
+#include <memory>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using halvio::Box;
+using halvio::KeychainSystem;
 using halvio::PreferenceStore;
 using halvio::SecureStore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,6 +53,22 @@ int runBoxChild(const QString& boxName, const QString& key, const QString& value
     // Bounded: the parent kills us long before this ends.
     QThread::sleep(30);
     return 3;
+}
+
+const QString noModuleChildFlag = u"--box-without-module-child"_s;
+
+// Runs in a child process started from a copy of this program outside the build tree, where the
+// SQL module is not found: say what the box does.
+int runBoxWithoutModuleChild(const QString& boxName) {
+    QStandardPaths::setTestModeEnabled(true);
+    Box& box = Box::open(boxName);
+    const bool written = box.put(u"k"_s, 2);
+    QTextStream(stdout) << (halvio::BoxDatabaseSystem::moduleLoaded() ? "module" : "no module")
+                        << (box.isOpen() ? ", open" : ", closed")
+                        << (written ? ", written" : ", not written") << ", reads "
+                        << box.get(u"k"_s, u"default"_s).toString() << ", " << box.keys().size()
+                        << " keys" << Qt::endl;
+    return 0;
 }
 
 QByteArray readAll(const QString& path) {
@@ -72,8 +96,88 @@ int runSecretChild(const QString& dataPath, const QString& keyPath) {
          QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (readAll(u"/proc/self/task/"_s + task + u"/comm"_s).startsWith("QDBus"))
             out << "the keychain was asked" << Qt::endl;
+    // Nor is the keychain library loaded, which every start would pay for.
+    const QByteArray maps = readAll(u"/proc/self/maps"_s);
+    if (maps.contains("libqt6keychain") || maps.contains("halvio_keychain_system"))
+        out << "the keychain library was loaded" << Qt::endl;
     return 0;
 }
+
+const QString keychainChildFlag = u"--keychain-job-child"_s;
+
+// Runs in a child process: one read through the keychain module, and how it ended.
+int runKeychainChild() {
+    KeychainSystem& keychain = KeychainSystem::instance();
+    QTextStream out(stdout);
+    if (!KeychainSystem::moduleLoaded())
+        out << "no module" << Qt::endl;
+    std::optional<KeychainSystem::Outcome> ended;
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    const KeychainSystem::Job job =
+        keychain.read(SecureStore::serviceName(), u"halvio_probe"_s,
+                      [&ended, &loop](const KeychainSystem::Outcome& outcome) {
+                          ended = outcome;
+                          loop.quit();
+                      });
+    if (!ended)
+        loop.exec();
+    if (ended) {
+        out << "ended " << int(ended->error) << Qt::endl;
+        QTextStream(stderr) << ended->errorText << Qt::endl;
+    } else {
+        out << "no end" << Qt::endl;
+    }
+    return 0;
+}
+
+// The environment of a program started on a desktop without a session bus.
+QProcessEnvironment withoutSessionBus() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// A keychain whose jobs end as the test says: at once, from the event loop, or only when the
+// test finishes what it holds.
+class ScriptedKeychain : public KeychainSystem {
+public:
+    enum class When { AtOnce, Later, Never };
+
+    explicit ScriptedKeychain(Outcome outcome, When when = When::Later)
+        : m_outcome(std::move(outcome))
+        , m_when(when) {}
+
+    int started = 0;
+    std::vector<Completion> held;
+
+protected:
+    void startRead(const QString&, const QString&, Completion done) override { start(done); }
+    void startWrite(const QString&, const QString&, const QString&, Completion done) override {
+        start(done);
+    }
+    void startRemove(const QString&, const QString&, Completion done) override { start(done); }
+
+private:
+    void start(const Completion& done) {
+        ++started;
+        switch (m_when) {
+        case When::AtOnce:
+            done.finish(m_outcome);
+            break;
+        case When::Later:
+            QTimer::singleShot(0, [done, outcome = m_outcome] { done.finish(outcome); });
+            break;
+        case When::Never:
+            held.push_back(done);
+            break;
+        }
+    }
+
+    Outcome m_outcome;
+    When m_when;
+};
 
 // Whether the older read call throws for this key (QCoro::waitFor cannot carry an exception).
 bool secureReadThrows(SecureStore& store, const QString& key) {
@@ -134,6 +238,7 @@ private Q_SLOTS:
     void boxNameCannotLeaveFolder();
     void boxDamagedFileIsMovedAside();
     void boxPutSurvivesKill();
+    void boxWithoutModuleLeavesItsFileAlone();
 
     void secureStoreNeverWritesClearText();
     void secureStoreInMemoryBackend();
@@ -145,6 +250,12 @@ private Q_SLOTS:
     void secureStoreSessionBus_data();
     void secureStoreSessionBus();
     void secureStoreWithoutBusReadsTheFileAtOnce();
+    void secureStoreKeychainOutcomes_data();
+    void secureStoreKeychainOutcomes();
+    void secureStoreGivesUpOnASilentKeychain();
+    void keychainJobEndsOnlyForAWaitingCaller_data();
+    void keychainJobEndsOnlyForAWaitingCaller();
+    void keychainModuleJobEndsWithoutBus();
 
 private:
     QTemporaryDir m_dir;
@@ -374,6 +485,8 @@ void TestPlatformStore::boxValuesRoundTrip() {
     Box::closeAll();
     // Read back through a fresh connection, from disk.
     QCOMPARE(Box::open(u"roundtrip"_s).get(u"key"_s), value);
+    // Through the SQL module, not a fallback that keeps nothing.
+    QVERIFY(halvio::BoxDatabaseSystem::moduleLoaded());
 }
 
 void TestPlatformStore::boxKeysRemoveClearAndReopen() {
@@ -459,6 +572,35 @@ void TestPlatformStore::boxPutSurvivesKill() {
     QCOMPARE(stored.toObject().value(u"text"_s).toString(), value);
 }
 
+void TestPlatformStore::boxWithoutModuleLeavesItsFileAlone() {
+    const QString name = u"nomodule"_s;
+    Box& box = Box::open(name);
+    QVERIFY(box.clear());
+    QVERIFY(box.put(u"k"_s, u"kept"_s));
+    Box::closeAll();
+    const QString folder = QFileInfo(box.filePath()).absolutePath();
+    const QByteArray before = readAll(box.filePath());
+    QVERIFY(!before.isEmpty());
+
+    // A copy of this program outside the build tree finds no module, as an installation
+    // without it would.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(u"tst_platform_store"_s);
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QProcess child;
+    child.start(program, {noModuleChildFlag, name});
+    QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"no module, closed, not written, reads default, 0 keys"_s);
+
+    // Not opening it for want of the module is no sign of damage: the file stays where it is.
+    QCOMPARE(readAll(box.filePath()), before);
+    QVERIFY(QDir(folder).entryList({name % u".box.corrupt-*"_s}, QDir::Files).isEmpty());
+    QCOMPARE(Box::open(name).get(u"k"_s), QJsonValue(u"kept"_s));
+}
+
 void TestPlatformStore::secureStoreNeverWritesClearText() {
     const QString secret =
         u"refresh-token-"_s % QString::number(QDateTime::currentMSecsSinceEpoch()) % u"-سر"_s;
@@ -510,20 +652,21 @@ void TestPlatformStore::secureStoreInMemoryBackend() {
 }
 
 void TestPlatformStore::secureStoreReadTellsErrorFromAbsent_data() {
-    QTest::addColumn<int>("keychainError");
+    QTest::addColumn<KeychainSystem::Error>("keychainError");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<int>("status");
 
+    using E = KeychainSystem::Error;
     using S = halvio::SecureRead::Status;
-    QTest::newRow("saved and readable") << int(QKeychain::NoError) << true << int(S::Value);
-    QTest::newRow("nothing saved") << int(QKeychain::EntryNotFound) << false << int(S::Absent);
-    QTest::newRow("locked keyring") << int(QKeychain::AccessDenied) << true << int(S::Error);
-    QTest::newRow("unlock refused") << int(QKeychain::AccessDeniedByUser) << true << int(S::Error);
-    QTest::newRow("unlock cancelled") << int(QKeychain::OtherError) << true << int(S::Error);
+    QTest::newRow("saved and readable") << E::None << true << int(S::Value);
+    QTest::newRow("nothing saved") << E::EntryNotFound << false << int(S::Absent);
+    QTest::newRow("locked keyring") << E::AccessDenied << true << int(S::Error);
+    QTest::newRow("unlock refused") << E::AccessDeniedByUser << true << int(S::Error);
+    QTest::newRow("unlock cancelled") << E::Other << true << int(S::Error);
 }
 
 void TestPlatformStore::secureStoreReadTellsErrorFromAbsent() {
-    QFETCH(int, keychainError);
+    QFETCH(KeychainSystem::Error, keychainError);
     QFETCH(bool, stored);
     QFETCH(int, status);
 
@@ -547,7 +690,7 @@ void TestPlatformStore::secureStoreReadTellsErrorFromAbsent() {
         QVERIFY(!QCoro::waitFor(store.write(key, u"[]"_s)));
     }
 
-    SecureStore::simulateKeychainError(QKeychain::NoError);
+    SecureStore::simulateKeychainError(KeychainSystem::Error::None);
     QCOMPARE(QCoro::waitFor(store.read(key)), stored ? std::optional<QString>(list) : std::nullopt);
     QVERIFY(QCoro::waitFor(store.remove(key)));
 }
@@ -696,11 +839,8 @@ void TestPlatformStore::secureStoreWithoutBusReadsTheFileAtOnce() {
     const QString secret = u"session-سر-"_s % QString::number(QDateTime::currentMSecsSinceEpoch());
     QVERIFY(file.save({{u"halvio_session"_s, secret}}));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
-        env.remove(QString::fromLatin1(name));
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(withoutSessionBus());
     child.start(QCoreApplication::applicationFilePath(),
                 {secretChildFlag, file.dataPath(), file.keyPath()});
     QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
@@ -708,10 +848,155 @@ void TestPlatformStore::secureStoreWithoutBusReadsTheFileAtOnce() {
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), u"found "_s + secret);
 }
 
+void TestPlatformStore::secureStoreKeychainOutcomes_data() {
+    QTest::addColumn<KeychainSystem::Error>("error");
+    QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<int>("read");     // what a first read finds
+    QTest::addColumn<int>("backend");  // where that read leaves the store
+    QTest::addColumn<bool>("written"); // whether a first write is kept
+    QTest::addColumn<bool>("removed"); // whether a first remove says the key is gone
+
+    using E = KeychainSystem::Error;
+    using S = halvio::SecureRead::Status;
+    using B = SecureStore::Backend;
+    QTest::newRow("saved") << E::None << false << int(S::Value) << int(B::Keychain) << true << true;
+    QTest::newRow("saved, at once")
+        << E::None << true << int(S::Value) << int(B::Keychain) << true << true;
+    QTest::newRow("nothing saved")
+        << E::EntryNotFound << false << int(S::Absent) << int(B::Keychain) << false << true;
+    // As without the keychain module: the memory store takes over.
+    QTest::newRow("no keychain, at once")
+        << E::NoBackend << true << int(S::Absent) << int(B::Memory) << true << true;
+    QTest::newRow("no keychain") << E::NoBackend << false << int(S::Absent) << int(B::Memory)
+                                 << true << true;
+    // Failed for good: memory takes over, but cannot say what the keychain held.
+    QTest::newRow("failed for good")
+        << E::Other << false << int(S::Error) << int(B::Memory) << true << true;
+    // A locked or refused keyring is still the store: it is neither read as empty nor written
+    // around.
+    QTest::newRow("locked keyring")
+        << E::AccessDenied << false << int(S::Error) << int(B::Keychain) << false << false;
+    QTest::newRow("unlock refused")
+        << E::AccessDeniedByUser << false << int(S::Error) << int(B::Keychain) << false << false;
+    QTest::newRow("entry kept") << E::CouldNotDeleteEntry << false << int(S::Error)
+                                << int(B::Keychain) << false << false;
+}
+
+// What the store makes of each way a keychain job ends, on a store of its own for each call.
+void TestPlatformStore::secureStoreKeychainOutcomes() {
+    QFETCH(KeychainSystem::Error, error);
+    QFETCH(bool, atOnce);
+    QFETCH(int, read);
+    QFETCH(int, backend);
+    QFETCH(bool, written);
+    QFETCH(bool, removed);
+
+    const QString key = u"halvio_session"_s;
+    const QString saved = u"session-سر"_s;
+    const auto when = atOnce ? ScriptedKeychain::When::AtOnce : ScriptedKeychain::When::Later;
+    ScriptedKeychain keychain({error, u"scripted"_s, saved}, when);
+    const SecureStore::Options options{&keychain, 5s};
+
+    SecureStore reader(options);
+    const halvio::SecureRead entry = QCoro::waitFor(reader.readEntry(key));
+    QCOMPARE(int(entry.status), read);
+    QCOMPARE(entry.value, entry.hasValue() ? saved : QString());
+    QCOMPARE(entry.isError(), !entry.error.isEmpty());
+    QCOMPARE(int(reader.backend()), backend);
+
+    SecureStore writer(options);
+    QCOMPARE(QCoro::waitFor(writer.write(key, u"new"_s)), written);
+    SecureStore remover(options);
+    QCOMPARE(QCoro::waitFor(remover.remove(key)), removed);
+    QCOMPARE(keychain.started, 3);
+}
+
+// A keychain that never answers is given up after the timeout: the read fails rather than
+// read as empty, the store moves to memory and asks the keychain no more, and the job's late
+// end reaches nobody.
+void TestPlatformStore::secureStoreGivesUpOnASilentKeychain() {
+    ScriptedKeychain keychain({KeychainSystem::Error::None, {}, u"late"_s},
+                              ScriptedKeychain::When::Never);
+    SecureStore store(SecureStore::Options{&keychain, 100ms});
+    QElapsedTimer timer;
+    timer.start();
+    const halvio::SecureRead entry = QCoro::waitFor(store.readEntry(u"halvio_session"_s));
+    QVERIFY(entry.isError());
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(store.backend(), SecureStore::Backend::Memory);
+
+    QCOMPARE(keychain.held.size(), size_t(1));
+    keychain.held.front().finish({KeychainSystem::Error::None, {}, u"late"_s});
+    QVERIFY(QCoro::waitFor(store.write(u"halvio_session"_s, u"mine"_s)));
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_session"_s)), std::optional<QString>(u"mine"_s));
+    QCOMPARE(keychain.started, 1);
+}
+
+void TestPlatformStore::keychainJobEndsOnlyForAWaitingCaller_data() {
+    QTest::addColumn<QString>("caller"); // what the caller does before the job ends
+    QTest::addColumn<int>("calls");
+    QTest::newRow("waits") << u"waits"_s << 1;
+    QTest::newRow("waits, the job ends twice") << u"waits, the job ends twice"_s << 1;
+    QTest::newRow("abandons the job") << u"abandons the job"_s << 0;
+    QTest::newRow("drops the job") << u"drops the job"_s << 0;
+    // The callback outlives its own job: what it captured must still be there.
+    QTest::newRow("drops the job in its callback") << u"drops the job in its callback"_s << 1;
+}
+
+// A job's callback runs once for a caller that still waits, and never for one that gave up
+// (a coroutine past its timeout, whose frame may be gone).
+void TestPlatformStore::keychainJobEndsOnlyForAWaitingCaller() {
+    QFETCH(QString, caller);
+    QFETCH(int, calls);
+    ScriptedKeychain keychain({}, ScriptedKeychain::When::Never);
+    const auto count = std::make_shared<int>(0);
+    std::optional<KeychainSystem::Job> job;
+    const bool dropInCallback = caller == u"drops the job in its callback"_s;
+    job = keychain.read(u"halvio"_s, u"k"_s, [&job, count, dropInCallback](const auto&) {
+        if (dropInCallback)
+            job.reset();
+        ++*count;
+    });
+    if (caller == u"abandons the job"_s)
+        job->abandon();
+    else if (caller == u"drops the job"_s)
+        job.reset();
+
+    QCOMPARE(keychain.held.size(), size_t(1));
+    keychain.held.front().finish({});
+    if (caller == u"waits, the job ends twice"_s)
+        keychain.held.front().finish({});
+    QCOMPARE(*count, calls);
+}
+
+// Where no session bus is, a job of the keychain module ends by itself with an error that makes
+// the store give up the keychain (the library says "other error" here), instead of leaving its
+// caller to the timeout.
+void TestPlatformStore::keychainModuleJobEndsWithoutBus() {
+    QProcess child;
+    child.setProcessEnvironment(withoutSessionBus());
+    child.start(QCoreApplication::applicationFilePath(), {keychainChildFlag});
+    QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitCode(), 0);
+    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QStringList givingUp = {u"ended %1"_s.arg(int(KeychainSystem::Error::NoBackend)),
+                                  u"ended %1"_s.arg(int(KeychainSystem::Error::Other))};
+    QVERIFY2(givingUp.contains(said),
+             qPrintable(said + u": "_s + QString::fromUtf8(child.readAllStandardError())));
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]) == keychainChildFlag) {
+        QCoreApplication app(argc, argv);
+        return runKeychainChild();
+    }
     if (argc == 4 && QString::fromLocal8Bit(argv[1]) == secretChildFlag) {
         QCoreApplication app(argc, argv);
         return runSecretChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == noModuleChildFlag) {
+        QCoreApplication app(argc, argv);
+        return runBoxWithoutModuleChild(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 5 && QString::fromLocal8Bit(argv[1]) == childFlag) {
         QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/supabase/web_socket_system.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -193,6 +194,8 @@ void BadInputTest::realtimeSurvivesClosedSocketAndGarbage() {
     QVERIFY2(halvio::test::waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 8000),
              qPrintable(statuses.join(u", "_s)));
     QVERIFY(connections >= 2);
+    // The socket came from the WebSocket module, not from the program's fallback without it.
+    QVERIFY(WebSocketSystem::moduleLoaded());
 
     // A drop after the join: the channel reports it and comes back on a new connection.
     const int before = connections;

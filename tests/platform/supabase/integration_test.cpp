@@ -19,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUuid>
-#include <QWebSocket>
 
 using namespace halvio::supabase;
 using halvio::test::await;
@@ -407,7 +406,7 @@ void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
              qPrintable(bodies().join(u", "_s)));
 
     // Drop the socket and write while it is down: after the reconnect the list catches up.
-    QWebSocket* socket = client->realtime().findChild<QWebSocket*>();
+    WebSocketSystem::Link* socket = client->realtime().socketLink();
     QVERIFY(socket);
     bool reopened = false;
     connect(&client->realtime(), &RealtimeClient::socketOpened, this, [&] { reopened = true; });
