@@ -200,7 +200,11 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         boxTheme = [] { return Box::open(u"cache"_s).get(u"theme_mode"_s); };
     InterfacePreferences::apply(InterfacePreferences::read(preferences, boxTheme));
     startupStamp(clock, "interface-preferences");
-    warmUpFirstPage();
+    // While the stored session is still being read (a keychain's answer), the first page's
+    // fonts are made in that wait. Read already, the page is built at once: its first font waits
+    // for the font configuration itself, and what it builds before that is done in the read.
+    if (!client.isReady())
+        warmUpFirstPage();
     startupStamp(clock, "fonts");
 
     try {

@@ -1,5 +1,6 @@
 #include "platform/ui/font_match_cache.h"
 
+#include "platform/ui/font_configuration.h"
 #include "platform/ui/font_face_sets.h"
 
 #include <fontconfig/fontconfig.h>
@@ -136,6 +137,8 @@ int FontMatchCache::answeredByFile() {
 
 extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
     using namespace halvio;
+    // Asked before the program's font configuration is read, fontconfig would read its own.
+    halvio::FontConfiguration::waitLoaded();
     const Match original = fontconfigMatch();
     if (!original) {
         if (result)

@@ -46,6 +46,13 @@ List fontconfigList() {
     return original;
 }
 
+using Sort = FcFontSet* (*)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+
+Sort fontconfigSort() {
+    static const Sort original = reinterpret_cast<Sort>(dlsym(RTLD_NEXT, "FcFontSort"));
+    return original;
+}
+
 using SetDestroy = void (*)(FcFontSet*);
 
 SetDestroy fontconfigSetDestroy() {
@@ -339,8 +346,9 @@ bool givable(const FcPattern* result) {
     });
 }
 
-// A listing of the last start's, made on the filling thread and handed over once. Asked while
-// it is being made, the asker waits for it; asked before, the filling thread leaves it.
+// A listing or a sort of the last start's, made on the filling thread and handed over once.
+// Asked while it is being made, the asker waits for it; asked before, the filling thread leaves
+// it.
 struct Listing {
     enum class State { Making, Ready, LeftToAsker } state = State::Making;
     FontFaceSets faces;
@@ -356,6 +364,7 @@ std::mutex g_mutex;
 FcConfig* g_config = nullptr;
 std::unordered_map<std::string, Result> g_results;
 std::unordered_map<std::string, Listing> g_listings;
+std::unordered_map<std::string, Listing> g_sorts;
 std::condition_variable g_listed;
 bool g_noting = false;
 std::vector<std::string> g_noted;
@@ -435,8 +444,36 @@ std::string noteOf(char kind, const std::string& question) {
     return std::string(1, kind) + kPartSeparator + question;
 }
 
-// The listing asked by `question` (its pattern, a separator, its objects), made for the next
-// asker while the configuration's faces stay what they were.
+// The set `make` gives for `question` in `made`, made for the next asker while the
+// configuration's faces stay what they were.
+template <class Make>
+void makeAhead(FcConfig* config, std::unordered_map<std::string, Listing>& made,
+               const std::string& question, Make make) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_enabled.load(std::memory_order_acquire) || made.contains(question))
+            return;
+        Listing& listing = made[question];
+        listing.faces = FontFaceSets::of(config);
+        listing.config.reset(FcConfigReference(config));
+    }
+    FontSet set(make());
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = made.find(question);
+        if (it != made.end()) {
+            if (set && it->second.faces == FontFaceSets::of(config)) {
+                it->second.set = std::move(set);
+                it->second.state = Listing::State::Ready;
+            } else {
+                made.erase(it);
+            }
+        }
+    }
+    g_listed.notify_all();
+}
+
+// The listing asked by `question` (its pattern, a separator, its objects).
 void makeListing(FcConfig* config, const std::string& question) {
     const List original = fontconfigList();
     const std::size_t at = question.find(kPartSeparator);
@@ -446,28 +483,30 @@ void makeListing(FcConfig* config, const std::string& question) {
     const ObjectSet objects = objectSetOf(std::string_view(question).substr(at + 1));
     if (!pattern || !objects)
         return;
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_enabled.load(std::memory_order_acquire) || g_listings.contains(question))
-            return;
-        Listing& listing = g_listings[question];
-        listing.faces = FontFaceSets::of(config);
-        listing.config.reset(FcConfigReference(config));
-    }
-    FontSet set(original(config, pattern.get(), objects.get()));
-    {
-        std::lock_guard lock(g_mutex);
-        const auto it = g_listings.find(question);
-        if (it != g_listings.end()) {
-            if (set && it->second.faces == FontFaceSets::of(config)) {
-                it->second.set = std::move(set);
-                it->second.state = Listing::State::Ready;
-            } else {
-                g_listings.erase(it);
-            }
-        }
-    }
-    g_listed.notify_all();
+    makeAhead(config, g_listings, question,
+              [&] { return original(config, pattern.get(), objects.get()); });
+}
+
+// The question of a sort: its pattern, a separator, whether it is trimmed.
+std::string sortQuestion(const std::string& pattern, FcBool trim) {
+    return pattern + kPartSeparator + (trim ? '1' : '0');
+}
+
+// The fallback faces asked by `question`, sorted.
+void makeSort(FcConfig* config, const std::string& question) {
+    const Sort original = fontconfigSort();
+    const std::size_t at = question.rfind(kPartSeparator);
+    if (!original || at == std::string::npos || at + 2 != question.size() ||
+        (question[at + 1] != '0' && question[at + 1] != '1'))
+        return;
+    const Pattern pattern = patternOf(std::string_view(question).substr(0, at));
+    if (!pattern)
+        return;
+    const FcBool trim = question[at + 1] == '1' ? FcTrue : FcFalse;
+    makeAhead(config, g_sorts, question, [&] {
+        FcResult result = FcResultNoMatch;
+        return original(config, pattern.get(), trim, nullptr, &result);
+    });
 }
 
 void fill(const std::string& file) {
@@ -485,9 +524,14 @@ void fill(const std::string& file) {
     for (const std::string& line : lines)
         if (line.size() > 2 && line[0] == 'L' && line[1] == kPartSeparator)
             makeListing(config, line.substr(2));
+    // The rules and sorts in the order the last start asked them.
     for (const std::string& line : lines) {
         if (!g_enabled.load(std::memory_order_acquire))
             break;
+        if (line.size() > 2 && line[0] == 'O' && line[1] == kPartSeparator) {
+            makeSort(config, line.substr(2));
+            continue;
+        }
         if (line.size() < 2 || line[0] != 'S' || line[1] != kPartSeparator)
             continue;
         const Pattern question = patternOf(std::string_view(line).substr(2));
@@ -507,20 +551,22 @@ void fill(const std::string& file) {
     FcConfigDestroy(config);
 }
 
-// The listing made for `question` if it is still what fontconfig would list now; waits for one
-// being made. None otherwise, and the filling thread then leaves the question to the asker.
-FontSet takeListing(FcConfig* config, const std::string& question) {
+// The set made in `made` for `question` if it is still what fontconfig would give now; waits
+// for one being made. None otherwise, and the filling thread then leaves the question to the
+// asker.
+FontSet takeMade(std::unordered_map<std::string, Listing>& made, FcConfig* config,
+                 const std::string& question) {
     std::unique_lock lock(g_mutex);
-    auto it = g_listings.find(question);
-    if (it == g_listings.end()) {
-        g_listings[question].state = Listing::State::LeftToAsker;
+    auto it = made.find(question);
+    if (it == made.end()) {
+        made[question].state = Listing::State::LeftToAsker;
         return nullptr;
     }
     g_listed.wait(lock, [&] {
-        it = g_listings.find(question);
-        return it == g_listings.end() || it->second.state != Listing::State::Making;
+        it = made.find(question);
+        return it == made.end() || it->second.state != Listing::State::Making;
     });
-    if (it == g_listings.end() || it->second.state != Listing::State::Ready)
+    if (it == made.end() || it->second.state != Listing::State::Ready)
         return nullptr;
     FontSet set = std::move(it->second.set);
     const bool current = it->second.faces == FontFaceSets::of(config);
@@ -553,6 +599,7 @@ void disable() {
     std::lock_guard lock(g_mutex);
     forgetResultsLocked();
     g_listings.clear();
+    g_sorts.clear();
     g_noting = false;
     g_noted.clear();
     g_read.clear();
@@ -630,6 +677,8 @@ int FontQuestionCache::hits() {
 
 extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
     using namespace halvio::questions;
+    // Asked before the program's font configuration is read, fontconfig would read its own.
+    halvio::FontConfiguration::waitLoaded();
     const Substitute original = fontconfigSubstitute();
     if (!original)
         return FcFalse;
@@ -658,6 +707,8 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
 
 extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectSet* objects) {
     using namespace halvio::questions;
+    // Asked before the program's font configuration is read, fontconfig would read its own.
+    halvio::FontConfiguration::waitLoaded();
     const List original = fontconfigList();
     if (!original)
         return nullptr;
@@ -674,7 +725,7 @@ extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectS
         noteLocked(noteOf('L', question));
     }
     FcFontSet* set = nullptr;
-    if (FontSet taken = takeListing(used, question)) {
+    if (FontSet taken = takeMade(g_listings, used, question)) {
         g_hits.fetch_add(1);
         set = taken.release();
     } else {
@@ -699,4 +750,44 @@ extern "C" void FcFontSetDestroy(FcFontSet* set) {
     }
     if (const SetDestroy destroy = fontconfigSetDestroy())
         destroy(set);
+}
+
+extern "C" FcFontSet* FcFontSort(FcConfig* config, FcPattern* pattern, FcBool trim, FcCharSet** csp,
+                                 FcResult* result) {
+    using namespace halvio::questions;
+    // Asked before the program's font configuration is read, fontconfig would read its own.
+    halvio::FontConfiguration::waitLoaded();
+    const Sort original = fontconfigSort();
+    if (!original) {
+        if (result)
+            *result = FcResultNoMatch;
+        return nullptr;
+    }
+    // A sort that also gives the faces' characters is left to fontconfig.
+    if (!g_enabled.load(std::memory_order_acquire) || !pattern || csp)
+        return original(config, pattern, trim, csp, result);
+    FcConfig* used = config ? config : FcConfigGetCurrent();
+    const std::optional<std::string> key = keyOf(pattern);
+    if (!used || !key)
+        return original(config, pattern, trim, csp, result);
+    const std::string question = sortQuestion(*key, trim);
+    {
+        std::lock_guard lock(g_mutex);
+        noteLocked(noteOf('O', question));
+    }
+    FcFontSet* set = nullptr;
+    if (FontSet taken = takeMade(g_sorts, used, question)) {
+        g_hits.fetch_add(1);
+        set = taken.release();
+        if (result)
+            *result = set->nfont > 0 ? FcResultMatch : FcResultNoMatch;
+    } else {
+        set = original(config, pattern, trim, csp, result);
+    }
+    if (set) {
+        std::lock_guard lock(g_givenMutex);
+        if (g_holdingGiven)
+            g_given.insert(set);
+    }
+    return set;
 }

@@ -8,15 +8,17 @@ namespace halvio {
 // font engine and every list of fallback faces Qt runs fontconfig's rules over its question
 // (FcConfigSubstitute), a few tenths of a millisecond each: the first page asks 18, each new (a
 // family, a face's file, a pixel size), about 2 ms on the way to its first frame. Before its
-// first font it lists every installed face (FcFontList), about 1.4 ms. Once enabled, the rules'
-// result for a question is kept and given again while the configuration stays the same. The
-// questions of one start are kept in a file; the next start lists the faces and runs the rules
-// over them on a thread of its own, so Qt finds the answers ready. Only the questions are kept:
-// every answer comes from the configuration of the start, and a listing is given once, only
-// while the configuration's faces are still the ones it listed. A listing given back before
-// save() is freed there (freeing its faces takes about half a millisecond). Qt gives no setting
-// for it, so this answers FcConfigSubstitute(), FcFontList() and FcFontSetDestroy() itself and
-// hands the rest to fontconfig's own.
+// first font it lists every installed face (FcFontList), about 1.4 ms, and for each list of
+// fallback faces it sorts every face against the question (FcFontSort), about half a
+// millisecond. Once enabled, the rules' result for a question is kept and given again while the
+// configuration stays the same. The questions of one start are kept in a file; the next start
+// lists the faces, runs the rules and makes the sorts on a thread of its own, so Qt finds the
+// answers ready. Only the questions are kept: every answer comes from the configuration of the
+// start, and a listing or a sort is given once, only while the configuration's faces are still
+// the ones it was made from. One given back before save() is freed there (freeing a listing's
+// faces takes about half a millisecond). Qt gives no setting for it, so this answers
+// FcConfigSubstitute(), FcFontList(), FcFontSort() and FcFontSetDestroy() itself and hands the
+// rest to fontconfig's own.
 class FontQuestionCache {
 public:
     static void enable();

@@ -11,6 +11,10 @@
 #include <QPixmapCache>
 #include <QTextLayout>
 
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcIcons, "halvio.ui.icons")
 
 namespace halvio {
@@ -26,6 +30,21 @@ QString findFontFile() {
                     {QStringLiteral("MaterialIcons-Regular.ttf")}, QDir::Files,
                     QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
+}
+
+// The `object` strings of the faces `config` lists for `pattern`.
+QList<QByteArray> valuesListed(FcConfig* config, FcPattern* pattern, const char* object) {
+    const std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+        FcObjectSetBuild(object, nullptr), &FcObjectSetDestroy);
+    const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
+        FcFontList(config, pattern, objects.get()), &FcFontSetDestroy);
+    QList<QByteArray> values;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(set->fonts[i], object, 0, &value) == FcResultMatch)
+            values.append(QByteArray(reinterpret_cast<const char*>(value)));
+    }
+    return values;
 }
 
 QFont iconFont(int pixelSize) {
@@ -99,6 +118,35 @@ private:
 
 } // namespace
 
+const char* Icons::fontConfigurationRules() {
+    return R"(<?xml version="1.0"?>
+<fontconfig>
+  <selectfont>
+    <rejectfont>
+      <glob>*/MaterialIcons-Regular.woff</glob>
+      <glob>*/MaterialIcons-Regular.woff2</glob>
+    </rejectfont>
+  </selectfont>
+</fontconfig>
+)";
+}
+
+QString Icons::familyListedAlone(const QString& file, FcConfig* config) {
+    const QByteArray path = QFile::encodeName(file);
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> byFile(FcPatternCreate(),
+                                                                         &FcPatternDestroy);
+    FcPatternAddString(byFile.get(), FC_FILE, reinterpret_cast<const FcChar8*>(path.constData()));
+    const QList<QByteArray> families = valuesListed(config, byFile.get(), FC_FAMILY);
+    if (families.size() != 1)
+        return QString();
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> byFamily(FcPatternCreate(),
+                                                                           &FcPatternDestroy);
+    FcPatternAddString(byFamily.get(), FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(families.first().constData()));
+    const QList<QByteArray> files = valuesListed(config, byFamily.get(), FC_FILE);
+    return files == QList<QByteArray>{path} ? QString::fromUtf8(families.first()) : QString();
+}
+
 QString Icons::fontFamily() {
     static const QString family = [] {
         const QString file = findFontFile();
@@ -106,6 +154,12 @@ QString Icons::fontFamily() {
             qCWarning(lcIcons) << "icon font not found";
             return QString();
         }
+        // Listed alone (the program's font configuration leaves the web-font copies out), the
+        // installed face is the one Qt draws the family from: added again, its file would be
+        // read once more and every face and size loaded so far dropped.
+        const QString installed = familyListedAlone(file);
+        if (!installed.isEmpty())
+            return installed;
         // The system may have the same family in compressed web font files too. Qt draws a
         // family from the file it read last: added before the installed faces are read, the
         // face would be one of those (each opening unpacks the whole font), so they are read

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+using FcConfig = struct _FcConfig;
+
 namespace halvio {
 
 // Material Design icons by ligature name ("home", "favorite_border"), drawn from the icon font
@@ -20,6 +22,13 @@ public:
     // The icon font's family ("Material Icons"), loading the font on first use; empty when the
     // font file is missing.
     static QString fontFamily();
+    // fontconfig rules that leave out the copies of the icon font in web-font files, for the
+    // font configuration of the program (FontConfiguration): the installed face then stands
+    // alone and is drawn without being added again.
+    static const char* fontConfigurationRules();
+    // The family of the font file `file` when `config` (null: the current configuration) lists
+    // it as the only face of that family; empty otherwise.
+    static QString familyListedAlone(const QString& file, FcConfig* config = nullptr);
 };
 
 } // namespace halvio

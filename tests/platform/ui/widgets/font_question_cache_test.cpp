@@ -150,6 +150,39 @@ bool listedAsFontconfig() {
     return same;
 }
 
+using Sort = FcFontSet* (*)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+
+// Qt's question for a list of fallback faces: a family with a style and a language after the
+// rules and the defaults, every face sorted against it.
+FcPattern* sortQuestion() {
+    FcPattern* p = question("fallbacks");
+    fontconfigSubstitute(nullptr, p);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+FcFontSet* sortFaces(FcPattern* p, bool fontconfigItself) {
+    static const Sort original = reinterpret_cast<Sort>(dlsym(RTLD_NEXT, "FcFontSort"));
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = fontconfigItself ? original(nullptr, p, FcFalse, nullptr, &result)
+                                      : FcFontSort(nullptr, p, FcFalse, nullptr, &result);
+    return result == FcResultMatch ? set : nullptr;
+}
+
+// The program's sort holds what fontconfig's gives now, face by face and in order.
+bool sortedAsFontconfig(FcPattern* p) {
+    FcFontSet* got = sortFaces(p, false);
+    FcFontSet* expected = sortFaces(p, true);
+    bool same = got && expected && got->nfont == expected->nfont && got->nfont > 0;
+    for (int i = 0; same && i < got->nfont; ++i)
+        same = FcPatternEqual(got->fonts[i], expected->fonts[i]);
+    if (got)
+        FcFontSetDestroy(got);
+    if (expected)
+        FcFontSetDestroy(expected);
+    return same;
+}
+
 // A later start of the program that fills from `file`.
 void startAgain(const std::string& file) {
     FontQuestionCache::disable();
@@ -241,6 +274,8 @@ private Q_SLOTS:
             << QByteArray("halvio-font-questions 2\nS\tfamily\n");
         QTest::newRow("a listing without objects")
             << QByteArray("halvio-font-questions 2\nL\t\t\nS\tfamily\x1fss:Arial\x1fss:%ZZ\n");
+        QTest::newRow("a sort without its trimming") << QByteArray(
+            "halvio-font-questions 2\nO\tfamily\x1fss:Arial\nO\tfamily\x1fss:Arial\t2\n");
         QTest::newRow("empty") << QByteArray();
     }
     void aFileItDidNotWriteFillsNothingWrong() {
@@ -288,6 +323,37 @@ private Q_SLOTS:
         // Handed over once: the next asker gets fontconfig's own.
         QVERIFY(listedAsFontconfig());
         QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
+    }
+
+    // Each list of fallback faces sorts every face: the last start's sorts are made ahead and
+    // handed over once, and not at all once the faces have changed.
+    void aSortIsMadeAheadWhileTheFacesStay_data() {
+        QTest::addColumn<bool>("faceAdded");
+        QTest::newRow("the same faces") << false;
+        QTest::newRow("a face added since") << true;
+    }
+    void aSortIsMadeAheadWhileTheFacesStay() {
+        QFETCH(bool, faceAdded);
+        QTemporaryDir dir;
+        const std::string file =
+            QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
+        FcPattern* asked = sortQuestion();
+        FontQuestionCache::enable();
+        FcFontSet* first = sortFaces(asked, false);
+        QVERIFY(first);
+        FcFontSetDestroy(first);
+        FontQuestionCache::save(file);
+        startAgain(file);
+        if (faceAdded) {
+            static const QByteArray face = fileOfFamily("DejaVu Sans");
+            QVERIFY(FcConfigAppFontAddFile(nullptr,
+                                           reinterpret_cast<const FcChar8*>(face.constData())));
+        }
+        QVERIFY(sortedAsFontconfig(asked));
+        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
+        QVERIFY(sortedAsFontconfig(asked));
+        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
+        FcPatternDestroy(asked);
     }
 
     // Given back while the first page's questions are noted, a listing is freed at save(),

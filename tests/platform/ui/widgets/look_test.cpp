@@ -1,4 +1,5 @@
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/font_configuration.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -8,12 +9,15 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <fontconfig/fontconfig.h>
 
 using namespace halvio;
 
@@ -34,6 +38,25 @@ std::pair<double, QPoint> ink(const QImage& image) {
     return {double(drawn) / (image.width() * image.height()), box.center()};
 }
 
+// The files `config` lists for `family`.
+QStringList filesOfFamily(FcConfig* config, const char* family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(config, pattern, objects);
+    QStringList files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files << QString::fromUtf8(reinterpret_cast<const char*>(file));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return files;
+}
+
 } // namespace
 
 class LookTest : public QObject {
@@ -50,6 +73,37 @@ private Q_SLOTS:
         QTest::newRow("arrow_back") << QStringLiteral("arrow_back") << true;
         QTest::newRow("unknown word") << QStringLiteral("no_such_icon_here") << false;
         QTest::newRow("empty") << QString() << false;
+    }
+
+    // The program's font configuration leaves out the icon face's copies in web-font files, so
+    // the installed face is drawn as it is, without being added again; where the system's own
+    // configuration lists the copies, the face is added.
+    void iconFaceStandsAloneInTheProgramsConfiguration_data() {
+        QTest::addColumn<bool>("withRules");
+        QTest::newRow("the program's rules") << true;
+        QTest::newRow("the system's configuration") << false;
+    }
+    void iconFaceStandsAloneInTheProgramsConfiguration() {
+        QFETCH(bool, withRules);
+        const QString face = QStringLiteral(
+            "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        if (!QFile::exists(face))
+            QSKIP("the icon font is not installed here");
+        FcConfig* system = FontConfiguration::make(nullptr);
+        FcConfig* config = withRules ? FontConfiguration::make(Icons::fontConfigurationRules())
+                                     : FcConfigReference(system);
+        QVERIFY(system && config);
+        const QStringList installed = filesOfFamily(system, "Material Icons");
+        const QStringList listed = filesOfFamily(config, "Material Icons");
+        QVERIFY2(listed.contains(face), qPrintable(listed.join(u' ')));
+        const bool copiesListed = listed.size() > 1;
+        QCOMPARE(copiesListed, !withRules && installed.size() > 1);
+        QCOMPARE(Icons::familyListedAlone(face, config),
+                 copiesListed ? QString() : QStringLiteral("Material Icons"));
+        // Only the icon face's copies are left out.
+        QCOMPARE(filesOfFamily(config, "DejaVu Sans"), filesOfFamily(system, "DejaVu Sans"));
+        FcConfigDestroy(config);
+        FcConfigDestroy(system);
     }
 
     void iconsByName() {
