@@ -2,6 +2,7 @@
 
 #include "platform/ui/font_configuration.h"
 #include "platform/ui/font_face_sets.h"
+#include "platform/ui/font_question_cache.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -151,6 +152,8 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     FcConfig* used = config ? config : FcConfigGetCurrent();
     if (!used)
         return original(config, pattern, result);
+    // The next start asks it ahead, on the question cache's thread.
+    FontQuestionCache::noteMatch(pattern);
     const FcChar32 hash = FcPatternHash(pattern);
     // A question naming one face's file: that face, from the index of the faces checked here.
     FcPattern* face = nullptr;

@@ -524,12 +524,21 @@ void fill(const std::string& file) {
     for (const std::string& line : lines)
         if (line.size() > 2 && line[0] == 'L' && line[1] == kPartSeparator)
             makeListing(config, line.substr(2));
-    // The rules and sorts in the order the last start asked them.
+    // The rules, sorts and matches in the order the last start asked them.
     for (const std::string& line : lines) {
         if (!g_enabled.load(std::memory_order_acquire))
             break;
         if (line.size() > 2 && line[0] == 'O' && line[1] == kPartSeparator) {
             makeSort(config, line.substr(2));
+            continue;
+        }
+        if (line.size() > 2 && line[0] == 'M' && line[1] == kPartSeparator) {
+            // Asked of the program's own matching, which keeps its answer for Qt's question.
+            if (const Pattern question = patternOf(std::string_view(line).substr(2))) {
+                FcResult result = FcResultNoMatch;
+                if (FcPattern* match = FcFontMatch(config, question.get(), &result))
+                    FcPatternDestroy(match);
+            }
             continue;
         }
         if (line.size() < 2 || line[0] != 'S' || line[1] != kPartSeparator)
@@ -605,6 +614,15 @@ void disable() {
     g_read.clear();
 }
 
+void noteMatch(const FcPattern* pattern) {
+    if (!g_enabled.load(std::memory_order_acquire) || !pattern)
+        return;
+    const std::optional<std::string> key = keyOf(pattern);
+    std::lock_guard lock(g_mutex);
+    if (key)
+        noteLocked(noteOf('M', *key));
+}
+
 void fillInBackground(const std::string& file) {
     std::lock_guard lock(g_fillerMutex);
     if (g_filler.joinable())
@@ -659,6 +677,10 @@ void FontQuestionCache::disable() {
 
 void FontQuestionCache::fillInBackground(const std::string& file) {
     questions::fillInBackground(file);
+}
+
+void FontQuestionCache::noteMatch(const FcPattern* pattern) {
+    questions::noteMatch(pattern);
 }
 
 void FontQuestionCache::waitFilled() {

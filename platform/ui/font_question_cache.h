@@ -2,6 +2,8 @@
 
 #include <string>
 
+using FcPattern = struct _FcPattern;
+
 namespace halvio {
 
 // Qt's font questions to fontconfig that cost the first page most, answered ahead. Before every
@@ -15,7 +17,9 @@ namespace halvio {
 // lists the faces, runs the rules and makes the sorts on a thread of its own, so Qt finds the
 // answers ready. Only the questions are kept: every answer comes from the configuration of the
 // start, and a listing or a sort is given once, only while the configuration's faces are still
-// the ones it was made from. One given back before save() is freed there (freeing a listing's
+// the ones it was made from. The questions of fontconfig's matching (FcFontMatch) are noted
+// here too and asked again on that thread of the program's own matching (FontMatchCache), which
+// keeps its answers for Qt. One given back before save() is freed there (freeing a listing's
 // faces takes about half a millisecond). Qt gives no setting for it, so this answers
 // FcConfigSubstitute(), FcFontList(), FcFontSort() and FcFontSetDestroy() itself and hands the
 // rest to fontconfig's own.
@@ -34,6 +38,9 @@ public:
     // from it or written last, and stops noting them: the first page's questions are the ones
     // worth keeping. Frees the listings given back until then.
     static void save(const std::string& file);
+    // Notes a question of fontconfig's matching (FcFontMatch) for the next start; the font match
+    // cache calls it for each question it is asked.
+    static void noteMatch(const FcPattern* pattern);
     // Questions answered from kept results since the last enable().
     static int hits();
 };
