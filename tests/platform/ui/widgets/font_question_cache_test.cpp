@@ -1,3 +1,4 @@
+#include "platform/ui/font_match_cache.h"
 #include "platform/ui/font_question_cache.h"
 
 #include <QFile>
@@ -151,6 +152,7 @@ bool listedAsFontconfig() {
 }
 
 using Sort = FcFontSet* (*)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
 
 // Qt's question for a list of fallback faces: a family with a style and a language after the
 // rules and the defaults, every face sorted against it.
@@ -354,6 +356,35 @@ private Q_SLOTS:
         QVERIFY(sortedAsFontconfig(asked));
         QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
         FcPatternDestroy(asked);
+    }
+
+    // The faces the first page matches are asked again at the next start, before Qt asks: Qt's
+    // question then finds the program's matching holding fontconfig's answer.
+    void aMatchIsAskedAheadAtTheNextStart() {
+        QTemporaryDir dir;
+        const std::string file =
+            QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
+        FcPattern* asked = sortQuestion();
+        static const Match original = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+        FcResult result = FcResultNoMatch;
+        FcPattern* expected = original(nullptr, asked, &result);
+        QVERIFY(expected);
+        FontQuestionCache::enable();
+        FontMatchCache::enable();
+        FcPatternDestroy(FcFontMatch(nullptr, asked, &result));
+        FontQuestionCache::save(file);
+        // The next start: nothing kept in the process but the file.
+        FontMatchCache::disable();
+        FontMatchCache::enable();
+        startAgain(file);
+        FcPattern* got = FcFontMatch(nullptr, asked, &result);
+        QCOMPARE(FontMatchCache::hits(), 1);
+        QVERIFY(got && FcPatternEqual(got, expected));
+        QCOMPARE(int(result), int(FcResultMatch));
+        FcPatternDestroy(got);
+        FcPatternDestroy(expected);
+        FcPatternDestroy(asked);
+        FontMatchCache::disable();
     }
 
     // Given back while the first page's questions are noted, a listing is freed at save(),
