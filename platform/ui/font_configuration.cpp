@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace halvio {
@@ -30,8 +31,37 @@ Init fontconfigInit() {
 
 } // namespace
 
+namespace {
+
+// Whether `config` names a folder for the font caches.
+bool hasCacheFolder(FcConfig* config) {
+    FcStrList* folders = FcConfigGetCacheDirs(config);
+    const bool any = folders && FcStrListNext(folders);
+    if (folders)
+        FcStrListDone(folders);
+    return any;
+}
+
+// The system's configuration as fontconfig's own start reads it, but for the descriptions of
+// the configuration files that are not in use (a folder of about forty more, about 2 ms), which
+// only a listing of configuration files shows. A configuration that does not read, or that
+// names no cache folder, is left to fontconfig's start, which falls back or adds one.
+FcConfig* systemConfiguration() {
+    // fontconfig's own start also turns its debugging output on.
+    if (std::getenv("FC_DEBUG"))
+        return FcInitLoadConfig();
+    FcConfig* config = FcConfigCreate();
+    if (config && FcConfigParseAndLoad(config, nullptr, FcTrue) && hasCacheFolder(config))
+        return config;
+    if (config)
+        FcConfigDestroy(config);
+    return FcInitLoadConfig();
+}
+
+} // namespace
+
 FcConfig* FontConfiguration::make(const char* rules) {
-    FcConfig* config = FcInitLoadConfig();
+    FcConfig* config = systemConfiguration();
     if (!config)
         return nullptr;
     // Rules that do not parse leave the system's configuration as it is.

@@ -16,15 +16,17 @@ int runFontMatchCacheTest(int argc, char** argv);
 int runFirstPaintWatcherTest(int argc, char** argv);
 int runFontQuestionCacheTest(int argc, char** argv);
 int runMeasuredLabelTest(int argc, char** argv);
+int runFontConfigurationTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto run : {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest,
-                     runNetworkImageTest, runLookTest, runWaitForTest, runTabSwipeTest,
-                     runInterfaceThreadPaintingTest, runFontMatchCacheTest,
-                     runFirstPaintWatcherTest, runFontQuestionCacheTest, runMeasuredLabelTest})
+    for (auto run :
+         {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
+          runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
+          runFontMatchCacheTest, runFirstPaintWatcherTest, runFontQuestionCacheTest,
+          runMeasuredLabelTest, runFontConfigurationTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
