@@ -152,8 +152,6 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     FcConfig* used = config ? config : FcConfigGetCurrent();
     if (!used)
         return original(config, pattern, result);
-    // The next start asks it ahead, on the question cache's thread.
-    FontQuestionCache::noteMatch(pattern);
     const FcChar32 hash = FcPatternHash(pattern);
     // A question naming one face's file: that face, from the index of the faces checked here.
     FcPattern* face = nullptr;
@@ -176,6 +174,9 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
         }
         face = onlyFaceOfFileLocked(used, pattern);
     }
+    // A new question: the next start asks it ahead, on the question cache's thread (a kept
+    // answer's question was noted when it was first asked).
+    FontQuestionCache::noteMatch(pattern);
     FcResult got = FcResultNoMatch;
     FcPattern* match = nullptr;
     if (face) {
