@@ -617,6 +617,12 @@ void disable() {
 void noteMatch(const FcPattern* pattern) {
     if (!g_enabled.load(std::memory_order_acquire) || !pattern)
         return;
+    {
+        // Written out only while the first page's questions are noted.
+        std::lock_guard lock(g_mutex);
+        if (!g_noting)
+            return;
+    }
     const std::optional<std::string> key = keyOf(pattern);
     std::lock_guard lock(g_mutex);
     if (key)
