@@ -379,6 +379,13 @@ bool g_holdingGiven = false;
 std::unordered_set<FcFontSet*> g_given;
 std::vector<FcFontSet*> g_givenBack;
 
+// A set given to the asker is held once given back, while the first page's questions are noted.
+void noteGiven(FcFontSet* set) {
+    std::lock_guard lock(g_givenMutex);
+    if (set && g_holdingGiven)
+        g_given.insert(set);
+}
+
 // Frees the listings given back and holds no more.
 void releaseGiven() {
     std::vector<FcFontSet*> givenBack;
@@ -759,11 +766,7 @@ extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectS
     } else {
         set = original(config, pattern, objects);
     }
-    if (set) {
-        std::lock_guard lock(g_givenMutex);
-        if (g_holdingGiven)
-            g_given.insert(set);
-    }
+    noteGiven(set);
     return set;
 }
 
@@ -812,10 +815,6 @@ extern "C" FcFontSet* FcFontSort(FcConfig* config, FcPattern* pattern, FcBool tr
     } else {
         set = original(config, pattern, trim, csp, result);
     }
-    if (set) {
-        std::lock_guard lock(g_givenMutex);
-        if (g_holdingGiven)
-            g_given.insert(set);
-    }
+    noteGiven(set);
     return set;
 }

@@ -297,53 +297,34 @@ private Q_SLOTS:
         FcPatternDestroy(asked);
     }
 
-    // Qt lists every installed face before its first font: the last start's listing is made
-    // ahead and handed over once, and not at all once the faces have changed.
-    void aListingIsMadeAheadWhileTheFacesStay_data() {
+    // Qt lists every installed face before its first font, and sorts every face for each list of
+    // fallback faces: the last start's listing and sorts are made ahead and handed over once, and
+    // not at all once the faces have changed.
+    void aSetIsMadeAheadWhileTheFacesStay_data() {
+        QTest::addColumn<bool>("sort");
         QTest::addColumn<bool>("faceAdded");
-        QTest::newRow("the same faces") << false;
-        QTest::newRow("a face added since") << true;
+        QTest::newRow("a listing, the same faces") << false << false;
+        QTest::newRow("a listing, a face added since") << false << true;
+        QTest::newRow("a sort, the same faces") << true << false;
+        QTest::newRow("a sort, a face added since") << true << true;
     }
-    void aListingIsMadeAheadWhileTheFacesStay() {
-        QFETCH(bool, faceAdded);
-        QTemporaryDir dir;
-        const std::string file =
-            QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
-        FontQuestionCache::enable();
-        FcFontSetDestroy(listFaces(false));
-        // A rule question too: its result, made after the listing, must not take it away.
-        ask("alias");
-        FontQuestionCache::save(file);
-        startAgain(file);
-        if (faceAdded) {
-            static const QByteArray face = fileOfFamily("DejaVu Sans");
-            QVERIFY(FcConfigAppFontAddFile(nullptr,
-                                           reinterpret_cast<const FcChar8*>(face.constData())));
-        }
-        QVERIFY(listedAsFontconfig());
-        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
-        // Handed over once: the next asker gets fontconfig's own.
-        QVERIFY(listedAsFontconfig());
-        QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
-    }
-
-    // Each list of fallback faces sorts every face: the last start's sorts are made ahead and
-    // handed over once, and not at all once the faces have changed.
-    void aSortIsMadeAheadWhileTheFacesStay_data() {
-        QTest::addColumn<bool>("faceAdded");
-        QTest::newRow("the same faces") << false;
-        QTest::newRow("a face added since") << true;
-    }
-    void aSortIsMadeAheadWhileTheFacesStay() {
+    void aSetIsMadeAheadWhileTheFacesStay() {
+        QFETCH(bool, sort);
         QFETCH(bool, faceAdded);
         QTemporaryDir dir;
         const std::string file =
             QString(dir.path() + QStringLiteral("/font-questions")).toStdString();
         FcPattern* asked = sortQuestion();
         FontQuestionCache::enable();
-        FcFontSet* first = sortFaces(asked, false);
-        QVERIFY(first);
-        FcFontSetDestroy(first);
+        if (sort) {
+            FcFontSet* first = sortFaces(asked, false);
+            QVERIFY(first);
+            FcFontSetDestroy(first);
+        } else {
+            FcFontSetDestroy(listFaces(false));
+            // A rule question too: its result, made after the listing, must not take it away.
+            ask("alias");
+        }
         FontQuestionCache::save(file);
         startAgain(file);
         if (faceAdded) {
@@ -351,9 +332,13 @@ private Q_SLOTS:
             QVERIFY(FcConfigAppFontAddFile(nullptr,
                                            reinterpret_cast<const FcChar8*>(face.constData())));
         }
-        QVERIFY(sortedAsFontconfig(asked));
+        const auto givenAsFontconfigNow = [&] {
+            return sort ? sortedAsFontconfig(asked) : listedAsFontconfig();
+        };
+        QVERIFY(givenAsFontconfigNow());
         QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
-        QVERIFY(sortedAsFontconfig(asked));
+        // Handed over once: the next asker gets fontconfig's own.
+        QVERIFY(givenAsFontconfigNow());
         QCOMPARE(FontQuestionCache::hits(), faceAdded ? 0 : 1);
         FcPatternDestroy(asked);
     }
