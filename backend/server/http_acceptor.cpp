@@ -5,6 +5,8 @@
 #include "backend/server/websocket_outbox.h"
 #include "backend/server/worker.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <exception>
 
 namespace halvio::backend {
@@ -30,6 +32,10 @@ void HttpAcceptor::defer(HttpConnection* connection, quint64 seq, bool head, Req
         runDeferred();
         return;
     }
+    if (m_loopSignals == LoopSignals::Unknown)
+        watchLoop();
+    if (m_loopSignals == LoopSignals::Connected)
+        return;
     // Posted events run once the loop has dispatched every socket this turn found readable.
     if (!m_runQueued) {
         m_runQueued = true;
@@ -41,6 +47,24 @@ void HttpAcceptor::defer(HttpConnection* connection, quint64 seq, bool head, Req
             },
             Qt::QueuedConnection);
     }
+}
+
+void HttpAcceptor::watchLoop() {
+    // Qt's own loop says when a pass begins (every socket the last one found readable has been
+    // handed out) and when it is about to sleep: the held reads run there, without the write
+    // and read of the loop's wake-up descriptor a posted event costs. Another loop gets posts.
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    if (!loop || !loop->inherits("QEventDispatcherUNIX")) {
+        m_loopSignals = LoopSignals::Posted;
+        return;
+    }
+    const auto run = [this] {
+        if (!m_held.empty())
+            runDeferred();
+    };
+    connect(loop, &QAbstractEventDispatcher::awake, this, run, Qt::DirectConnection);
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, run, Qt::DirectConnection);
+    m_loopSignals = LoopSignals::Connected;
 }
 
 void HttpAcceptor::runDeferred() {

@@ -62,6 +62,9 @@ private:
     };
     std::vector<Held> m_held;
     bool m_runQueued = false;
+    enum class LoopSignals { Unknown, Connected, Posted };
+    LoopSignals m_loopSignals = LoopSignals::Unknown;
+    void watchLoop();
     std::atomic<int> m_open{0};
 };
 
