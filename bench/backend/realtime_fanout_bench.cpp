@@ -8,6 +8,7 @@
 // their own, so the client's handling of thousands of messages is not what gets timed.
 #include "backend/server/jwt.h"
 #include "bench/backend/bench_folders.h"
+#include "bench/backend/host_steal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     for (const auto& s : hoard)
         hoardJoined += s->joined();
     std::printf("load average at start: %s\n", qPrintable(loadAverage()));
+    const HostSteal updatesStart = HostSteal::now();
     std::printf("subscribers joined: %d of %d", joined, subscribers);
     if (!hoard.empty())
         std::printf("; hoarder's channels joined: %d of %d asked", hoardJoined, hoardAsked);
@@ -363,7 +365,9 @@ int main(int argc, char** argv) {
                     worst, std::chrono::duration<double, std::milli>(t - sent[size_t(k)]).count());
         std::printf(" %.0f", worst);
     }
-    std::printf("\nload average at end: %s\n", qPrintable(loadAverage()));
+    std::printf("\nload average at end: %s; the host took %.0f%% of the processors' time "
+                "during the updates\n",
+                qPrintable(loadAverage()), 100 * HostSteal::now().shareSince(updatesStart));
 
     onEachThread([&](size_t t) {
         for (size_t i = t; i < subs.size(); i += homes.size()) {

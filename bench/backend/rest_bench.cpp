@@ -12,6 +12,7 @@
 #include "backend/server/worker.h"
 #include "bench/backend/bench_folders.h"
 #include "bench/backend/bench_http_client.h"
+#include "bench/backend/host_steal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -268,13 +269,14 @@ int main(int argc, char** argv) {
     std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
                 "hand SQL/s");
     // The HTTP layer alone: a route that touches no database.
+    const HostSteal healthStart = HostSteal::now();
     const Result health = measure(connections, seconds, [&](int) {
         auto http =
             std::make_shared<BenchHttpClient>(quint16(url.port()), BenchHttpClient::Headers{});
         return std::function<bool(int)>([=](int) { return http->get("/health") == 200; });
     });
-    std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)\n", "GET /health",
-                health.perSecond());
+    std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)  host took %.0f%%\n",
+                "GET /health", health.perSecond(), 100 * HostSteal::now().shareSince(healthStart));
     for (const Case& c : cases) {
         const double slice = seconds / rounds;
         using Slots = std::vector<std::function<bool(int)>>;
@@ -345,6 +347,7 @@ int main(int argc, char** argv) {
                 }));
         };
         Result viaServer, viaSame, viaLibpq;
+        const HostSteal rowStart = HostSteal::now();
         for (int round = 0; round < rounds; ++round) {
             viaServer += serverRead();
             viaSame += sameRead();
@@ -354,6 +357,7 @@ int main(int argc, char** argv) {
                     viaSame.perSecond(),
                     viaServer.perSecond() > 0 ? viaSame.perSecond() / viaServer.perSecond() : 0.0,
                     viaLibpq.perSecond());
+        std::printf("  host took %.0f%%", 100 * HostSteal::now().shareSince(rowStart));
         if (viaServer.failures || viaSame.failures || viaLibpq.failures)
             std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
                         viaSame.failures, viaLibpq.failures);
@@ -362,7 +366,8 @@ int main(int argc, char** argv) {
     std::printf(
         "same SQL: the server's own statements (claims setup + query) through libpq, one "
         "round trip each; hand SQL: the read as one hand-written statement.\n"
-        "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n");
+        "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n"
+        "host took: the share of the bench's processors' time the host gave to others.\n");
     server.terminate();
     server.waitForFinished(30000);
     return 0;
