@@ -58,8 +58,9 @@ void HttpAcceptor::watchLoop() {
         m_loopSignals = LoopSignals::Posted;
         return;
     }
+    // Until none is left: the loop sleeps next, and nothing else would run a read held meanwhile.
     const auto run = [this] {
-        if (!m_held.empty())
+        while (!m_held.empty())
             runDeferred();
     };
     connect(loop, &QAbstractEventDispatcher::awake, this, run, Qt::DirectConnection);
