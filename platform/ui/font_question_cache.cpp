@@ -590,6 +590,29 @@ FontSet takeMade(std::unordered_map<std::string, Listing>& made, FcConfig* confi
     return current ? std::move(set) : nullptr;
 }
 
+// Notes a set's question for the next start, then gives the set made ahead for it or, where
+// there is none, fontconfig's own answer (`ask`); `wasMade` says which.
+template <typename Ask>
+FcFontSet* answer(char kind, std::unordered_map<std::string, Listing>& made, FcConfig* config,
+                  const std::string& question, Ask ask, bool* wasMade = nullptr) {
+    {
+        std::lock_guard lock(g_mutex);
+        noteLocked(noteOf(kind, question));
+    }
+    FontSet taken = takeMade(made, config, question);
+    if (wasMade)
+        *wasMade = bool(taken);
+    FcFontSet* set = nullptr;
+    if (taken) {
+        g_hits.fetch_add(1);
+        set = taken.release();
+    } else {
+        set = ask();
+    }
+    noteGiven(set);
+    return set;
+}
+
 void waitFilled() {
     std::lock_guard lock(g_fillerMutex);
     if (g_filler.joinable())
@@ -755,19 +778,8 @@ extern "C" FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectS
     if (!used || !key || !asked)
         return original(config, pattern, objects);
     const std::string question = *key + kPartSeparator + *asked;
-    {
-        std::lock_guard lock(g_mutex);
-        noteLocked(noteOf('L', question));
-    }
-    FcFontSet* set = nullptr;
-    if (FontSet taken = takeMade(g_listings, used, question)) {
-        g_hits.fetch_add(1);
-        set = taken.release();
-    } else {
-        set = original(config, pattern, objects);
-    }
-    noteGiven(set);
-    return set;
+    return answer('L', g_listings, used, question,
+                  [&] { return original(config, pattern, objects); });
 }
 
 extern "C" void FcFontSetDestroy(FcFontSet* set) {
@@ -802,19 +814,11 @@ extern "C" FcFontSet* FcFontSort(FcConfig* config, FcPattern* pattern, FcBool tr
     if (!used || !key)
         return original(config, pattern, trim, csp, result);
     const std::string question = sortQuestion(*key, trim);
-    {
-        std::lock_guard lock(g_mutex);
-        noteLocked(noteOf('O', question));
-    }
-    FcFontSet* set = nullptr;
-    if (FontSet taken = takeMade(g_sorts, used, question)) {
-        g_hits.fetch_add(1);
-        set = taken.release();
-        if (result)
-            *result = set->nfont > 0 ? FcResultMatch : FcResultNoMatch;
-    } else {
-        set = original(config, pattern, trim, csp, result);
-    }
-    noteGiven(set);
+    bool made = false;
+    FcFontSet* set = answer(
+        'O', g_sorts, used, question, [&] { return original(config, pattern, trim, csp, result); },
+        &made);
+    if (made && result)
+        *result = set->nfont > 0 ? FcResultMatch : FcResultNoMatch;
     return set;
 }
