@@ -17,8 +17,8 @@ namespace halvio {
 // Wraps a page and slides a thin red bar over its top edge while the connection is lost; when
 // it returns the bar turns green for 3 seconds, then slides away. Creating a banner starts the
 // connectivity watch (once per process; during the start-up, once its first page is painted,
-// see holdWatch). An action made offline that the backend later refuses
-// for good is told in a snack bar, since it will never land.
+// see holdWatch). An action made offline that the backend later refuses for good is told in a
+// snack bar, since it will never land.
 class ConnectivityBanner : public QWidget {
     Q_OBJECT
 public:
