@@ -13,6 +13,7 @@
 #include "bench/backend/bench_folders.h"
 #include "bench/backend/bench_http_client.h"
 #include "bench/backend/host_steal.h"
+#include "bench/backend/process_cpu.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace halvio::backend;
@@ -111,6 +113,34 @@ bool exec(PGconn* c, const char* sql) {
         std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
     PQclear(r);
     return ok;
+}
+
+// Processor time of the three sides of a read: the server, the database cluster and the bench's
+// own clients, summed over turns.
+struct Cpu {
+    qint64 server = 0;
+    qint64 database = 0;
+    qint64 clients = 0;
+};
+
+// Times `turn` and adds its processor time to `into`.
+Result timedTurn(Cpu& into, qint64 serverPid, qint64 postmasterPid,
+                 const std::function<Result()>& turn) {
+    const qint64 server = ProcessCpu::ofProcess(serverPid);
+    const auto database = ProcessCpu::ofChildren(postmasterPid);
+    const qint64 clients = ProcessCpu::ofProcess(qint64(getpid()));
+    Result r = turn();
+    into.server += ProcessCpu::ofProcess(serverPid) - server;
+    into.database += ProcessCpu::spent(database, ProcessCpu::ofChildren(postmasterPid));
+    into.clients += ProcessCpu::ofProcess(qint64(getpid())) - clients;
+    return r;
+}
+
+// Microseconds of processor time per read, of each side.
+void printCpu(const char* label, const Cpu& cpu, qint64 reads) {
+    const double n = reads > 0 ? double(reads) * 1000.0 : 1.0;
+    std::printf("    %-14s server %5.1f  database %5.1f  clients %5.1f  (us of CPU per read)\n",
+                label, double(cpu.server) / n, double(cpu.database) / n, double(cpu.clients) / n);
 }
 
 } // namespace
@@ -220,6 +250,10 @@ int main(int argc, char** argv) {
     if (!exec(seed, seedSql.constData()))
         return 1;
     PQfinish(seed);
+    QFile pidFile(pgDir + QStringLiteral("/postmaster.pid"));
+    const qint64 postmasterPid =
+        pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
+    const qint64 serverPid = server.processId();
 
     struct Case {
         const char* name;
@@ -347,10 +381,11 @@ int main(int argc, char** argv) {
                 }));
         };
         Result viaServer, viaSame, viaLibpq;
+        Cpu serverCpu, sameCpu;
         const HostSteal rowStart = HostSteal::now();
         for (int round = 0; round < rounds; ++round) {
-            viaServer += serverRead();
-            viaSame += sameRead();
+            viaServer += timedTurn(serverCpu, serverPid, postmasterPid, serverRead);
+            viaSame += timedTurn(sameCpu, serverPid, postmasterPid, sameRead);
             viaLibpq += handRead();
         }
         std::printf("%-16s %13.0f %13.0f %7.2fx %13.0f", c.name, viaServer.perSecond(),
@@ -362,12 +397,16 @@ int main(int argc, char** argv) {
             std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
                         viaSame.failures, viaLibpq.failures);
         std::printf("\n");
+        printCpu("server", serverCpu, viaServer.done);
+        printCpu("same SQL", sameCpu, viaSame.done);
     }
     std::printf(
         "same SQL: the server's own statements (claims setup + query) through libpq, one "
         "round trip each; hand SQL: the read as one hand-written statement.\n"
         "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n"
-        "host took: the share of the bench's processors' time the host gave to others.\n");
+        "host took: the share of the bench's processors' time the host gave to others.\n"
+        "us of CPU per read: the scheduler's count for the server process, the database "
+        "cluster's processes and the bench's clients over the turns, per read answered.\n");
     server.terminate();
     server.waitForFinished(30000);
     return 0;
