@@ -212,7 +212,6 @@ const Server::Route* Server::findRoute(const QString& path) const {
 
 RequestContext Server::resolve(const QByteArray& apiKey, const QByteArray& authorization) const {
     RequestContext ctx;
-    QJsonObject keyClaims;
     if (apiKey.isEmpty()) {
         ctx.key = RequestContext::Key::None;
     } else if (apiKey == m_settings.anonKey) {
@@ -228,14 +227,18 @@ RequestContext Server::resolve(const QByteArray& apiKey, const QByteArray& autho
     } else {
         ctx.key = RequestContext::Key::Invalid;
     }
-    if (ctx.key == RequestContext::Key::Service) {
-        ctx.role = QStringLiteral("service_role");
-        keyClaims = {{QStringLiteral("role"), ctx.role}};
-    } else {
-        ctx.role = QStringLiteral("anon");
-        keyClaims = {{QStringLiteral("role"), ctx.role}};
-    }
-    ctx.claims = keyClaims;
+    // The key's claims are one of two: made once, shared by every request that has no token.
+    struct KeyClaims {
+        QString role;
+        QJsonObject claims{{QStringLiteral("role"), role}};
+        QByteArray json = QJsonDocument(claims).toJson(QJsonDocument::Compact);
+    };
+    static const KeyClaims anon{QStringLiteral("anon")};
+    static const KeyClaims service{QStringLiteral("service_role")};
+    const KeyClaims& key = ctx.key == RequestContext::Key::Service ? service : anon;
+    ctx.role = key.role;
+    ctx.claims = key.claims;
+    ctx.claimsJson = key.json;
 
     QByteArray bearer;
     const QByteArray auth = authorization.trimmed();
@@ -253,6 +256,7 @@ RequestContext Server::resolve(const QByteArray& apiKey, const QByteArray& autho
                 ctx.token = RequestContext::Token::Valid;
                 ctx.role = role;
                 ctx.claims = *c;
+                ctx.claimsJson = QJsonDocument(ctx.claims).toJson(QJsonDocument::Compact);
                 if (role == QLatin1String("authenticated"))
                     ctx.userId = c->value(QLatin1String("sub")).toString();
             } else {
@@ -263,7 +267,6 @@ RequestContext Server::resolve(const QByteArray& apiKey, const QByteArray& autho
                                                    : RequestContext::Token::Invalid;
         }
     }
-    ctx.claimsJson = QJsonDocument(ctx.claims).toJson(QJsonDocument::Compact);
     return ctx;
 }
 
