@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <cstring>
 #include <optional>
 
 #include <cerrno>
@@ -38,6 +39,19 @@ bool isToken(const QByteArray& s) {
     for (char c : s)
         if (c <= ' ' || c >= 127 || c == ':')
             return false;
+    return true;
+}
+
+// A target of unreserved characters, delimiters, '/' and '?' only: no percent-encoding to read,
+// no fragment, nothing a URL parser would change.
+bool plainTarget(const QByteArray& target) {
+    for (char c : target) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') ||
+                           (c != '\0' && std::strchr("-._~!$&'()*+,;=:@/?", c));
+        if (!plain)
+            return false;
+    }
     return true;
 }
 
@@ -181,13 +195,21 @@ bool HttpConnection::readHead() {
         else
             it.value() += ", " + value;
     }
-    // Anchored to an authority, so a target such as "//x" stays a path.
-    const QUrl url = QUrl::fromEncoded("http://localhost" + target);
-    if (!url.isValid())
-        return bad(QStringLiteral("Malformed request target"));
-    req.path = url.path();
-    req.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
-    req.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    if (plainTarget(target)) {
+        // Nothing to decode or re-encode: the parts are the target's own bytes.
+        const qsizetype mark = target.indexOf('?');
+        req.rawPath = mark < 0 ? target : target.first(mark);
+        req.rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
+        req.path = QString::fromLatin1(req.rawPath);
+    } else {
+        // Anchored to an authority, so a target such as "//x" stays a path.
+        const QUrl url = QUrl::fromEncoded("http://localhost" + target);
+        if (!url.isValid())
+            return bad(QStringLiteral("Malformed request target"));
+        req.path = url.path();
+        req.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+        req.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    }
     req.params = HttpRequest::parseQuery(req.rawQuery);
     req.peer = m_socket->peerAddress();
     m_buffer.remove(0, end + 4);

@@ -335,6 +335,21 @@ void RestTest::grammar() {
         QCOMPARE(r.json()[QLatin1String("code")].toString(), want);
     else
         QCOMPARE(r.json(), QJsonDocument::fromJson("[" + want.toUtf8() + "]").array().at(0));
+
+    // The same request with its target as written, where nothing in it needs encoding: read
+    // without a URL parser, it must mean what the encoded one meant.
+    const QByteArray written = "/rest/v1/" + expand(path).toUtf8();
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9\-._~!$&'()*+,;=:@/?]*$)"));
+    if (plain.match(QString::fromLatin1(written)).hasMatch()) {
+        headers.append({"apikey", m_anon});
+        if (!body.isEmpty())
+            headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        const auto raw =
+            m_http->request(method, written, headers, expand(QString::fromUtf8(body)).toUtf8());
+        QCOMPARE(raw.status, r.status);
+        QCOMPARE(raw.body, r.body);
+        QCOMPARE(raw.header("content-location"), r.header("content-location"));
+    }
 }
 
 void RestTest::pagingAndCounts() {
