@@ -19,6 +19,8 @@ bool HttpRequest::hasParam(const QString& name) const {
 QList<QPair<QString, QString>> HttpRequest::parseQuery(const QByteArray& rawQuery) {
     QList<QPair<QString, QString>> out;
     auto decode = [](QByteArray part) {
+        if (!part.contains('%') && !part.contains('+'))
+            return QString::fromUtf8(part);
         part.replace('+', ' ');
         return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
     };

@@ -371,6 +371,17 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
     return nullptr;
 }
 
+// Percent-encoded as a query's part, where most parts have nothing to encode.
+QByteArray encodedPart(const QString& s) {
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+              u == '-' || u == '.' || u == '_' || u == '~'))
+            return QUrl::toPercentEncoding(s);
+    }
+    return s.toLatin1();
+}
+
 // Where a read's answer lives: the relation with its query parameters in a canonical order
 // (sorted by name, a name's values in their order joined by commas, each part percent-encoded).
 QByteArray contentLocation(const QString& relation, const QList<QPair<QString, QString>>& params) {
@@ -384,13 +395,12 @@ QByteArray contentLocation(const QString& relation, const QList<QPair<QString, Q
     QByteArray query;
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         if (i > 0 && sorted.at(i).first == sorted.at(i - 1).first) {
-            query += ',' + QUrl::toPercentEncoding(sorted.at(i).second);
+            query += ',' + encodedPart(sorted.at(i).second);
             continue;
         }
         if (!query.isEmpty())
             query += '&';
-        query += QUrl::toPercentEncoding(sorted.at(i).first) + '=' +
-                 QUrl::toPercentEncoding(sorted.at(i).second);
+        query += encodedPart(sorted.at(i).first) + '=' + encodedPart(sorted.at(i).second);
     }
     return query.isEmpty() ? out : out + '?' + query;
 }
