@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 
+#include <atomic>
+
 namespace halvio::backend {
 
 namespace {
@@ -20,7 +22,10 @@ bool constantTimeEqual(const QByteArray& a, const QByteArray& b) {
 } // namespace
 
 Jwt::Jwt(QByteArray secret)
-    : m_secret(std::move(secret)) {}
+    : m_secret(std::move(secret)) {
+    static std::atomic<quint64> made{0};
+    m_secretId = ++made;
+}
 
 QByteArray Jwt::base64Url(const QByteArray& data) {
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -72,15 +77,21 @@ std::optional<QJsonObject> Jwt::verify(QByteArrayView token, Error* error, qint6
     if (!ok || !payload.isObject())
         return fail(Error::Malformed);
     const QJsonObject claims = payload.object();
+    if (const Error e = timesError(claims, now); e != Error::None)
+        return fail(e);
+    return claims;
+}
+
+Jwt::Error Jwt::timesError(const QJsonObject& claims, qint64 now) {
     if (now < 0)
         now = QDateTime::currentSecsSinceEpoch();
     const QJsonValue exp = claims.value(QLatin1String("exp"));
     if (!exp.isUndefined() && (!exp.isDouble() || exp.toDouble() <= double(now)))
-        return fail(Error::Expired);
+        return Error::Expired;
     const QJsonValue nbf = claims.value(QLatin1String("nbf"));
     if (nbf.isDouble() && nbf.toDouble() > double(now))
-        return fail(Error::NotYetValid);
-    return claims;
+        return Error::NotYetValid;
+    return Error::None;
 }
 
 } // namespace halvio::backend

@@ -5,6 +5,7 @@
 #include "backend/server/http_connection.h"
 #include "backend/server/http_listener.h"
 #include "backend/server/service.h"
+#include "backend/server/verified_tokens.h"
 #include "backend/server/websocket_peer.h"
 #include "backend/server/worker.h"
 
@@ -249,16 +250,16 @@ RequestContext Server::resolve(const QByteArray& apiKey, const QByteArray& autho
     ctx.bearer = bearer;
     if (!bearer.isEmpty() && bearer != apiKey) {
         Jwt::Error err = Jwt::Error::None;
-        if (auto c = m_jwt.verify(bearer, &err)) {
-            const QString role = c->value(QLatin1String("role")).toString();
+        if (auto c = VerifiedTokens::verify(m_jwt, bearer, &err)) {
+            const QString role = c->claims.value(QLatin1String("role")).toString();
             if (role == QLatin1String("anon") || role == QLatin1String("authenticated") ||
                 role == QLatin1String("service_role")) {
                 ctx.token = RequestContext::Token::Valid;
                 ctx.role = role;
-                ctx.claims = *c;
-                ctx.claimsJson = QJsonDocument(ctx.claims).toJson(QJsonDocument::Compact);
+                ctx.claims = c->claims;
+                ctx.claimsJson = c->json;
                 if (role == QLatin1String("authenticated"))
-                    ctx.userId = c->value(QLatin1String("sub")).toString();
+                    ctx.userId = c->claims.value(QLatin1String("sub")).toString();
             } else {
                 ctx.token = RequestContext::Token::BadRole;
             }

@@ -1,5 +1,5 @@
-// Pure parts of the auth and functions services: TOTP, PKCE, QR codes, redirect rules and
-// room tokens.
+// Pure parts of the auth and functions services: TOTP, PKCE, QR codes, redirect rules, room
+// tokens and the tokens a thread has checked.
 #include "backend/server/auth_password.h"
 #include "backend/server/auth_qr_code.h"
 #include "backend/server/auth_redirect_policy.h"
@@ -7,8 +7,10 @@
 #include "backend/server/auth_totp.h"
 #include "backend/server/functions_room_token.h"
 #include "backend/server/jwt.h"
+#include "backend/server/verified_tokens.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSet>
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void redirectPolicy_data();
     void redirectPolicy();
     void roomTokenCarriesGrant();
+    void keptTokensStillExpireAndNeedTheirSecret();
 };
 
 // RFC 6238 appendix B (SHA-1 key "12345678901234567890"), last six digits.
@@ -284,6 +287,42 @@ void AuthUnitsTest::roomTokenCarriesGrant() {
     QVERIFY(video.value(u"roomJoin"_qs).toBool());
     QVERIFY(video.value(u"canPublish"_qs).toBool());
     QVERIFY(!Jwt("another secret").verify(token, nullptr, 1767225700));
+}
+
+void AuthUnitsTest::keptTokensStillExpireAndNeedTheirSecret() {
+    const qint64 t = 1767225600;
+    const Jwt jwt("a secret of thirty-two bytes or more, for tests");
+    const QJsonObject claims{{u"sub"_qs, u"user-1"_qs},
+                             {u"role"_qs, u"authenticated"_qs},
+                             {u"nbf"_qs, double(t)},
+                             {u"exp"_qs, double(t + 100)}};
+    const QByteArray token = jwt.sign(claims);
+    Jwt::Error error = Jwt::Error::None;
+    auto check = [&](const Jwt& with, const QByteArray& which, qint64 now) {
+        return VerifiedTokens::verify(with, which, &error, now);
+    };
+
+    const auto first = check(jwt, token, t);
+    QVERIFY(first);
+    QCOMPARE(first->claims, claims);
+    QCOMPARE(first->json, QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    QVERIFY(check(jwt, token, t + 99)); // kept: only its times are looked at
+    QVERIFY(!check(jwt, token, t + 100));
+    QCOMPARE(error, Jwt::Error::Expired);
+    QVERIFY(!check(jwt, token, t - 1));
+    QCOMPARE(error, Jwt::Error::NotYetValid);
+    QVERIFY(check(jwt, token, t + 1));
+
+    // Kept for one secret, the token is still checked against another.
+    QVERIFY(!check(Jwt("another secret, just as long as the first one"), token, t + 1));
+    QCOMPARE(error, Jwt::Error::Signature);
+    QVERIFY(check(jwt, token, t + 1));
+    QCOMPARE(error, Jwt::Error::None);
+
+    QByteArray forged = token;
+    forged[forged.size() - 2] = forged.at(forged.size() - 2) == 'A' ? 'B' : 'A';
+    QVERIFY(!check(jwt, forged, t + 1));
+    QCOMPARE(error, Jwt::Error::Signature);
 }
 
 QTEST_GUILESS_MAIN(AuthUnitsTest)
