@@ -1,8 +1,10 @@
-// Throughput of a by-id select and an embedded select through halvio-backend at 16 concurrent
-// connections, next to the same reads through libpq directly, printed as a ratio.
+// Throughput of a by-id select (anonymous and signed in) and an embedded select through
+// halvio-backend over concurrent connections, next to the same reads through libpq directly,
+// printed as a ratio, with each side's processor time per read.
 //   halvio_backend_rest_bench [--seconds N] [--rounds N] [--connections N] [--workers N]
 //                             [--http-threads N] [--statement-cache N] [--server PATH]
 #include "backend/server/http_request.h"
+#include "backend/server/jwt.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/request_context.h"
 #include "backend/server/rest_query.h"
@@ -17,6 +19,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -245,7 +248,8 @@ int main(int argc, char** argv) {
                                QByteArray::number(kPosts * 3) +
                                ") g;"
                                // Request roles hold only what is granted by name.
-                               "grant select on rt_profiles, rt_posts, rt_comments to anon;"
+                               "grant select on rt_profiles, rt_posts, rt_comments to anon, "
+                               "authenticated;"
                                "analyze;";
     if (!exec(seed, seedSql.constData()))
         return 1;
@@ -255,14 +259,38 @@ int main(int argc, char** argv) {
         pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
     const qint64 serverPid = server.processId();
 
+    // A signed-in user's token, signed with the server's own secret: its reads run as that user.
+    QFile settingsFile(tmp.filePath(QStringLiteral("settings.json")));
+    if (!settingsFile.open(QIODevice::ReadOnly))
+        return 1;
+    const Jwt jwt(QJsonDocument::fromJson(settingsFile.readAll())
+                      .object()
+                      .value(QLatin1String("jwt_secret"))
+                      .toString()
+                      .toUtf8());
+    RequestContext user;
+    user.key = RequestContext::Key::Anon;
+    user.token = RequestContext::Token::Valid;
+    user.role = QStringLiteral("authenticated");
+    user.userId = QStringLiteral("00000000-0000-0000-0000-000000000001");
+    user.claims = {{QStringLiteral("sub"), user.userId},
+                   {QStringLiteral("role"), user.role},
+                   {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                   {QStringLiteral("exp"), double(QDateTime::currentSecsSinceEpoch() + 86400)}};
+    user.claimsJson = QJsonDocument(user.claims).toJson(QJsonDocument::Compact);
+    user.bearer = jwt.sign(user.claims);
+
     struct Case {
         const char* name;
         QByteArray query; // REST query with %1 for the id
         QByteArray sql;   // the same read written by hand
+        bool signedIn = false;
     };
     const std::vector<Case> cases = {
         {"by-id select", "/rest/v1/rt_posts?select=*&id=eq.",
          "select row_to_json(p)::text from rt_posts p where p.id = $1"},
+        {"by-id signed in", "/rest/v1/rt_posts?select=*&id=eq.",
+         "select row_to_json(p)::text from rt_posts p where p.id = $1", true},
         {"embedded select",
          "/rest/v1/rt_posts?select=id,title,author:rt_profiles!rt_posts_user_id_fkey(username),"
          "rt_comments(id,body)&id=eq.",
@@ -318,10 +346,11 @@ int main(int argc, char** argv) {
             handSlots(size_t(connections), nullptr);
         auto serverRead = [&] {
             return measure(connections, slice, keptAcrossTurns(serverSlots, [&](int t) {
+                               const QByteArray bearer = c.signedIn ? user.bearer : anon;
                                auto http = std::make_shared<BenchHttpClient>(
                                    quint16(url.port()),
                                    BenchHttpClient::Headers{{"apikey", anon},
-                                                            {"Authorization", "Bearer " + anon}});
+                                                            {"Authorization", "Bearer " + bearer}});
                                auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
                                return std::function<bool(int)>([=, &c](int) {
                                    const QByteArray id =
@@ -337,13 +366,15 @@ int main(int argc, char** argv) {
                     auto conn = std::make_shared<PgConnection>(direct);
                     conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
                     auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
-                    const RequestContext anonCtx = RequestContext::forRole(QStringLiteral("anon"));
+                    const RequestContext ctx =
+                        c.signedIn ? user : RequestContext::forRole(QStringLiteral("anon"));
+                    const QByteArray bearer = c.signedIn ? user.bearer : anon;
                     // The request settings the server sets for such a read, of the same size.
                     const QByteArray headers =
                         QJsonDocument(
                             QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
                                         {QStringLiteral("authorization"),
-                                         QString::fromLatin1("Bearer " + anon)},
+                                         QString::fromLatin1("Bearer " + bearer)},
                                         {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
                             .toJson(QJsonDocument::Compact);
                     const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
@@ -355,7 +386,7 @@ int main(int argc, char** argv) {
                             if (p && *p == marker)
                                 p = id;
                         const auto r =
-                            conn->pipeline({Worker::setupStatement(anonCtx, true, &settings), s,
+                            conn->pipeline({Worker::setupStatement(ctx, true, &settings), s,
                                             RestService::responseSettingsStatement()});
                         // One row: its object alone, or the aggregate with its count.
                         return r.size() == 3 && r.back().ok() &&
@@ -367,7 +398,7 @@ int main(int argc, char** argv) {
             return measure(
                 connections, slice, keptAcrossTurns(handSlots, [&](int t) {
                     std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
-                    exec(conn.get(), "set role anon");
+                    exec(conn.get(), c.signedIn ? "set role authenticated" : "set role anon");
                     auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
                     return std::function<bool(int)>([=, &c](int) {
                         const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
