@@ -106,7 +106,14 @@ void HttpConnection::onReadyRead() {
         m_socket->readAll(); // discarded: the connection is being closed
         return;
     }
-    m_buffer += m_socket->readAll();
+    // Exactly what arrived: readAll() first sizes its array by the socket's whole read buffer,
+    // a large allocation and free for every request of a few hundred bytes.
+    if (const qint64 available = m_socket->bytesAvailable(); available > 0) {
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + available);
+        const qint64 got = m_socket->read(m_buffer.data() + had, available);
+        m_buffer.resize(had + qMax<qint64>(got, 0));
+    }
     process();
 }
 
