@@ -33,7 +33,7 @@ bool knownMethod(const QByteArray& m) {
     return false;
 }
 
-bool isToken(const QByteArray& s) {
+bool isToken(QByteArrayView s) {
     if (s.isEmpty())
         return false;
     for (char c : s)
@@ -168,9 +168,11 @@ bool HttpConnection::readHead() {
         return false;
     }
     m_timer.stop();
-    const QByteArray head = m_buffer.left(end);
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+    // Lines are read in place: copying each line and its parts cost more than parsing them.
+    const QByteArrayView head(m_buffer.constData(), end);
+    const qsizetype firstEnd = head.indexOf('\n');
+    const QList<QByteArray> requestLine =
+        (firstEnd < 0 ? head : head.first(firstEnd)).toByteArray().trimmed().split(' ');
     auto bad = [this](const QString& why) {
         refuse(HttpResponse::messageError(400, why));
         return false;
@@ -187,15 +189,17 @@ bool HttpConnection::readHead() {
     if (!target.startsWith('/'))
         return bad(QStringLiteral("Malformed request target"));
     const bool http10 = requestLine.at(2) == "HTTP/1.0";
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines.at(i);
+    for (qsizetype from = firstEnd; from >= 0;) {
+        const qsizetype next = head.indexOf('\n', from + 1);
+        QByteArrayView line = head.sliced(from + 1, (next < 0 ? end : next) - from - 1);
+        from = next;
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon)))
+        if (colon <= 0 || !isToken(line.first(colon)))
             return bad(QStringLiteral("Malformed header"));
-        const QByteArray name = line.left(colon).toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray name = line.first(colon).toByteArray().toLower();
+        const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
         auto it = req.headers.find(name);
         if (it == req.headers.end())
             req.headers.insert(name, value);

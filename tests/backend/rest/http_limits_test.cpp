@@ -147,6 +147,21 @@ void HttpLimitsTest::framing_data() {
         << QList<int>{431} << true;
     QTest::newRow("malformed request line")
         << QByteArray("GARBAGE\r\n\r\n") << QList<int>{400} << true;
+    // The head's lines: names in any case, values trimmed, lines ended by LF alone allowed.
+    QTest::newRow("no header lines")
+        << QByteArray("GET /health HTTP/1.1\r\n\r\n") + health << QList<int>{200, 200} << false;
+    QTest::newRow("lines ended by LF alone")
+        << QByteArray("GET /health HTTP/1.1\nHost: x\nX-A: b\r\n\r\n") + health
+        << QList<int>{200, 200} << false;
+    QTest::newRow("name in capitals, value spaced")
+        << QByteArray("GET /health HTTP/1.1\r\nHost: x\r\nCONNECTION:   close  \r\n\r\n") + health
+        << QList<int>{200} << true;
+    QTest::newRow("header without a colon")
+        << QByteArray("GET /health HTTP/1.1\r\nHost x\r\n\r\n") << QList<int>{400} << true;
+    QTest::newRow("header name with a space")
+        << QByteArray("GET /health HTTP/1.1\r\nBad Name: x\r\n\r\n") << QList<int>{400} << true;
+    QTest::newRow("empty line inside the head")
+        << QByteArray("GET /health HTTP/1.1\r\nHost: x\n\nX: y\r\n\r\n") << QList<int>{400} << true;
 }
 
 void HttpLimitsTest::framing() {
