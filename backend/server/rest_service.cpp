@@ -883,14 +883,16 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
 
 // The preferences a request's answer honoured, in the order the hosted service lists them.
 QByteArray preferenceApplied(const HttpRequest& req) {
-    const Prefer p = parsePrefer(req.header("prefer"));
+    const QByteArray header = req.header("prefer");
+    if (header.isEmpty())
+        return {}; // nothing asked, nothing applied
+    const Prefer p = parsePrefer(header);
     const bool isRpc = req.path.contains(QLatin1String("/rpc/"));
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const bool tableWrite = !isRpc && !isRead;
     // Values not understood are ignored, so never reported as applied.
     const QString ignored = QStringLiteral("|%1|").arg(p.invalid.join(QLatin1Char('|')));
     QList<QByteArray> out;
-    const QByteArray header = req.header("prefer");
     auto given = [&](const QString& name, const QString& value) {
         const QString pref = name + QLatin1Char('=') + value;
         if (!value.isEmpty() && !ignored.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
