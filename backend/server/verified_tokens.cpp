@@ -18,8 +18,10 @@ VerifiedTokens::verify(const Jwt& jwt, const QByteArray& token, Jwt::Error* erro
         known.secretId = jwt.secretId();
     }
     if (const auto it = known.tokens.constFind(token); it != known.tokens.cend()) {
-        *error = Jwt::timesError(it->claims, now);
-        if (*error == Jwt::Error::None)
+        const Jwt::Error times = Jwt::timesError(it->claims, now);
+        if (error)
+            *error = times;
+        if (times == Jwt::Error::None)
             return *it;
         known.tokens.erase(it);
         return std::nullopt;

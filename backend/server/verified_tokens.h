@@ -19,9 +19,9 @@ public:
         QByteArray json; // compact
     };
     // As `jwt.verify(token, error, now)`, on this thread's tokens of jwt's secret.
-    static std::optional<Claims> verify(const Jwt& jwt, const QByteArray& token, Jwt::Error* error,
-                                        qint64 now = -1);
-    // Tokens kept per thread; more empty the set and start again.
+    static std::optional<Claims> verify(const Jwt& jwt, const QByteArray& token,
+                                        Jwt::Error* error = nullptr, qint64 now = -1);
+    // Tokens kept per thread; one more empties the set, which fills again as they come.
     static constexpr int kMaxTokens = 256;
 };
 

@@ -307,6 +307,7 @@ void AuthUnitsTest::keptTokensStillExpireAndNeedTheirSecret() {
     QCOMPARE(first->claims, claims);
     QCOMPARE(first->json, QJsonDocument(claims).toJson(QJsonDocument::Compact));
     QVERIFY(check(jwt, token, t + 99)); // kept: only its times are looked at
+    QVERIFY(!VerifiedTokens::verify(jwt, token, nullptr, t + 100)); // no error asked for
     QVERIFY(!check(jwt, token, t + 100));
     QCOMPARE(error, Jwt::Error::Expired);
     QVERIFY(!check(jwt, token, t - 1));
