@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 

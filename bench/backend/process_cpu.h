@@ -4,8 +4,8 @@
 
 #include <map>
 
-// Processor time spent by processes, in nanoseconds, as the kernel counts it. Unlike a rate of
-// requests it does not move with the host's share of the machine, so a bench can say what one
+// Processor time spent by processes, in nanoseconds, as the kernel counts it. It moves far less
+// with the host's share of the machine than a rate of requests, so a bench can say what one
 // request cost each side.
 class ProcessCpu {
 public:

@@ -11,6 +11,7 @@
 #include "backend/server/rest_service.h"
 #include "backend/server/rest_sql_builder.h"
 #include "backend/server/schema_cache.h"
+#include "backend/server/settings.h"
 #include "backend/server/worker.h"
 #include "bench/backend/bench_folders.h"
 #include "bench/backend/bench_http_client.h"
@@ -260,14 +261,13 @@ int main(int argc, char** argv) {
     const qint64 serverPid = server.processId();
 
     // A signed-in user's token, signed with the server's own secret: its reads run as that user.
-    QFile settingsFile(tmp.filePath(QStringLiteral("settings.json")));
-    if (!settingsFile.open(QIODevice::ReadOnly))
+    Settings serverSettings;
+    QString settingsError;
+    if (!Settings::loadOrCreate(tmp.path(), &serverSettings, &settingsError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(settingsError));
         return 1;
-    const Jwt jwt(QJsonDocument::fromJson(settingsFile.readAll())
-                      .object()
-                      .value(QLatin1String("jwt_secret"))
-                      .toString()
-                      .toUtf8());
+    }
+    const Jwt jwt(serverSettings.jwtSecret);
     RequestContext user;
     user.key = RequestContext::Key::Anon;
     user.token = RequestContext::Token::Valid;
@@ -436,7 +436,7 @@ int main(int argc, char** argv) {
         "round trip each; hand SQL: the read as one hand-written statement.\n"
         "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n"
         "host took: the share of the bench's processors' time the host gave to others.\n"
-        "us of CPU per read: the scheduler's count for the server process, the database "
+        "us of CPU per read: the kernel's count for the server process, the database "
         "cluster's processes and the bench's clients over the turns, per read answered.\n");
     server.terminate();
     server.waitForFinished(30000);
