@@ -6,13 +6,47 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <atomic>
+
 namespace halvio::backend {
 
 namespace {
 
+// What requests read: the exposed schemas and each one's current cache. Every request reads it,
+// on every HTTP thread, so each thread keeps a copy of its own and takes the lock only when the
+// version has moved (a lock shared by all of them was contended on every request).
+struct Published {
+    QStringList exposed{QStringLiteral("public")};
+    QHash<QString, std::shared_ptr<const SchemaCache>> current; // by schema
+};
 std::mutex g_mutex;
-QHash<QString, std::shared_ptr<const SchemaCache>> g_current; // by schema
-QStringList g_exposed{QStringLiteral("public")};
+Published g_published;             // under g_mutex
+std::atomic<quint64> g_version{1}; // moved under g_mutex after each change
+
+// Strings of its own, so reading them never touches a count another thread writes.
+QString ownCopy(const QString& s) {
+    return QString(s.constData(), s.size());
+}
+
+const Published& published() {
+    struct View {
+        quint64 version = 0;
+        Published published;
+    };
+    thread_local View view;
+    if (view.version != g_version.load(std::memory_order_acquire)) {
+        std::lock_guard lock(g_mutex);
+        Published copy;
+        copy.exposed.clear();
+        for (const QString& s : g_published.exposed)
+            copy.exposed.append(ownCopy(s));
+        for (auto it = g_published.current.cbegin(); it != g_published.current.cend(); ++it)
+            copy.current.insert(ownCopy(it.key()), it.value());
+        view.published = std::move(copy);
+        view.version = g_version.load(std::memory_order_relaxed);
+    }
+    return view.published;
+}
 
 // Text form of a PostgreSQL array of simple names ({a,b} or {"a b",c}).
 QStringList parseTextArray(const QByteArray& raw) {
@@ -475,28 +509,29 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
 
 void SchemaCache::setExposedSchemas(const QStringList& schemas) {
     std::lock_guard lock(g_mutex);
-    g_exposed = schemas.isEmpty() ? QStringList{QStringLiteral("public")} : schemas;
+    g_published.exposed = schemas.isEmpty() ? QStringList{QStringLiteral("public")} : schemas;
+    g_version.fetch_add(1, std::memory_order_release);
 }
 
 QStringList SchemaCache::exposedSchemas() {
-    std::lock_guard lock(g_mutex);
-    return g_exposed;
+    return published().exposed;
 }
 
 std::shared_ptr<const SchemaCache> SchemaCache::current() {
-    return current(exposedSchemas().front());
+    const Published& p = published();
+    return p.current.value(p.exposed.front());
 }
 
 std::shared_ptr<const SchemaCache> SchemaCache::current(const QString& schema) {
-    std::lock_guard lock(g_mutex);
-    return g_current.value(schema);
+    return published().current.value(schema);
 }
 
 void SchemaCache::setCurrent(std::shared_ptr<const SchemaCache> cache) {
     if (!cache)
         return;
     std::lock_guard lock(g_mutex);
-    g_current.insert(cache->m_schema, std::move(cache));
+    g_published.current.insert(cache->m_schema, std::move(cache));
+    g_version.fetch_add(1, std::memory_order_release);
 }
 
 bool SchemaCache::loadExposed(PgConnection& admin, QString* error) {
@@ -516,8 +551,8 @@ bool SchemaCache::loadExposed(PgConnection& admin, QString* error) {
 bool SchemaCache::reloadIfOlder(PgConnection& admin, qint64 minAgeMs) {
     {
         std::lock_guard lock(g_mutex);
-        const auto it = g_current.constFind(g_exposed.front());
-        if (it != g_current.cend() && it.value() &&
+        const auto it = g_published.current.constFind(g_published.exposed.front());
+        if (it != g_published.current.cend() && it.value() &&
             QDateTime::currentMSecsSinceEpoch() - it.value()->m_loadedAt < minAgeMs)
             return false;
     }
