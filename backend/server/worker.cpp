@@ -17,7 +17,9 @@ Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray ad
 
 PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
                                    const RequestSettings* request, bool sharedRead) {
-    static const QByteArray base = "select set_config('role', $1, true), "
+    // The settings' values come back as one count, not as a row of them all: the claims and
+    // headers would otherwise travel back for every request.
+    static const QByteArray base = "select num_nulls(set_config('role', $1, true), "
                                    "set_config('request.jwt.claims', $2, true), "
                                    "set_config('request.jwt.claim.sub', $3, true), "
                                    "set_config('request.jwt.claim.role', $1, true), "
@@ -28,12 +30,14 @@ PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
                                           "set_config('request.path', $6, true), "
                                           "set_config('request.headers', $7, true), "
                                           "set_config('request.cookies', $8, true)";
-    static const QByteArray variants[4] = {base, base + readOnlyPart, base + requestPart,
-                                           base + readOnlyPart + requestPart};
+    static const QByteArray variants[4] = {base + ')', base + readOnlyPart + ')',
+                                           base + requestPart + ')',
+                                           base + readOnlyPart + requestPart + ')'};
     // A read sharing its transaction with the reads before it also clears what a function
     // of theirs may have left for the answer.
-    static const QByteArray shared = variants[3] + ", set_config('response.status', '', true), "
-                                                   "set_config('response.headers', '', true)";
+    static const QByteArray shared = base + readOnlyPart + requestPart +
+                                     ", set_config('response.status', '', true), "
+                                     "set_config('response.headers', '', true))";
     PgParams params{ctx.role.toUtf8(), ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson,
                     ctx.userId.toUtf8()};
     if (request) {
