@@ -119,7 +119,7 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
     });
     column->addWidget(commentsArea, 3);
 
-    spawn(_loadPostData(), u"full view post"_s);
+    queuePostRead();
     subscribe();
     subscribePost();
 }
@@ -398,9 +398,9 @@ void PostFullViewScreen::onTree(CommentStream* stream, const QList<Comment>& tre
     m_hasTree = true;
     m_list->setOlder(stream->hasOlder(), [this] { loadOlderComments(); });
     showComments();
-    // The header counts what the list shows: a comment added or gone reads the post's count.
-    if (!first)
-        queuePostRead();
+    // The header counts what the list shows: a comment added or gone reads the post's count. So
+    // does the first list: the read made at opening may have run before a comment it shows.
+    queuePostRead();
     if (first && _isLoading) {
         _isLoading = false;
         refreshHeader();
