@@ -499,7 +499,7 @@ void PostFullViewScreen::_updateCommentInList(const QString& id, const QString& 
 void PostFullViewScreen::_removeCommentFromList(const QString& id) {
     _comments.removeIf([&id](const Comment& c) { return c.id == id; });
     showComments();
-    spawn(_loadPostData(), u"full view post"_s);
+    queuePostRead();
 }
 
 QCoro::Task<bool> PostFullViewScreen::_canComment() {
