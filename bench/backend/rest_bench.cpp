@@ -1,8 +1,10 @@
 // Throughput of a by-id select (anonymous and signed in) and an embedded select through
 // halvio-backend over concurrent connections, next to the same reads through libpq directly,
 // printed as a ratio, with each side's processor time per read.
-//   halvio_backend_rest_bench [--seconds N] [--rounds N] [--connections N] [--workers N]
+//   halvio_backend_rest_bench [--seconds N] [--rounds N] [--connections N[,N...]] [--workers N]
 //                             [--http-threads N] [--statement-cache N] [--server PATH]
+// With several connection counts it measures each and ends with every read's best figure on
+// each side: the most either serves on this machine, whatever the load it takes.
 #include "backend/server/http_request.h"
 #include "backend/server/jwt.h"
 #include "backend/server/pg_connection.h"
@@ -36,6 +38,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -165,9 +168,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
                                         QStringLiteral("Seconds per measurement."),
                                         QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption connOpt(QStringLiteral("connections"),
-                                     QStringLiteral("Concurrent connections."), QStringLiteral("N"),
-                                     QStringLiteral("16"));
+    const QCommandLineOption connOpt(
+        QStringLiteral("connections"),
+        QStringLiteral("Concurrent connections; a comma-separated list measures each."),
+        QStringLiteral("N[,N...]"), QStringLiteral("16"));
     const QCommandLineOption workersOpt(QStringLiteral("workers"),
                                         QStringLiteral("Server worker threads."),
                                         QStringLiteral("N"), QStringLiteral("8"));
@@ -193,7 +197,17 @@ int main(int argc, char** argv) {
     cli.process(app);
     const double seconds = cli.value(secondsOpt).toDouble();
     const int rounds = qMax(1, cli.value(roundsOpt).toInt());
-    const int connections = cli.value(connOpt).toInt();
+    std::vector<int> connectionCounts;
+    for (const QString& n : cli.value(connOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int count = n.trimmed().toInt();
+        if (count <= 0) {
+            std::fprintf(stderr, "--connections: not a count: %s\n", qPrintable(n));
+            return 1;
+        }
+        connectionCounts.push_back(count);
+    }
+    if (connectionCounts.empty())
+        return 1;
 
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/halvio-bench-XXXXXX"));
     if (!tmp.isValid())
@@ -254,7 +268,16 @@ int main(int argc, char** argv) {
                                "analyze;";
     if (!exec(seed, seedSql.constData()))
         return 1;
-    PQfinish(seed);
+    // Kept open: it tells whether the hand-written reads' connections still fit the cluster.
+    std::shared_ptr<PGconn> adminConn(seed, PQfinish);
+    auto scalar = [&](const char* sql) {
+        PGresult* r = PQexec(adminConn.get(), sql);
+        const int v = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : 0;
+        PQclear(r);
+        return v;
+    };
+    const int connectionLimit = scalar("select current_setting('max_connections')::int - "
+                                       "current_setting('superuser_reserved_connections')::int");
     QFile pidFile(pgDir + QStringLiteral("/postmaster.pid"));
     const qint64 postmasterPid =
         pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
@@ -321,119 +344,163 @@ int main(int argc, char** argv) {
         return std::pair{st, b.rowsApart()};
     };
 
-    std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %d server "
-                "workers, %d "
-                "HTTP threads, %d prepared statements per connection, %d cores visible, load "
-                "average %s\n",
-                connections, seconds, rounds, cli.value(workersOpt).toInt(),
-                cli.value(httpThreadsOpt).toInt(), cli.value(cacheOpt).toInt(),
-                QThread::idealThreadCount(), loadAverage().constData());
-    std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
-                "hand SQL/s");
-    // The HTTP layer alone: a route that touches no database.
-    const HostSteal healthStart = HostSteal::now();
-    const Result health = measure(connections, seconds, [&](int) {
-        auto http =
-            std::make_shared<BenchHttpClient>(quint16(url.port()), BenchHttpClient::Headers{});
-        return std::function<bool(int)>([=](int) { return http->get("/health") == 200; });
-    });
-    std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)  host took %.0f%%\n",
-                "GET /health", health.perSecond(), 100 * HostSteal::now().shareSince(healthStart));
-    for (const Case& c : cases) {
-        const double slice = seconds / rounds;
-        using Slots = std::vector<std::function<bool(int)>>;
-        Slots serverSlots(size_t(connections), nullptr), sameSlots(size_t(connections), nullptr),
-            handSlots(size_t(connections), nullptr);
-        auto serverRead = [&] {
-            return measure(connections, slice, keptAcrossTurns(serverSlots, [&](int t) {
-                               const QByteArray bearer = c.signedIn ? user.bearer : anon;
-                               auto http = std::make_shared<BenchHttpClient>(
-                                   quint16(url.port()),
-                                   BenchHttpClient::Headers{{"apikey", anon},
-                                                            {"Authorization", "Bearer " + bearer}});
-                               auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
-                               return std::function<bool(int)>([=, &c](int) {
-                                   const QByteArray id =
-                                       QByteArray::number(1 + rng->bounded(kPosts));
-                                   return http->get(c.query + id) == 200;
-                               });
-                           }));
-        };
-        const auto [same, rowsApart] = serverStatement(c);
-        auto sameRead = [&] {
-            return measure(
-                connections, slice, keptAcrossTurns(sameSlots, [&](int t) {
-                    auto conn = std::make_shared<PgConnection>(direct);
-                    conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
-                    auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
-                    const RequestContext ctx =
-                        c.signedIn ? user : RequestContext::forRole(QStringLiteral("anon"));
-                    const QByteArray bearer = c.signedIn ? user.bearer : anon;
-                    // The request settings the server sets for such a read, of the same size.
-                    const QByteArray headers =
-                        QJsonDocument(
-                            QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
-                                        {QStringLiteral("authorization"),
-                                         QString::fromLatin1("Bearer " + bearer)},
-                                        {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
-                            .toJson(QJsonDocument::Compact);
-                    const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
-                                                           "\"public\""};
-                    return std::function<bool(int)>([=](int) {
-                        PgStatement s = same;
-                        const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                        for (auto& p : s.params)
-                            if (p && *p == marker)
-                                p = id;
-                        const auto r =
-                            conn->pipeline({Worker::setupStatement(ctx, true, &settings), s,
-                                            RestService::responseSettingsStatement()});
-                        // One row: its object alone, or the aggregate with its count.
-                        return r.size() == 3 && r.back().ok() &&
-                               (rowsApart ? r.at(1).rows() == 1 : r.at(1).value(0, 1) == "1");
-                    });
-                }));
-        };
-        auto handRead = [&] {
-            return measure(
-                connections, slice, keptAcrossTurns(handSlots, [&](int t) {
-                    std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
-                    exec(conn.get(), c.signedIn ? "set role authenticated" : "set role anon");
-                    auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
-                    return std::function<bool(int)>([=, &c](int) {
-                        const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                        const char* values[] = {id.constData()};
-                        PGresult* r = PQexecParams(conn.get(), c.sql.constData(), 1, nullptr,
-                                                   values, nullptr, nullptr, 0);
-                        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
-                        PQclear(r);
-                        return ok;
-                    });
-                }));
-        };
-        Result viaServer, viaSame, viaLibpq;
-        Cpu serverCpu, sameCpu;
-        const HostSteal rowStart = HostSteal::now();
-        for (int round = 0; round < rounds; ++round) {
-            viaServer += timedTurn(serverCpu, serverPid, postmasterPid, serverRead);
-            viaSame += timedTurn(sameCpu, serverPid, postmasterPid, sameRead);
-            viaLibpq += handRead();
+    // Each read's best figure on each side over the counts, and the count it came at.
+    struct Best {
+        double server = 0, same = 0;
+        int serverAt = 0, sameAt = 0;
+    };
+    std::vector<Best> best(cases.size());
+    for (const int connections : connectionCounts) {
+        std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %d server "
+                    "workers, %d "
+                    "HTTP threads, %d prepared statements per connection, %d cores visible, load "
+                    "average %s\n",
+                    connections, seconds, rounds, cli.value(workersOpt).toInt(),
+                    cli.value(httpThreadsOpt).toInt(), cli.value(cacheOpt).toInt(),
+                    QThread::idealThreadCount(), loadAverage().constData());
+        std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
+                    "hand SQL/s");
+        // The HTTP layer alone: a route that touches no database.
+        const HostSteal healthStart = HostSteal::now();
+        const Result health = measure(connections, seconds, [&](int) {
+            auto http =
+                std::make_shared<BenchHttpClient>(quint16(url.port()), BenchHttpClient::Headers{});
+            return std::function<bool(int)>([=](int) { return http->get("/health") == 200; });
+        });
+        std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)  host took %.0f%%\n",
+                    "GET /health", health.perSecond(),
+                    100 * HostSteal::now().shareSince(healthStart));
+        for (const Case& c : cases) {
+            const double slice = seconds / rounds;
+            using Slots = std::vector<std::function<bool(int)>>;
+            Slots serverSlots(size_t(connections), nullptr),
+                sameSlots(size_t(connections), nullptr), handSlots(size_t(connections), nullptr);
+            auto serverRead = [&] {
+                return measure(
+                    connections, slice, keptAcrossTurns(serverSlots, [&](int t) {
+                        const QByteArray bearer = c.signedIn ? user.bearer : anon;
+                        auto http = std::make_shared<BenchHttpClient>(
+                            quint16(url.port()),
+                            BenchHttpClient::Headers{{"apikey", anon},
+                                                     {"Authorization", "Bearer " + bearer}});
+                        auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
+                        return std::function<bool(int)>([=, &c](int) {
+                            const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                            return http->get(c.query + id) == 200;
+                        });
+                    }));
+            };
+            const auto [same, rowsApart] = serverStatement(c);
+            auto sameRead = [&] {
+                return measure(
+                    connections, slice, keptAcrossTurns(sameSlots, [&](int t) {
+                        auto conn = std::make_shared<PgConnection>(direct);
+                        conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
+                        auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
+                        const RequestContext ctx =
+                            c.signedIn ? user : RequestContext::forRole(QStringLiteral("anon"));
+                        const QByteArray bearer = c.signedIn ? user.bearer : anon;
+                        // The request settings the server sets for such a read, of the same size.
+                        const QByteArray headers =
+                            QJsonDocument(
+                                QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
+                                            {QStringLiteral("authorization"),
+                                             QString::fromLatin1("Bearer " + bearer)},
+                                            {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
+                                .toJson(QJsonDocument::Compact);
+                        const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
+                                                               "\"public\""};
+                        return std::function<bool(int)>([=](int) {
+                            PgStatement s = same;
+                            const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                            for (auto& p : s.params)
+                                if (p && *p == marker)
+                                    p = id;
+                            const auto r =
+                                conn->pipeline({Worker::setupStatement(ctx, true, &settings), s,
+                                                RestService::responseSettingsStatement()});
+                            // One row: its object alone, or the aggregate with its count.
+                            return r.size() == 3 && r.back().ok() &&
+                                   (rowsApart ? r.at(1).rows() == 1 : r.at(1).value(0, 1) == "1");
+                        });
+                    }));
+            };
+            auto handRead = [&] {
+                return measure(
+                    connections, slice, keptAcrossTurns(handSlots, [&](int t) {
+                        std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
+                        exec(conn.get(), c.signedIn ? "set role authenticated" : "set role anon");
+                        auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
+                        return std::function<bool(int)>([=, &c](int) {
+                            const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                            const char* values[] = {id.constData()};
+                            PGresult* r = PQexecParams(conn.get(), c.sql.constData(), 1, nullptr,
+                                                       values, nullptr, nullptr, 0);
+                            const bool ok =
+                                PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+                            PQclear(r);
+                            return ok;
+                        });
+                    }));
+            };
+            Result viaServer, viaSame, viaLibpq;
+            Cpu serverCpu, sameCpu;
+            const HostSteal rowStart = HostSteal::now();
+            // Past the cluster's connection limit libpq cannot take the load at all: the
+            // same SQL is left out there, and the hand-written reads wherever they would not
+            // fit beside the same SQL's connections, which stay open through the row.
+            auto room = [&] {
+                return connectionLimit - scalar("select count(*) from pg_stat_activity where "
+                                                "backend_type = 'client backend'");
+            };
+            const bool sameFits = room() >= connections;
+            bool handFits = sameFits;
+            for (int round = 0; round < rounds; ++round) {
+                viaServer += timedTurn(serverCpu, serverPid, postmasterPid, serverRead);
+                if (sameFits)
+                    viaSame += timedTurn(sameCpu, serverPid, postmasterPid, sameRead);
+                if (round == 0 && handFits)
+                    handFits = room() >= connections;
+                if (handFits)
+                    viaLibpq += handRead();
+            }
+            std::printf("%-16s %13.0f", c.name, viaServer.perSecond());
+            if (sameFits)
+                std::printf(" %13.0f %7.2fx", viaSame.perSecond(),
+                            viaServer.perSecond() > 0 ? viaSame.perSecond() / viaServer.perSecond()
+                                                      : 0.0);
+            else
+                std::printf(" %13s %8s", "(no room)", "");
+            if (handFits)
+                std::printf(" %13.0f", viaLibpq.perSecond());
+            else
+                std::printf(" %13s", "(no room)");
+            std::printf("  host took %.0f%%", 100 * HostSteal::now().shareSince(rowStart));
+            Best& b = best[size_t(&c - cases.data())];
+            if (viaServer.perSecond() > b.server)
+                b = {viaServer.perSecond(), b.same, connections, b.sameAt};
+            if (viaSame.perSecond() > b.same)
+                b = {b.server, viaSame.perSecond(), b.serverAt, connections};
+            if (viaServer.failures || viaSame.failures || viaLibpq.failures)
+                std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
+                            viaSame.failures, viaLibpq.failures);
+            std::printf("\n");
+            printCpu("server", serverCpu, viaServer.done);
+            if (sameFits)
+                printCpu("same SQL", sameCpu, viaSame.done);
         }
-        std::printf("%-16s %13.0f %13.0f %7.2fx %13.0f", c.name, viaServer.perSecond(),
-                    viaSame.perSecond(),
-                    viaServer.perSecond() > 0 ? viaSame.perSecond() / viaServer.perSecond() : 0.0,
-                    viaLibpq.perSecond());
-        std::printf("  host took %.0f%%", 100 * HostSteal::now().shareSince(rowStart));
-        if (viaServer.failures || viaSame.failures || viaLibpq.failures)
-            std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
-                        viaSame.failures, viaLibpq.failures);
-        std::printf("\n");
-        printCpu("server", serverCpu, viaServer.done);
-        printCpu("same SQL", sameCpu, viaSame.done);
+    }
+    if (connectionCounts.size() > 1) {
+        std::printf("best of each side over the connection counts:\n");
+        for (size_t i = 0; i < cases.size(); ++i)
+            std::printf("%-16s %13.0f (%d) %9.0f (%d) %5.2fx\n", cases[i].name, best[i].server,
+                        best[i].serverAt, best[i].same, best[i].sameAt,
+                        best[i].server > 0 ? best[i].same / best[i].server : 0.0);
     }
     std::printf(
         "same SQL: the server's own statements (claims setup + query) through libpq, one "
-        "round trip each; hand SQL: the read as one hand-written statement.\n"
+        "round trip each; hand SQL: the read as one hand-written statement (no room: libpq's "
+        "connections would pass the cluster's limit).\n"
         "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n"
         "host took: the share of the bench's processors' time the host gave to others.\n"
         "us of CPU per read: the kernel's count for the server process, the database "
