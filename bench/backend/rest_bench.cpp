@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
                                "analyze;";
     if (!exec(seed, seedSql.constData()))
         return 1;
-    // Kept open: it tells whether the hand-written reads' connections still fit the cluster.
+    // Kept open: it tells whether libpq's connections still fit the cluster.
     std::shared_ptr<PGconn> adminConn(seed, PQfinish);
     auto scalar = [&](const char* sql) {
         PGresult* r = PQexec(adminConn.get(), sql);
@@ -453,14 +453,23 @@ int main(int argc, char** argv) {
                 return connectionLimit - scalar("select count(*) from pg_stat_activity where "
                                                 "backend_type = 'client backend'");
             };
-            const bool sameFits = room() >= connections;
+            // The last row's backends end a moment after their connections close.
+            auto hasRoom = [&] {
+                for (int i = 0; i < 20; ++i) {
+                    if (room() >= connections)
+                        return true;
+                    QThread::msleep(100);
+                }
+                return false;
+            };
+            const bool sameFits = hasRoom();
             bool handFits = sameFits;
             for (int round = 0; round < rounds; ++round) {
                 viaServer += timedTurn(serverCpu, serverPid, postmasterPid, serverRead);
                 if (sameFits)
                     viaSame += timedTurn(sameCpu, serverPid, postmasterPid, sameRead);
                 if (round == 0 && handFits)
-                    handFits = room() >= connections;
+                    handFits = hasRoom();
                 if (handFits)
                     viaLibpq += handRead();
             }
