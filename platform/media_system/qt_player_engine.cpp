@@ -2,23 +2,46 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace halvio::media {
 
 QtPlayerEngine::QtPlayerEngine(Events events)
-    : m_events(std::move(events))
-    , m_player(new QMediaPlayer(this))
-    , m_audio(new QAudioOutput(this)) {
-    m_player->setAudioOutput(m_audio);
+    : m_events(std::move(events)) {
+    makePlayer();
+}
+
+QtPlayerEngine::~QtPlayerEngine() {
+    // The owner is going: nothing it hears from the pipeline's last signals.
+    if (loading()) {
+        retirePlayer();
+        return;
+    }
+    disconnect(m_player, nullptr, this, nullptr);
+    if (m_sink)
+        disconnect(m_sink, nullptr, this, nullptr);
+}
+
+// The player, its audio output and its video sink go together: a player let go keeps its own.
+void QtPlayerEngine::makePlayer() {
+    m_player = new QMediaPlayer(this);
+    auto* audio = new QAudioOutput(m_player);
+    audio->setMuted(m_muted);
+    audio->setVolume(m_volume);
+    m_player->setAudioOutput(audio);
+    m_player->setLoops(m_looping ? QMediaPlayer::Infinite : 1);
+    if (m_rate != 1.0)
+        m_player->setPlaybackRate(m_rate);
+    m_sink = nullptr;
     if (m_events.frameDecoded) {
-        m_sink = new QVideoSink(this);
+        m_sink = new QVideoSink(m_player);
         m_player->setVideoSink(m_sink);
         connect(m_sink, &QVideoSink::videoFrameChanged, this, &QtPlayerEngine::onFrame);
     }
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
-        if (m_events.positionChanged)
+        if (m_events.positionChanged && !m_heldPosition)
             m_events.positionChanged(ms);
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
@@ -28,9 +51,11 @@ QtPlayerEngine::QtPlayerEngine(Events events)
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState s) {
                 if (m_events.playingChanged)
-                    m_events.playingChanged(s == QMediaPlayer::PlayingState);
+                    m_events.playingChanged(s == QMediaPlayer::PlayingState && !m_heldStop);
             });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this] {
+        if (!loading())
+            applyHeld();
         if (m_events.statusChanged)
             m_events.statusChanged();
     });
@@ -46,11 +71,50 @@ QtPlayerEngine::QtPlayerEngine(Events events)
             });
 }
 
-QtPlayerEngine::~QtPlayerEngine() {
-    // The owner is going: nothing it hears from the pipeline's last signals.
-    disconnect(m_player, nullptr, this, nullptr);
+// Let go of a player that is still loading without touching its pipeline: it is deleted once it
+// has loaded (or failed), or after a while in any case.
+void QtPlayerEngine::retirePlayer() {
+    QMediaPlayer* old = m_player;
+    disconnect(old, nullptr, this, nullptr);
     if (m_sink)
         disconnect(m_sink, nullptr, this, nullptr);
+    old->setParent(nullptr);
+    connect(old, &QMediaPlayer::mediaStatusChanged, old, [old](QMediaPlayer::MediaStatus s) {
+        if (s != QMediaPlayer::LoadingMedia)
+            old->deleteLater();
+    });
+    QTimer::singleShot(kRetiredLimitMs, old, &QObject::deleteLater);
+    m_player = nullptr;
+    m_sink = nullptr;
+}
+
+bool QtPlayerEngine::loading() const {
+    return m_player->mediaStatus() == QMediaPlayer::LoadingMedia;
+}
+
+void QtPlayerEngine::applyHeld() {
+    if (m_heldStop) {
+        m_heldStop = false;
+        m_heldPosition.reset();
+        m_player->stop();
+    }
+    if (!m_heldPosition && !m_heldRate)
+        return;
+    // Qt finishes its own work on the loaded media after this signal, and a seek made now would
+    // be undone: the next pass.
+    QTimer::singleShot(0, this, [this, player = m_player] {
+        if (player != m_player || loading())
+            return;
+        if (m_heldRate) {
+            m_heldRate = false;
+            m_player->setPlaybackRate(m_rate);
+        }
+        if (m_heldPosition) {
+            const qint64 ms = *m_heldPosition;
+            m_heldPosition.reset();
+            m_player->setPosition(ms);
+        }
+    });
 }
 
 void QtPlayerEngine::onFrame(const QVideoFrame& frame) {
@@ -62,47 +126,85 @@ void QtPlayerEngine::onFrame(const QVideoFrame& frame) {
 }
 
 void QtPlayerEngine::setSource(const QUrl& url) {
+    if (loading()) {
+        // What the owner heard of the old player ends here, as a new source on it would end it.
+        const bool wasPlaying = isPlaying();
+        const qint64 position = this->position();
+        const qint64 duration = m_player->duration();
+        retirePlayer();
+        makePlayer();
+        if (wasPlaying && m_events.playingChanged)
+            m_events.playingChanged(false);
+        if (position != 0 && m_events.positionChanged)
+            m_events.positionChanged(0);
+        if (duration != 0 && m_events.durationChanged)
+            m_events.durationChanged(0);
+    }
+    m_heldStop = false;
+    m_heldPosition.reset();
+    m_heldRate = false;
     m_player->setSource(url);
 }
 
 void QtPlayerEngine::play() {
+    m_heldStop = false;
     m_player->play();
 }
 
 void QtPlayerEngine::pause() {
+    m_heldStop = false;
     m_player->pause();
 }
 
 void QtPlayerEngine::stop() {
+    if (loading()) {
+        m_heldStop = true;
+        m_heldPosition.reset();
+        if (m_events.playingChanged && m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_events.playingChanged(false);
+        return;
+    }
     m_player->stop();
 }
 
 void QtPlayerEngine::setPosition(qint64 ms) {
+    if (loading()) {
+        m_heldPosition = ms;
+        return;
+    }
     m_player->setPosition(ms);
 }
 
 void QtPlayerEngine::setLooping(bool looping) {
+    m_looping = looping;
     m_player->setLoops(looping ? QMediaPlayer::Infinite : 1);
 }
 
 void QtPlayerEngine::setMuted(bool muted) {
-    m_audio->setMuted(muted);
+    m_muted = muted;
+    m_player->audioOutput()->setMuted(muted);
 }
 
 void QtPlayerEngine::setVolume(float volume) {
-    m_audio->setVolume(volume);
+    m_volume = volume;
+    m_player->audioOutput()->setVolume(volume);
 }
 
 void QtPlayerEngine::setPlaybackRate(qreal rate) {
+    m_rate = rate;
+    if (loading()) {
+        m_heldRate = true;
+        return;
+    }
     m_player->setPlaybackRate(rate);
 }
 
 qreal QtPlayerEngine::playbackRate() const {
-    return m_player->playbackRate();
+    return m_rate;
 }
 
 bool QtPlayerEngine::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player->playbackState() == QMediaPlayer::PlayingState && !m_heldStop;
 }
 
 PlayerEngine::Status QtPlayerEngine::status() const {
@@ -128,7 +230,9 @@ PlayerEngine::Status QtPlayerEngine::status() const {
 }
 
 qint64 QtPlayerEngine::position() const {
-    return m_player->position();
+    if (m_heldPosition)
+        return *m_heldPosition;
+    return m_heldStop ? 0 : m_player->position();
 }
 
 qint64 QtPlayerEngine::duration() const {

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void videoPlayerLetsGoBetweenFrames();
     void videoPlayerReportsBrokenFiles();
     void audioPlayerPlaysWav();
+    void audioPlayerTakesCallsWhileLoading_data();
+    void audioPlayerTakesCallsWhileLoading();
 
     void missingDevicesSayWhy();
     void tempFilesAreRemoved();
@@ -415,6 +417,63 @@ void MediaTest::audioPlayerPlaysWav() {
     QVERIFY(waitFor([&] { return player.position() > 300; }, 15000));
     player.setPlaybackRate(1.5);
     QCOMPARE(player.playbackRate(), 1.5);
+    QVERIFY(waitFor([&] { return !player.isPlaying(); }, 10000));
+}
+
+// Calls that come while a source is still loading (a sound after a sound, a seek or a stop
+// right after opening) are not lost: the newest source plays, and a stop or a seek lands once
+// it has loaded.
+void MediaTest::audioPlayerTakesCallsWhileLoading_data() {
+    QTest::addColumn<QString>("calls");
+    QTest::newRow("a new source") << u"source"_s;
+    QTest::newRow("sound after sound") << u"sounds"_s;
+    QTest::newRow("a stop") << u"stop"_s;
+    QTest::newRow("a seek") << u"seek"_s;
+}
+
+void MediaTest::audioPlayerTakesCallsWhileLoading() {
+    QFETCH(QString, calls);
+    const QString shortWav = path(u"short-tone.wav"_s);
+    const QString longWav = path(u"long-tone.wav"_s);
+    QVERIFY(test::writeWav(shortWav, 1.0));
+    QVERIFY(test::writeWav(longWav, 3.0));
+    const QUrl shortUrl = QUrl::fromLocalFile(shortWav);
+    const QUrl longUrl = QUrl::fromLocalFile(longWav);
+    AudioPlayer player;
+    player.setMuted(true);
+    if (calls == u"source"_s) {
+        player.setSource(shortUrl);
+        player.play();
+        player.setSource(longUrl);
+        player.play();
+    } else if (calls == u"sounds"_s) {
+        for (int i = 0; i < 20; ++i) {
+            player.stop();
+            player.setSource(i % 2 ? shortUrl : longUrl);
+            player.play();
+        }
+    } else if (calls == u"stop"_s) {
+        player.setSource(longUrl);
+        player.play();
+        player.stop();
+        QVERIFY(waitFor([&] { return player.isLoaded(); }, 15000));
+        QVERIFY(test::staysTrue([&] { return !player.isPlaying() && player.position() == 0; },
+                                std::chrono::milliseconds(500)));
+        return;
+    } else {
+        player.setSource(longUrl);
+        player.seek(2000);
+        player.play();
+    }
+    QVERIFY(waitFor(
+        [&] { return player.isLoaded() && player.isPlaying() && player.position() > 100; }, 15000));
+    // The last source is the one that plays: the three-second tone, or one second after the
+    // sounds, whose last was the short one.
+    const qint64 expected = calls == u"sounds"_s ? 1000 : 3000;
+    QVERIFY2(std::abs(player.duration() - expected) < 150,
+             qPrintable(QString::number(player.duration())));
+    if (calls == u"seek"_s)
+        QVERIFY2(player.position() >= 1900, qPrintable(QString::number(player.position())));
     QVERIFY(waitFor([&] { return !player.isPlaying(); }, 10000));
 }
 
