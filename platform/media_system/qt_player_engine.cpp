@@ -79,6 +79,9 @@ void QtPlayerEngine::retirePlayer() {
     if (m_sink)
         disconnect(m_sink, nullptr, this, nullptr);
     old->setParent(nullptr);
+    // It may still start once loaded, for the moment before it goes: unheard. (Muting sets a
+    // property of the volume element; it does not flush the pipeline.)
+    old->audioOutput()->setMuted(true);
     connect(old, &QMediaPlayer::mediaStatusChanged, old, [old](QMediaPlayer::MediaStatus s) {
         if (s != QMediaPlayer::LoadingMedia)
             old->deleteLater();
