@@ -96,9 +96,9 @@ bool QtPlayerEngine::loading() const {
 }
 
 void QtPlayerEngine::applyHeld() {
+    // A stop cleared the seeks asked before it; one asked after it still lands.
     if (m_heldStop) {
         m_heldStop = false;
-        m_heldPosition.reset();
         m_player->stop();
     }
     if (!m_heldPosition && !m_heldRate)
