@@ -486,10 +486,14 @@ int main(int argc, char** argv) {
                 std::printf(" %13s", "(no room)");
             std::printf("  host took %.0f%%", 100 * HostSteal::now().shareSince(rowStart));
             Best& b = best[size_t(&c - cases.data())];
-            if (viaServer.perSecond() > b.server)
-                b = {viaServer.perSecond(), b.same, connections, b.sameAt};
-            if (viaSame.perSecond() > b.same)
-                b = {b.server, viaSame.perSecond(), b.serverAt, connections};
+            if (viaServer.perSecond() > b.server) {
+                b.server = viaServer.perSecond();
+                b.serverAt = connections;
+            }
+            if (viaSame.perSecond() > b.same) {
+                b.same = viaSame.perSecond();
+                b.sameAt = connections;
+            }
             if (viaServer.failures || viaSame.failures || viaLibpq.failures)
                 std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
                             viaSame.failures, viaLibpq.failures);
