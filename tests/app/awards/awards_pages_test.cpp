@@ -82,13 +82,13 @@ private:
     void setProfile(const QString& user, const QJsonObject& values) {
         QVERIFY(!harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + user, values).isNull());
     }
+    // For followers only: a feed of another suite running beside this one would count a view.
     void addPosts(const QString& user, int count, int views, int likes) {
         for (int i = 0; i < count; ++i) {
-            const QJsonArray rows =
-                harness
-                    .adminRest("POST", u"/rest/v1/posts"_s,
-                               QJsonObject{{u"user_id"_s, user}, {u"content"_s, u"نص"_s}})
-                    .toArray();
+            const QJsonObject post{{u"user_id"_s, user},
+                                   {u"content"_s, u"نص"_s},
+                                   {u"posts_privacy"_s, u"followers"_s}};
+            const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, post).toArray();
             QCOMPARE(rows.size(), 1);
             harness.adminRest("PATCH",
                               u"/rest/v1/posts?id=eq."_s + rows.first()[u"id"_s].toString(),
