@@ -1,5 +1,6 @@
 #include "app/offline/offline_cache_service.h"
 
+#include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -16,14 +17,10 @@ Q_LOGGING_CATEGORY(lcOfflineCache, "halvio.offline.cache")
 
 namespace {
 
-PreferenceStore* g_testStore = nullptr;
 QString g_watchedUser;
 
-PreferenceStore& store() {
-    return g_testStore ? *g_testStore : PreferenceStore::instance();
-}
-
 const QString kPrefix = u"offline_cache/"_s;
+const QString kNobody = u"-"_s;
 constexpr qint64 kMaxAgeMicros = 86'400'000'000LL;
 
 QString currentUserId() {
@@ -37,14 +34,50 @@ QString currentUserId() {
 } // namespace
 
 QString OfflineCacheService::storageKey(const QString& key, const QString& userId) {
-    return kPrefix + (userId.isEmpty() ? u"-"_s : userId) + u'/' + key;
+    return kPrefix + (userId.isEmpty() ? kNobody : userId) + u'/' + key;
+}
+
+Box& OfflineCacheService::boxFor(const QString& userId) {
+    static bool moved = false;
+    if (!moved) {
+        moved = true;
+        moveEntriesFrom(PreferenceStore::instance());
+    }
+    // User ids are UUIDs, which a box name keeps as they are.
+    return Box::open(u"offline_cache_"_s + (userId.isEmpty() ? kNobody : userId));
+}
+
+int OfflineCacheService::moveEntriesFrom(PreferenceStore& store) {
+    QStringList moved;
+    const QStringList keys = store.keys();
+    for (const QString& key : keys) {
+        if (!key.startsWith(kPrefix))
+            continue;
+        const qsizetype slash = key.indexOf(u'/', kPrefix.size());
+        const std::optional<QString> text = store.getString(key);
+        if (slash <= kPrefix.size() || !text) {
+            moved.append(key); // no entry of ours: nothing to keep
+            continue;
+        }
+        const QString user = key.mid(kPrefix.size(), slash - kPrefix.size());
+        Box& box = boxFor(user == kNobody ? QString() : user);
+        // Kept in the store when the box cannot take it, so nothing is lost.
+        if (box.contains(key) || box.putWithoutSync(key, *text))
+            moved.append(key);
+    }
+    if (!moved.isEmpty() && !store.removeAll(moved))
+        qCWarning(lcOfflineCache) << "offline copies moved to their boxes but not removed from"
+                                  << store.filePath();
+    return int(moved.size());
 }
 
 void OfflineCacheService::saveJson(const QString& key, const std::optional<QJsonValue>& value) {
     watchSignOut();
-    const QString stored = storageKey(key, currentUserId());
+    const QString user = currentUserId();
+    const QString stored = storageKey(key, user);
+    Box& box = boxFor(user);
     if (!value) {
-        store().remove(stored);
+        box.remove(stored);
         return;
     }
     // Members in this order: "ts" then "v" (a QJsonObject would sort them).
@@ -53,16 +86,18 @@ void OfflineCacheService::saveJson(const QString& key, const std::optional<QJson
     QJsonObject wrapper{{u"v"_s, *value}};
     QByteArray json = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
     json = "{\"ts\":\"" + ts + "\"," + json.mid(1);
-    store().setString(stored, QString::fromUtf8(json));
+    // A copy to show while offline: surviving the process is enough, the disk is not waited for.
+    box.putWithoutSync(stored, QString::fromUtf8(json));
 }
 
 std::optional<QJsonValue> OfflineCacheService::loadJson(const QString& key) {
     watchSignOut();
-    const auto text = store().getString(storageKey(key, currentUserId()));
-    if (!text)
+    const QString user = currentUserId();
+    const QJsonValue text = boxFor(user).get(storageKey(key, user));
+    if (!text.isString())
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject object = doc.object();
@@ -80,12 +115,7 @@ std::optional<QJsonValue> OfflineCacheService::loadJson(const QString& key) {
 }
 
 void OfflineCacheService::clearForUser(const QString& userId) {
-    const QString prefix = storageKey(QString(), userId);
-    const QStringList keys = store().keys();
-    for (const QString& k : keys) {
-        if (k.startsWith(prefix))
-            store().remove(k);
-    }
+    boxFor(userId).clear();
 }
 
 void OfflineCacheService::watchSignOut() {
@@ -102,10 +132,6 @@ void OfflineCacheService::watchSignOut() {
         }
         g_watchedUser = now;
     });
-}
-
-void OfflineCacheService::setStoreForTesting(PreferenceStore* store) {
-    g_testStore = store;
 }
 
 } // namespace halvio

@@ -6,11 +6,13 @@
 
 namespace halvio {
 
+class Box;
 class PreferenceStore;
 
-// The last good copy of a screen's data, kept in the preference store and handed back only
-// while it is at most 24 hours old. Entries are kept per signed-in user: the stored key carries
-// the user's id, and a user's entries are removed at sign-out.
+// The last good copy of a screen's data, handed back only while it is at most 24 hours old.
+// Entries are kept per signed-in user, in a box of the user's own (one write an entry; the
+// preference file is rewritten whole at every change), and a user's entries are removed at
+// sign-out.
 class OfflineCacheService {
 public:
     // Stores {"ts": local ISO time, "v": value}; no value removes the entry.
@@ -23,12 +25,17 @@ public:
 
     // The key under which `key` is stored for `userId` (empty: no one signed in).
     static QString storageKey(const QString& key, const QString& userId);
+    // The box holding the entries of `userId` (empty: no one signed in); each entry is the
+    // text of its {"ts", "v"} object under its storage key.
+    static Box& boxFor(const QString& userId);
+
+    // Moves the entries earlier versions kept in `store` into the users' boxes and removes
+    // them from it; an entry a box already has stays as the box holds it. Run once on the
+    // process's store at first use. Returns how many entries left the store.
+    static int moveEntriesFrom(PreferenceStore& store);
 
     // Follows the backend client's sign-outs so the leaving user's entries go (once).
     static void watchSignOut();
-
-    // Tests: a store other than the process one; null returns to it.
-    static void setStoreForTesting(PreferenceStore* store);
 };
 
 } // namespace halvio

@@ -8,10 +8,8 @@
 #include "app/charity_jobs/charity/charity_card.h"
 #include "app/charity_jobs/charity/charity_page.h"
 #include "app/charity_jobs/charity/charity_service.h"
-#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_settings.h"
 #include "platform/device/connectivity.h"
-#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -24,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QStandardPaths>
@@ -58,16 +57,15 @@ int restRequests(const halvio::test::SentRequests& sent) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The page's copies and preferences go to a home of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
-    // The page's copies go to a preference file of this run, as on a user's device: the test
-    // folder's shared one holds every earlier run's users and had grown to megabytes.
-    QTemporaryDir preferences;
-    halvio::PreferenceStore store(preferences.filePath(u"preferences.json"_s));
-    halvio::OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
@@ -159,6 +157,5 @@ int main(int argc, char** argv) {
         delete page;
     }
     halvio::test::settleClient(*client);
-    halvio::OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

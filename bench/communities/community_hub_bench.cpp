@@ -8,8 +8,6 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_card.h"
 #include "app/communities/community_page.h"
-#include "app/offline/offline_cache_service.h"
-#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
@@ -18,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,15 +56,14 @@ int receivedRequests(const test::BackendHarness& harness) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The hub's copies and preferences go to a home of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
-    // The hub's copies go to a preference file of this run, as on a user's device: the test
-    // folder's shared one holds every earlier run's users and had grown to megabytes.
-    QTemporaryDir preferences;
-    PreferenceStore store(preferences.filePath(u"preferences.json"_s));
-    OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     test::BackendHarness harness;
     if (!harness.valid()) {
@@ -149,6 +147,5 @@ int main(int argc, char** argv) {
     std::printf("category filter: median %.1f ms, p95 %.1f ms (%lld)\n", median(filter),
                 p95(filter), static_cast<long long>(filter.size()));
     std::printf("activity requests: %d\n", activityRequests);
-    OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

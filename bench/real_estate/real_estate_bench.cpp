@@ -8,13 +8,11 @@
 // figures.
 #include "app/home/app_services.h"
 #include "app/media/media_api.h"
-#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_settings.h"
 #include "app/real_estate/my_properties_page.h"
 #include "app/real_estate/property_card.h"
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_page.h"
-#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -89,16 +87,15 @@ const QStringList kTypes{u"apartment"_s, u"villa"_s, u"land"_s, u"office"_s, u"s
 } // namespace
 
 int main(int argc, char** argv) {
+    // The pages' copies and preferences go to a home of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
-    // The pages' copies go to a preference file of this run, as on a user's device: the test
-    // folder's shared one holds every earlier run's users and had grown to megabytes.
-    QTemporaryDir preferences;
-    halvio::PreferenceStore store(preferences.filePath(u"preferences.json"_s));
-    halvio::OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
@@ -301,6 +298,5 @@ int main(int argc, char** argv) {
                 qlonglong(frames.size()), percentile(frames, 0.5), percentile(frames, 0.95));
     std::printf("own list pages read while scrolling (last round): %d, requests %d\n", pagesRead,
                 pageRequests);
-    halvio::OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

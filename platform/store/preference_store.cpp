@@ -187,6 +187,18 @@ bool PreferenceStore::remove(const QString& key) {
     return save();
 }
 
+bool PreferenceStore::removeAll(const QStringList& keys) {
+    QMutexLocker lock(&m_mutex);
+    bool changed = false;
+    for (const QString& key : keys) {
+        if (m_values.contains(key)) {
+            m_values.remove(key);
+            changed = true;
+        }
+    }
+    return !changed || save();
+}
+
 bool PreferenceStore::contains(const QString& key) const {
     QMutexLocker lock(&m_mutex);
     return m_values.contains(key);

@@ -42,6 +42,9 @@ public:
     bool setStringList(const QString& key, const QStringList& value);
 
     bool remove(const QString& key);
+    // Removes every key given with one write of the file (one write a key costs a whole file
+    // each).
+    bool removeAll(const QStringList& keys);
     bool contains(const QString& key) const;
     QStringList keys() const;
     bool clear();

@@ -16,7 +16,7 @@
 #include "app/offline/offline_service.h"
 #include "app/offline/offline_settings.h"
 #include "platform/device/connectivity.h"
-#include "platform/store/preference_store.h"
+#include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
@@ -94,21 +94,16 @@ class NotesTest : public QObject {
 
     BackendHarness harness;
     halvio::test::SignedInPool users{harness, u"notes"_s};
-    QTemporaryDir storeDir;
-    std::unique_ptr<halvio::PreferenceStore> store;
 
 private Q_SLOTS:
     void initTestCase() {
         QApplication::setLayoutDirection(Qt::RightToLeft);
         halvio::SecureStore::useInMemoryBackend();
-        store = std::make_unique<halvio::PreferenceStore>(storeDir.filePath(u"prefs.json"_s));
-        halvio::OfflineCacheService::setStoreForTesting(store.get());
         halvio::OfflineService::setPauseUnitForTesting(std::chrono::milliseconds(20));
         // Online as far as the machine can tell: failures come from the backend's answers.
         halvio::Connectivity::instance().setOverride(QStringList{u"wifi"_s});
         halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
     }
-    void cleanupTestCase() { halvio::OfflineCacheService::setStoreForTesting(nullptr); }
 
     void rowsBecomeNotes_data() {
         QTest::addColumn<QJsonObject>("extra");
@@ -549,9 +544,10 @@ private Q_SLOTS:
         // Offline: a client without a session answers nothing; the cache stands in.
         auto nobody = harness.makeClient();
         NotesService offline(*nobody);
-        const QString cacheKey = halvio::OfflineCacheService::storageKey(
-            QString::fromLatin1(halvio::NotesPage::kNotesCache), cacheUser());
-        const auto writeCache = [&](const QString& key, qint64 ageSeconds, const QJsonValue& v) {
+        const QString notesCache = QString::fromLatin1(halvio::NotesPage::kNotesCache);
+        const QString cacheKey = halvio::OfflineCacheService::storageKey(notesCache, cacheUser());
+        halvio::Box& box = halvio::OfflineCacheService::boxFor(cacheUser());
+        const auto writeCache = [&](const QString& user, qint64 ageSeconds, const QJsonValue& v) {
             QJsonObject wrapper{{u"v"_s, v}};
             QByteArray json = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
             json = "{\"ts\":\"" +
@@ -560,19 +556,15 @@ private Q_SLOTS:
                        .toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s)
                        .toUtf8() +
                    "\"," + json.mid(1);
-            store->setString(key, QString::fromUtf8(json));
+            halvio::OfflineCacheService::boxFor(user).put(
+                halvio::OfflineCacheService::storageKey(notesCache, user), QString::fromUtf8(json));
         };
         const QJsonArray cached{first.value->toJson(), second.value->toJson()};
         const QList<std::tuple<qint64, QString, int>> cases{
-            {2 * 3600, cacheKey, 2},
-            {25 * 3600, cacheKey, 0},
-            {600,
-             halvio::OfflineCacheService::storageKey(
-                 QString::fromLatin1(halvio::NotesPage::kNotesCache), u"someone-else"_s),
-             0}};
-        for (const auto& [age, key, shown] : cases) {
-            store->remove(cacheKey);
-            writeCache(key, age, cached);
+            {2 * 3600, cacheUser(), 2}, {25 * 3600, cacheUser(), 0}, {600, u"someone-else"_s, 0}};
+        for (const auto& [age, user, shown] : cases) {
+            box.remove(cacheKey);
+            writeCache(user, age, cached);
             auto* page = new halvio::NotesPage({&offline});
             halvio::Navigator navigator(page);
             navigator.resize(900, 800);
@@ -591,13 +583,13 @@ private Q_SLOTS:
                 halvio::test::saveScreenshot(&navigator, u"notes_reminders_offline"_s);
         }
         // A broken copy reads as none.
-        store->setString(cacheKey, u"{\"ts\":\"x\",\"v\":[{\"id\":5}]}"_s);
+        box.put(cacheKey, u"{\"ts\":\"x\",\"v\":[{\"id\":5}]}"_s);
         auto* page = new halvio::NotesPage({&offline});
         halvio::Navigator navigator(page);
         navigator.show();
         QVERIFY(halvio::test::waitFor([&] { return !page->isLoading(); }));
         QVERIFY(page->shownNotes().isEmpty());
-        store->remove(cacheKey);
+        box.remove(cacheKey);
         QVERIFY(a->settle());
     }
 

@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <utility>
 
@@ -87,7 +88,6 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         m_store = std::make_unique<PreferenceStore>(m_dir.filePath(u"prefs.json"_s));
-        OfflineCacheService::setStoreForTesting(m_store.get());
         OfflineSettings::current().probeUrl = m_probe.url();
         OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
         OfflineService::setPauseUnitForTesting(std::chrono::milliseconds(40));
@@ -101,13 +101,14 @@ private Q_SLOTS:
 
     void cacheRoundTripAndRemoval() {
         OfflineCacheService::saveJson(u"notes_cache"_s, QJsonValue(QJsonArray{1, u"ب"_s}));
-        const auto raw = m_store->getString(OfflineCacheService::storageKey(u"notes_cache"_s, {}));
-        QVERIFY(raw && raw->startsWith(u"{\"ts\":\""_s)); // "ts" first, then "v"
+        Box& box = OfflineCacheService::boxFor({});
+        const QJsonValue raw = box.get(OfflineCacheService::storageKey(u"notes_cache"_s, {}));
+        QVERIFY(raw.toString().startsWith(u"{\"ts\":\""_s)); // "ts" first, then "v"
         QCOMPARE(OfflineCacheService::loadJson(u"notes_cache"_s).value(),
                  QJsonValue(QJsonArray{1, u"ب"_s}));
         OfflineCacheService::saveJson(u"notes_cache"_s, std::nullopt);
         QVERIFY(!OfflineCacheService::loadJson(u"notes_cache"_s));
-        QVERIFY(!m_store->contains(OfflineCacheService::storageKey(u"notes_cache"_s, {})));
+        QVERIFY(!box.contains(OfflineCacheService::storageKey(u"notes_cache"_s, {})));
     }
 
     void cacheAge_data() {
@@ -130,19 +131,50 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, returned);
         const QString key = OfflineCacheService::storageKey(u"k"_s, {});
-        m_store->setString(key, stored);
+        Box& box = OfflineCacheService::boxFor({});
+        box.put(key, stored);
         QCOMPARE(OfflineCacheService::loadJson(u"k"_s).has_value(), returned);
-        QVERIFY(m_store->contains(key)); // a stale entry stays until overwritten
+        QVERIFY(box.contains(key)); // a stale entry stays until overwritten
     }
 
     void cacheKeysArePerUser() {
         QVERIFY(OfflineCacheService::storageKey(u"k"_s, u"a"_s) !=
                 OfflineCacheService::storageKey(u"k"_s, u"b"_s));
-        m_store->setString(OfflineCacheService::storageKey(u"k"_s, u"a"_s), u"x"_s);
-        m_store->setString(OfflineCacheService::storageKey(u"k"_s, u"b"_s), u"y"_s);
+        Box& a = OfflineCacheService::boxFor(u"a"_s);
+        Box& b = OfflineCacheService::boxFor(u"b"_s);
+        a.put(OfflineCacheService::storageKey(u"k"_s, u"a"_s), u"x"_s);
+        b.put(OfflineCacheService::storageKey(u"k"_s, u"b"_s), u"y"_s);
         OfflineCacheService::clearForUser(u"a"_s);
-        QVERIFY(!m_store->contains(OfflineCacheService::storageKey(u"k"_s, u"a"_s)));
-        QVERIFY(m_store->contains(OfflineCacheService::storageKey(u"k"_s, u"b"_s)));
+        QVERIFY(!a.contains(OfflineCacheService::storageKey(u"k"_s, u"a"_s)));
+        QVERIFY(b.contains(OfflineCacheService::storageKey(u"k"_s, u"b"_s)));
+    }
+
+    // Copies an earlier version kept in the preference file move to the boxes, and the file
+    // keeps everything else.
+    void entriesInThePreferenceFileMoveToTheBoxes() {
+        // Users and keys of this run: the boxes outlive it.
+        const QString u1 = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString u2 = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString mine = OfflineCacheService::storageKey(u"notes_cache"_s, u1);
+        const QString nobodys = OfflineCacheService::storageKey(u"feed_"_s + u1, {});
+        const QString kept = OfflineCacheService::storageKey(u"chat_1"_s, u2);
+        const QString fresh = u"{\"ts\":\"%1\",\"v\":[1]}"_s.arg(
+            QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s));
+        m_store->setString(mine, fresh);
+        m_store->setString(nobodys, u"old"_s);
+        m_store->setString(kept, u"older"_s);
+        m_store->setString(u"offline_cache/broken"_s, u"x"_s);
+        m_store->setString(u"theme_mode"_s, u"dark"_s);
+        OfflineCacheService::boxFor(u2).put(kept, u"newer"_s);
+
+        QCOMPARE(OfflineCacheService::moveEntriesFrom(*m_store), 4);
+        QCOMPARE(m_store->keys(), QStringList{u"theme_mode"_s});
+        PreferenceStore reread(m_store->filePath());
+        QCOMPARE(reread.keys(), QStringList{u"theme_mode"_s});
+        QCOMPARE(OfflineCacheService::boxFor(u1).get(mine).toString(), fresh);
+        QCOMPARE(OfflineCacheService::boxFor({}).get(nobodys).toString(), u"old"_s);
+        QCOMPARE(OfflineCacheService::boxFor(u2).get(kept).toString(), u"newer"_s);
+        QCOMPARE(OfflineCacheService::moveEntriesFrom(*m_store), 0);
     }
 
     void offlineFromResults_data() {

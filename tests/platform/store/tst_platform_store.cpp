@@ -350,6 +350,12 @@ void TestPlatformStore::preferenceKeysRemoveClear() {
     QVERIFY(!store.contains(u"a"_s));
     QVERIFY(PreferenceStore(path).contains(u"b"_s));
     QVERIFY(!PreferenceStore(path).contains(u"a"_s));
+    QVERIFY(store.setString(u"c"_s, u"2"_s));
+    QVERIFY(store.setString(u"d"_s, u"3"_s));
+    QVERIFY(store.removeAll({u"c"_s, u"missing"_s, u"b"_s}));
+    QCOMPARE(store.keys(), QStringList{u"d"_s});
+    QCOMPARE(PreferenceStore(path).keys(), QStringList{u"d"_s});
+    QVERIFY(store.removeAll({u"missing"_s}));
     QVERIFY(store.clear());
     QVERIFY(PreferenceStore(path).keys().isEmpty());
 }
@@ -440,6 +446,8 @@ void TestPlatformStore::preferenceUnreadableFileIsNeverSavedOver() {
         QVERIFY(!store.setString(u"theme_mode"_s, u"light"_s));
         QCOMPARE(store.getString(u"theme_mode"_s), std::optional<QString>(u"light"_s));
         QVERIFY(!store.remove(u"theme_mode"_s));
+        QVERIFY(!store.setString(u"locale"_s, u"ar"_s));
+        QVERIFY(!store.removeAll({u"locale"_s}));
         QVERIFY(!store.clear());
     }
     // Kept as it was, in its place, nothing moved aside.
