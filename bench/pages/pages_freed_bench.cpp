@@ -1,25 +1,33 @@
 // Memory across pages opened and closed (bench/pages/pages_freed.sh starts the backend): in the
 // real root widget of a signed-in user, each round opens another author's profile by its link,
 // waits for its posts, goes back, then opens one of that author's posts, waits for its card and
-// goes back. After every round it reads the resident memory, the heap in use and the number of
-// live widgets; a popped page that stays alive, or what it loaded, shows as growth.
+// goes back; then the reader's conversation with that author (its messages listed), the
+// author's hashtag, space and community (their posts listed), each closed again. After every round
+// it reads the resident memory, the heap in use and the number of live widgets; a popped page that
+// stays alive, or what it loaded, shows as growth.
 //
 // Waits are event-driven (the loop sleeps until the next event), not timed polls.
 
 #include "app/accounts/accounts_api.h"
+#include "app/chats/chat_page.h"
+#include "app/communities/community_detail_page.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/hashtags/page/hashtag_page.h"
 #include "app/home/home_page.h"
 #include "app/home/my_app.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
 #include "app/profiles/profile_page.h"
+#include "app/spaces/space_details_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/freed_memory.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
@@ -44,13 +52,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-long residentKiB() {
+// A field of /proc/self/status in KiB ("VmRSS", "RssAnon", "RssFile").
+long statusKiB(const QByteArray& field) {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = field + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -81,12 +91,14 @@ template <typename T> T* shown(QWidget* window) {
 
 struct Reading {
     long rss = 0;
+    long anon = 0; // resident memory of the process's own, not of mapped files
     long heap = 0;
     int widgets = 0;
 };
 
 Reading read() {
-    return {residentKiB(), heapInUseKiB(), int(QApplication::allWidgets().size())};
+    return {statusKiB("VmRSS"), statusKiB("RssAnon"), heapInUseKiB(),
+            int(QApplication::allWidgets().size())};
 }
 
 } // namespace
@@ -113,22 +125,73 @@ int main(int argc, char** argv) {
     if (!reader.valid())
         return 2;
     const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
-    QStringList names, postIds;
+    constexpr int kMessages = 30;
+    constexpr int kPlacePosts = 5;
+    QStringList names, postIds, tags, spaceIds, communityIds;
     for (int i = 0; i < authors.size(); ++i) {
         if (!authors[i].valid())
             return 2;
         const QString name = u"pages_%1_%2"_s.arg(suffix).arg(i);
         harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + authors[i].id,
                           QJsonObject{{u"username"_s, name}});
+        const QString tag = u"pages%1t%2x"_s.arg(suffix).arg(i);
         QJsonArray rows;
         for (int p = 0; p < 10; ++p)
-            rows.append(QJsonObject{{u"user_id"_s, authors[i].id},
-                                    {u"content"_s, u"منشور %1 للكاتب %2"_s.arg(p).arg(i)}});
+            rows.append(
+                QJsonObject{{u"user_id"_s, authors[i].id},
+                            {u"content"_s, u"منشور %1 للكاتب %2 #%3"_s.arg(p).arg(i).arg(tag)}});
         const QJsonArray made = harness.adminRest("POST", u"/rest/v1/posts"_s, rows).toArray();
         if (made.isEmpty())
             return 2;
+        // The reader's conversation with the author, the author writing every other message.
+        const QJsonArray chat =
+            harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, reader.id}, {u"user2"_s, authors[i].id}})
+                .toArray();
+        if (chat.isEmpty())
+            return 2;
+        QJsonArray messages;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-kMessages - 60);
+        for (int m = 0; m < kMessages; ++m)
+            messages.append(
+                QJsonObject{{u"chat_id"_s, chat.first()[u"id"_s].toString()},
+                            {u"sender_id"_s, m % 2 ? reader.id : authors[i].id},
+                            {u"content"_s, u"رسالة %1"_s.arg(m)},
+                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
+        if (!harness.adminRest("POST", u"/rest/v1/messages"_s, messages).isArray())
+            return 2;
+        // A public space and a public community of the author's, with posts in each.
+        const QJsonArray space = harness
+                                     .adminRest("POST", u"/rest/v1/spaces"_s,
+                                                QJsonObject{{u"owner_id"_s, authors[i].id},
+                                                            {u"name"_s, u"مساحة %1"_s.arg(i)}})
+                                     .toArray();
+        const QJsonArray community = harness
+                                         .adminRest("POST", u"/rest/v1/communities"_s,
+                                                    QJsonObject{{u"owner_id"_s, authors[i].id},
+                                                                {u"name"_s, u"مجتمع %1"_s.arg(i)}})
+                                         .toArray();
+        if (space.isEmpty() || community.isEmpty())
+            return 2;
+        QJsonArray placed;
+        for (int p = 0; p < kPlacePosts; ++p) {
+            placed.append(QJsonObject{{u"user_id"_s, authors[i].id},
+                                      {u"space_id"_s, space.first()[u"id"_s]},
+                                      {u"community_id"_s, QJsonValue::Null},
+                                      {u"content"_s, u"منشور %1 في المساحة"_s.arg(p)}});
+            placed.append(QJsonObject{{u"user_id"_s, authors[i].id},
+                                      {u"space_id"_s, QJsonValue::Null},
+                                      {u"community_id"_s, community.first()[u"id"_s]},
+                                      {u"content"_s, u"منشور %1 في المجتمع"_s.arg(p)}});
+        }
+        if (!harness.adminRest("POST", u"/rest/v1/posts"_s, placed).isArray())
+            return 2;
         names << name;
         postIds << made.first()[u"id"_s].toString();
+        tags << tag;
+        spaceIds << space.first()[u"id"_s].toString();
+        communityIds << community.first()[u"id"_s].toString();
     }
     halvio::Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
@@ -154,45 +217,99 @@ int main(int argc, char** argv) {
 
     QList<Reading> readings;
     int stayedAlive = 0;
-    std::printf("%6s %10s %10s %8s\n", "round", "rss KiB", "heap KiB", "widgets");
-    for (int round = 0; round < rounds; ++round) {
+    int released = halvio::FreedMemory::releases();
+    std::printf("%6s %10s %10s %10s %8s\n", "round", "rss KiB", "anon KiB", "heap KiB", "widgets");
+    // Opens a page from the home page, waits until the shown page of its kind has loaded, goes
+    // back and counts the page when it outlives going back by 5 s; false when it did not load.
+    const auto visit = [&]<typename Page>(const std::function<void(halvio::HomePage*)>& open,
+                                          const std::function<bool(Page*)>& loaded) {
         halvio::HomePage* home = shown<halvio::HomePage>(&window);
         if (!home)
-            return 1;
+            return false;
+        open(home);
+        Page* page = nullptr;
+        if (!waitUntil([&] { return (page = shown<Page>(&window)) && loaded(page); }))
+            return false;
+        QPointer<Page> guard = page;
+        nav->goBack();
+        if (!waitUntil([&] { return !guard; }, 5000))
+            ++stayedAlive;
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
         // A profile by its link, as a tapped name opens it.
-        halvio::pushRoute(home, halvio::Route::Username, {{u"username"_s, names[round]}});
-        halvio::ProfilePage* profile = nullptr;
-        if (!waitUntil([&] {
-                profile = shown<halvio::ProfilePage>(&window);
-                return profile && profile->completedLoads() > 0 && profile->posts().size() == 10;
-            })) {
-            std::fprintf(stderr, "round %d: the profile did not load\n", round);
-            return 1;
-        }
-        QPointer<halvio::ProfilePage> profileGuard = profile;
-        nav->goBack();
-        if (!waitUntil([&] { return !profileGuard; }, 5000))
-            ++stayedAlive;
-
+        const bool profile = visit.operator()<halvio::ProfilePage>(
+            [&](halvio::HomePage* home) {
+                halvio::pushRoute(home, halvio::Route::Username, {{u"username"_s, names[round]}});
+            },
+            [](halvio::ProfilePage* page) {
+                return page->completedLoads() > 0 && page->posts().size() == 10;
+            });
         // One of that author's posts by its link.
-        home = shown<halvio::HomePage>(&window);
-        if (!home)
-            return 1;
-        halvio::pushRoute(home, halvio::Route::Post, {{u"id"_s, postIds[round]}});
-        halvio::PostCard* card = nullptr;
-        if (!waitUntil([&] { return (card = shown<halvio::PostCard>(&window)) != nullptr; })) {
-            std::fprintf(stderr, "round %d: the post did not open\n", round);
+        const bool post =
+            profile &&
+            visit.operator()<halvio::PostCard>(
+                [&](halvio::HomePage* home) {
+                    halvio::pushRoute(home, halvio::Route::Post, {{u"id"_s, postIds[round]}});
+                },
+                [](halvio::PostCard*) { return true; });
+        // The conversation with the author, as the profile's message button opens it.
+        const bool chat =
+            post &&
+            visit.operator()<halvio::ChatPage>(
+                [&](halvio::HomePage* home) {
+                    halvio::ScreenOpener::of(home).openChat(home, authors[round].id, names[round],
+                                                            QString());
+                },
+                [&](halvio::ChatPage* page) { return page->messages().size() >= kMessages; });
+        // The author's hashtag, space and community by their links.
+        const bool hashtag =
+            chat &&
+            visit.operator()<halvio::HashtagPage>(
+                [&](halvio::HomePage* home) {
+                    halvio::pushRoute(home, halvio::Route::Hashtag, {{u"tag"_s, tags[round]}});
+                },
+                [](halvio::HashtagPage* page) {
+                    return !page->isLoading() && page->posts().size() == 10;
+                });
+        const bool space =
+            hashtag &&
+            visit.operator()<halvio::SpaceDetailsPage>(
+                [&](halvio::HomePage* home) {
+                    halvio::pushRoute(home, halvio::Route::Space, {{u"id"_s, spaceIds[round]}});
+                },
+                [&](halvio::SpaceDetailsPage* page) {
+                    return !page->isLoading() && page->posts().size() == kPlacePosts;
+                });
+        const bool community =
+            space && visit.operator()<halvio::CommunityDetailPage>(
+                         [&](halvio::HomePage* home) {
+                             halvio::pushRoute(home, halvio::Route::Community,
+                                               {{u"id"_s, communityIds[round]}});
+                         },
+                         [&](halvio::CommunityDetailPage* page) {
+                             return page->postsLoaded() && page->allPosts().size() == kPlacePosts;
+                         });
+        if (!community) {
+            const char* what = !profile   ? "profile"
+                               : !post    ? "post"
+                               : !chat    ? "conversation"
+                               : !hashtag ? "hashtag"
+                               : !space   ? "space"
+                                          : "community";
+            std::fprintf(stderr, "round %d: the %s did not load\n", round, what);
             return 1;
         }
-        QPointer<halvio::PostCard> cardGuard = card;
-        nav->goBack();
-        if (!waitUntil([&] { return !cardGuard; }, 5000))
-            ++stayedAlive;
-        waitUntil([] { return false; }, 200); // replies still in flight land
+        // The closed pages' last replies land and the freed memory goes back to the system once
+        // the interface is quiet.
+        if (!waitUntil([&] { return halvio::FreedMemory::releases() > released; }, 10000))
+            std::fprintf(stderr, "round %d: no memory released\n", round);
+        released = halvio::FreedMemory::releases();
         const Reading now = read();
         readings.append(now);
         if (round == 0 || (round + 1) % 10 == 0 || round == rounds - 1)
-            std::printf("%6d %10ld %10ld %8d\n", round + 1, now.rss, now.heap, now.widgets);
+            std::printf("%6d %10ld %10ld %10ld %8d\n", round + 1, now.rss, now.anon, now.heap,
+                        now.widgets);
         std::fflush(stdout);
     }
     const Reading first = readings.first();
@@ -200,10 +317,13 @@ int main(int argc, char** argv) {
     long peak = first.rss;
     for (const Reading& r : readings)
         peak = std::max(peak, r.rss);
-    std::printf("after %d profiles and %d post pages opened and closed (growth since round 1):\n",
-                rounds, rounds);
+    std::printf(
+        "after %d profiles, post pages, conversations, hashtags, spaces and communities each "
+        "opened and closed (growth since round 1):\n",
+        rounds);
     std::printf("resident memory: %+ld KiB (highest %+ld KiB)\n", last.rss - first.rss,
                 peak - first.rss);
+    std::printf("  of it anonymous: %+ld KiB\n", last.anon - first.anon);
     std::printf("heap in use:     %+ld KiB\n", last.heap - first.heap);
     std::printf("live widgets:    %+d\n", last.widgets - first.widgets);
     std::printf("pages still alive after going back: %d\n", stayedAlive);

@@ -1,6 +1,7 @@
 #include "platform/ui/navigator.h"
 
 #include "platform/ui/back_handler.h"
+#include "platform/ui/freed_memory.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/overlay.h"
@@ -273,6 +274,7 @@ void Navigator::removeTop(const QVariant& result) {
         m_stack->removeWidget(page);
         page->hide();
         page->deleteLater();
+        FreedMemory::releaseSoon();
     }
     if (!m_routes.empty() && m_routes.back().page)
         m_stack->setCurrentWidget(m_routes.back().page);

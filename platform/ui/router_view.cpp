@@ -1,5 +1,6 @@
 #include "platform/ui/router_view.h"
 
+#include "platform/ui/freed_memory.h"
 #include "platform/ui/router.h"
 
 #include <QSet>
@@ -19,6 +20,7 @@ void RouterView::rebuild() {
         if (page) {
             removeWidget(page);
             page->deleteLater();
+            FreedMemory::releaseSoon();
         }
     }
     m_pages.clear();
@@ -44,6 +46,7 @@ void RouterView::sync() {
             if (it.value()) {
                 removeWidget(it.value());
                 it.value()->deleteLater();
+                FreedMemory::releaseSoon();
             }
             it = m_pages.erase(it);
         } else {

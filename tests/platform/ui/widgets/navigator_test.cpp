@@ -2,6 +2,7 @@
 #include "tests/support/stays_true.h"
 
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/freed_memory.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +86,31 @@ private Q_SLOTS:
         nav.pop(1);
         QVERIFY(halvio::test::staysTrue([&] { return awaited->resumed == 1; },
                                         std::chrono::milliseconds(200)));
+    }
+
+    // Pages closed in a row give their memory back once, after they are gone.
+    void closedPagesReleaseMemoryOnceWhenGone() {
+        QMainWindow window;
+        window.setCentralWidget(page(QStringLiteral("root")));
+        window.show();
+        Navigator& nav = Navigator::of(window.centralWidget());
+        QList<QPointer<QWidget>> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages.append(page(QStringLiteral("page%1").arg(i)));
+            nav.push(pages.last());
+        }
+        QVERIFY(halvio::test::settles([] { return FreedMemory::releases(); },
+                                      std::chrono::milliseconds(FreedMemory::kQuietMs + 200),
+                                      std::chrono::seconds(10)));
+        const int before = FreedMemory::releases();
+        for (int i = 0; i < 3; ++i)
+            nav.pop();
+        QCOMPARE(FreedMemory::releases(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(FreedMemory::releases(), before + 1, 5000);
+        for (const QPointer<QWidget>& p : pages)
+            QVERIFY(p.isNull());
+        QVERIFY(halvio::test::staysTrue([&] { return FreedMemory::releases() == before + 1; },
+                                        std::chrono::milliseconds(FreedMemory::kQuietMs + 200)));
     }
 
     void systemCloseGivesEmptyResultOnce_data() {
