@@ -59,7 +59,10 @@ void ProfileDetailsCard::addLine(const QString& icon, const QString& text, const
 void ProfileDetailsCard::build() {
     delete m_content;
     m_content = nullptr;
-    setVisible(bool(m_state.profile));
+    // A card not placed yet is shown or hidden by what takes it: shown alone it would open a
+    // window of its own for a moment (a list row is built before the list adopts it).
+    if (!isWindow())
+        setVisible(bool(m_state.profile));
     if (!m_state.profile)
         return;
     m_content = new QWidget(this);

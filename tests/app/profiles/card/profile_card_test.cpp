@@ -555,6 +555,23 @@ void ProfileCardTest::detailsCard() {
     QVERIFY(both.findChild<QToolButton*>(u"detailsSocial_facebook_url"_s));
     QVERIFY(!both.findChild<QToolButton*>(u"detailsSocial_pinterest_url"_s));
     QVERIFY(both.findChild<QPushButton*>(u"detailsEdit"_s));
+
+    // Built before it is placed, as a list row is: no window of its own; shown where it is
+    // placed, and hidden there while it has no profile.
+    QVERIFY(!both.isVisible());
+    QVERIFY(!both.windowHandle());
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    auto* placed = new ProfileDetailsCard;
+    placed->setState(viewOf({{u"city"_s, u"جدة"_s}}));
+    QVERIFY(!placed->windowHandle());
+    column->addWidget(placed);
+    holder.show();
+    QVERIFY(placed->isVisible());
+    placed->setState(ProfileViewState{});
+    QVERIFY(!placed->isVisible());
+    placed->setState(viewOf({{u"city"_s, u"الرياض"_s}}));
+    QVERIFY(placed->isVisible());
 }
 
 // Another user's name, handle, place and work are shown as the characters they typed: markup in
