@@ -8,8 +8,8 @@ namespace halvio {
 // moment needed.
 class FreedMemory {
 public:
-    // A page was handed to deleteLater: once the interface has been quiet for kQuietMs (the
-    // deferred deletes and the closed page's last replies long done), one pass returns the free
+    // A page was handed to deleteLater: once no page has closed for kQuietMs (its deferred
+    // delete done, the replies it was waiting for mostly landed), one pass returns the free
     // pages; closing several pages in a row makes one pass.
     static void releaseSoon();
     // Passes made in this process.
