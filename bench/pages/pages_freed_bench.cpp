@@ -2,7 +2,8 @@
 // real root widget of a signed-in user, each round opens another author's profile by its link,
 // waits for its posts, goes back, then opens one of that author's posts, waits for its card and
 // goes back; then the reader's conversation with that author (its messages listed), the
-// author's hashtag, space and community (their posts listed), each closed again. After every round
+// author's hashtag, space and community (their posts listed) and the author's story (running),
+// each closed again. After every round
 // it reads the resident memory, the heap in use and the number of live widgets; a popped page that
 // stays alive, or what it loaded, shows as growth.
 //
@@ -24,6 +25,7 @@
 #include "app/post_card/post_card.h"
 #include "app/profiles/profile_page.h"
 #include "app/spaces/space_details_page.h"
+#include "app/stories/story_viewer_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -187,6 +189,15 @@ int main(int argc, char** argv) {
         }
         if (!harness.adminRest("POST", u"/rest/v1/posts"_s, placed).isArray())
             return 2;
+        // A text story of the author's.
+        if (!harness
+                 .adminRest("POST", u"/rest/v1/stories"_s,
+                            QJsonObject{{u"user_id"_s, authors[i].id},
+                                        {u"type"_s, u"text"_s},
+                                        {u"text"_s, u"قصة %1"_s.arg(i)},
+                                        {u"bg_color"_s, u"#3366ff"_s}})
+                 .isArray())
+            return 2;
         names << name;
         postIds << made.first()[u"id"_s].toString();
         tags << tag;
@@ -290,13 +301,24 @@ int main(int argc, char** argv) {
                          [&](halvio::CommunityDetailPage* page) {
                              return page->postsLoaded() && page->allPosts().size() == kPlacePosts;
                          });
-        if (!community) {
-            const char* what = !profile   ? "profile"
-                               : !post    ? "post"
-                               : !chat    ? "conversation"
-                               : !hashtag ? "hashtag"
-                               : !space   ? "space"
-                                          : "community";
+        // The author's story, as a tapped ring opens it.
+        const bool story =
+            community &&
+            visit.operator()<halvio::StoryViewerPage>(
+                [&](halvio::HomePage* home) {
+                    halvio::ScreenOpener::of(home).openStoryViewer(home, authors[round].id);
+                },
+                [](halvio::StoryViewerPage* page) {
+                    return page->stories().size() == 1 && page->isRunning();
+                });
+        if (!story) {
+            const char* what = !profile     ? "profile"
+                               : !post      ? "post"
+                               : !chat      ? "conversation"
+                               : !hashtag   ? "hashtag"
+                               : !space     ? "space"
+                               : !community ? "community"
+                                            : "story";
             std::fprintf(stderr, "round %d: the %s did not load\n", round, what);
             return 1;
         }
@@ -318,8 +340,8 @@ int main(int argc, char** argv) {
     for (const Reading& r : readings)
         peak = std::max(peak, r.rss);
     std::printf(
-        "after %d profiles, post pages, conversations, hashtags, spaces and communities each "
-        "opened and closed (growth since round 1):\n",
+        "after %d profiles, post pages, conversations, hashtags, spaces, communities and stories "
+        "each opened and closed (growth since round 1):\n",
         rounds);
     std::printf("resident memory: %+ld KiB (highest %+ld KiB)\n", last.rss - first.rss,
                 peak - first.rss);
