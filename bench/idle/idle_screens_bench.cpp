@@ -181,6 +181,34 @@ int main(int argc, char** argv) {
             return 2;
         postId = made.first()[u"id"_s].toString();
     }
+    // A space and a community of the other user's, five posts in each.
+    const QJsonArray space =
+        harness
+            .adminRest("POST", u"/rest/v1/spaces"_s,
+                       QJsonObject{{u"owner_id"_s, other.id}, {u"name"_s, u"مساحة هادئة"_s}})
+            .toArray();
+    const QJsonArray community =
+        harness
+            .adminRest("POST", u"/rest/v1/communities"_s,
+                       QJsonObject{{u"owner_id"_s, other.id}, {u"name"_s, u"مجتمع هادئ"_s}})
+            .toArray();
+    if (space.isEmpty() || community.isEmpty())
+        return 2;
+    const QString spaceId = space.first()[u"id"_s].toString();
+    const QString communityId = community.first()[u"id"_s].toString();
+    QJsonArray placed;
+    for (int i = 0; i < 5; ++i) {
+        placed.append(QJsonObject{{u"user_id"_s, other.id},
+                                  {u"space_id"_s, spaceId},
+                                  {u"community_id"_s, QJsonValue::Null},
+                                  {u"content"_s, u"منشور هادئ في المساحة %1"_s.arg(i)}});
+        placed.append(QJsonObject{{u"user_id"_s, other.id},
+                                  {u"space_id"_s, QJsonValue::Null},
+                                  {u"community_id"_s, communityId},
+                                  {u"content"_s, u"منشور هادئ في المجتمع %1"_s.arg(i)}});
+    }
+    if (!harness.adminRest("POST", u"/rest/v1/posts"_s, placed).isArray())
+        return 2;
     halvio::Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
     halvio::BackendSettings settings;
@@ -240,6 +268,12 @@ int main(int argc, char** argv) {
          }});
     screens.append({u"hashtag page"_s, [&] {
                         halvio::pushRoute(home, halvio::Route::Hashtag, {{u"tag"_s, u"سكون"_s}});
+                    }});
+    screens.append({u"space page"_s, [&] {
+                        halvio::pushRoute(home, halvio::Route::Space, {{u"id"_s, spaceId}});
+                    }});
+    screens.append({u"community page"_s, [&] {
+                        halvio::pushRoute(home, halvio::Route::Community, {{u"id"_s, communityId}});
                     }});
     screens.append({u"chat"_s, [&] {
                         halvio::ScreenOpener::of(home).openChat(home, other.id, u"جار"_s, {});
