@@ -2,15 +2,16 @@
 // real root widget of a signed-in user, each round opens another author's profile by its link,
 // waits for its posts, goes back, then opens one of that author's posts, waits for its card and
 // goes back; then the reader's conversation with that author (its messages listed), the
-// author's hashtag, space and community (their posts listed) and the author's story (running),
-// each closed again. After every round
-// it reads the resident memory, the heap in use and the number of live widgets; a popped page that
-// stays alive, or what it loaded, shows as growth.
+// author's hashtag, space and community (their posts listed), the author's story (running) and
+// the author's group, opened from the chats tab (its messages listed), each closed again. After
+// every round it reads the resident memory, the heap in use and the number of live widgets; a
+// popped page that stays alive, or what it loaded, shows as growth.
 //
 // Waits are event-driven (the loop sleeps until the next event), not timed polls.
 
 #include "app/accounts/accounts_api.h"
 #include "app/chats/chat_page.h"
+#include "app/chats_list/modern_chats_page.h"
 #include "app/communities/community_detail_page.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
@@ -18,8 +19,10 @@
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/groups/group_chat_page.h"
 #include "app/hashtags/page/hashtag_page.h"
 #include "app/home/home_page.h"
+#include "app/home/home_slot.h"
 #include "app/home/my_app.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
@@ -42,6 +45,7 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
     const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
     constexpr int kMessages = 30;
     constexpr int kPlacePosts = 5;
-    QStringList names, postIds, tags, spaceIds, communityIds;
+    QStringList names, postIds, tags, spaceIds, communityIds, groupIds;
     for (int i = 0; i < authors.size(); ++i) {
         if (!authors[i].valid())
             return 2;
@@ -189,6 +193,34 @@ int main(int argc, char** argv) {
         }
         if (!harness.adminRest("POST", u"/rest/v1/posts"_s, placed).isArray())
             return 2;
+        // A group of the author's with the reader in it, and its conversation.
+        const QJsonArray group = harness
+                                     .adminRest("POST", u"/rest/v1/groups_chat"_s,
+                                                QJsonObject{{u"owner_id"_s, authors[i].id},
+                                                            {u"name"_s, u"مجموعة %1"_s.arg(i)}})
+                                     .toArray();
+        if (group.isEmpty())
+            return 2;
+        const QString groupId = group.first()[u"id"_s].toString();
+        if (!harness
+                 .adminRest(
+                     "POST", u"/rest/v1/group_members"_s,
+                     QJsonObject{{u"group_id"_s, groupId},
+                                 {u"user_id"_s, reader.id},
+                                 // A member reads what was written after joining.
+                                 {u"joined_at"_s, start.addSecs(-60).toString(Qt::ISODateWithMs)}})
+                 .isArray())
+            return 2;
+        QJsonArray groupMessages;
+        for (int m = 0; m < kMessages; ++m)
+            groupMessages.append(
+                QJsonObject{{u"group_id"_s, groupId},
+                            {u"sender_id"_s, m % 2 ? reader.id : authors[i].id},
+                            {u"content"_s, u"رسالة المجموعة %1"_s.arg(m)},
+                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
+        if (!harness.adminRest("POST", u"/rest/v1/group_messages"_s, groupMessages).isArray())
+            return 2;
+        groupIds << groupId;
         // A text story of the author's.
         if (!harness
                  .adminRest("POST", u"/rest/v1/stories"_s,
@@ -311,14 +343,40 @@ int main(int argc, char** argv) {
                 [](halvio::StoryViewerPage* page) {
                     return page->stories().size() == 1 && page->isRunning();
                 });
-        if (!story) {
+        // The author's group, tapped in the chats tab's groups (circles while they are few, a
+        // list after).
+        const bool group =
+            story &&
+            visit.operator()<halvio::GroupChatPage>(
+                [&](halvio::HomePage* home) {
+                    home->handleTabSelection(halvio::HomeSlots::index(halvio::HomeSlot::Chats));
+                    QPushButton* tap = nullptr;
+                    if (waitUntil([&] {
+                            auto* chats = shown<halvio::ModernChatsPage>(&window);
+                            if (!chats)
+                                return false;
+                            chats->setCurrentTab(1);
+                            for (const QString& name : {u"groupCircle_"_s, u"groupTile_"_s})
+                                if ((tap =
+                                         chats->findChild<QPushButton*>(name + groupIds[round])) &&
+                                    tap->isVisible())
+                                    return true;
+                            return false;
+                        }))
+                        tap->click();
+                },
+                [&](halvio::GroupChatPage* page) {
+                    return page->shownMessages().size() >= kMessages;
+                });
+        if (!group) {
             const char* what = !profile     ? "profile"
                                : !post      ? "post"
                                : !chat      ? "conversation"
                                : !hashtag   ? "hashtag"
                                : !space     ? "space"
                                : !community ? "community"
-                                            : "story";
+                               : !story     ? "story"
+                                            : "group";
             std::fprintf(stderr, "round %d: the %s did not load\n", round, what);
             return 1;
         }
@@ -340,8 +398,8 @@ int main(int argc, char** argv) {
     for (const Reading& r : readings)
         peak = std::max(peak, r.rss);
     std::printf(
-        "after %d profiles, post pages, conversations, hashtags, spaces, communities and stories "
-        "each opened and closed (growth since round 1):\n",
+        "after %d profiles, post pages, conversations, hashtags, spaces, communities, stories and "
+        "groups each opened and closed (growth since round 1):\n",
         rounds);
     std::printf("resident memory: %+ld KiB (highest %+ld KiB)\n", last.rss - first.rss,
                 peak - first.rss);
