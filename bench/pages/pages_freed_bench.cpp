@@ -134,6 +134,23 @@ int main(int argc, char** argv) {
     constexpr int kMessages = 30;
     constexpr int kPlacePosts = 5;
     QStringList names, postIds, tags, spaceIds, communityIds, groupIds;
+    // One row through the admin key; its id, empty when it was refused.
+    const auto insert = [&](const QString& table, const QJsonObject& row) {
+        const QJsonArray made = harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray();
+        return made.isEmpty() ? QString() : made.first()[u"id"_s].toString();
+    };
+    // kMessages rows of a conversation from `start` on, `a` and `b` writing in turn.
+    const auto conversation = [&](const QString& table, const QString& idKey, const QString& id,
+                                  const QString& a, const QString& b, const QDateTime& start) {
+        QJsonArray rows;
+        for (int m = 0; m < kMessages; ++m)
+            rows.append(
+                QJsonObject{{idKey, id},
+                            {u"sender_id"_s, m % 2 ? b : a},
+                            {u"content"_s, u"رسالة %1"_s.arg(m)},
+                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
+        return harness.adminRest("POST", u"/rest/v1/"_s + table, rows).isArray();
+    };
     for (int i = 0; i < authors.size(); ++i) {
         if (!authors[i].valid())
             return 2;
@@ -150,91 +167,60 @@ int main(int argc, char** argv) {
         if (made.isEmpty())
             return 2;
         // The reader's conversation with the author, the author writing every other message.
-        const QJsonArray chat =
-            harness
-                .adminRest("POST", u"/rest/v1/chats"_s,
-                           QJsonObject{{u"user1"_s, reader.id}, {u"user2"_s, authors[i].id}})
-                .toArray();
-        if (chat.isEmpty())
-            return 2;
-        QJsonArray messages;
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-kMessages - 60);
-        for (int m = 0; m < kMessages; ++m)
-            messages.append(
-                QJsonObject{{u"chat_id"_s, chat.first()[u"id"_s].toString()},
-                            {u"sender_id"_s, m % 2 ? reader.id : authors[i].id},
-                            {u"content"_s, u"رسالة %1"_s.arg(m)},
-                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
-        if (!harness.adminRest("POST", u"/rest/v1/messages"_s, messages).isArray())
+        const QString chatId =
+            insert(u"chats"_s, QJsonObject{{u"user1"_s, reader.id}, {u"user2"_s, authors[i].id}});
+        if (chatId.isEmpty() ||
+            !conversation(u"messages"_s, u"chat_id"_s, chatId, authors[i].id, reader.id, start))
             return 2;
         // A public space and a public community of the author's, with posts in each.
-        const QJsonArray space = harness
-                                     .adminRest("POST", u"/rest/v1/spaces"_s,
-                                                QJsonObject{{u"owner_id"_s, authors[i].id},
-                                                            {u"name"_s, u"مساحة %1"_s.arg(i)}})
-                                     .toArray();
-        const QJsonArray community = harness
-                                         .adminRest("POST", u"/rest/v1/communities"_s,
-                                                    QJsonObject{{u"owner_id"_s, authors[i].id},
-                                                                {u"name"_s, u"مجتمع %1"_s.arg(i)}})
-                                         .toArray();
-        if (space.isEmpty() || community.isEmpty())
+        const QString spaceId = insert(u"spaces"_s, QJsonObject{{u"owner_id"_s, authors[i].id},
+                                                                {u"name"_s, u"مساحة %1"_s.arg(i)}});
+        const QString communityId =
+            insert(u"communities"_s,
+                   QJsonObject{{u"owner_id"_s, authors[i].id}, {u"name"_s, u"مجتمع %1"_s.arg(i)}});
+        if (spaceId.isEmpty() || communityId.isEmpty())
             return 2;
         QJsonArray placed;
         for (int p = 0; p < kPlacePosts; ++p) {
             placed.append(QJsonObject{{u"user_id"_s, authors[i].id},
-                                      {u"space_id"_s, space.first()[u"id"_s]},
+                                      {u"space_id"_s, spaceId},
                                       {u"community_id"_s, QJsonValue::Null},
                                       {u"content"_s, u"منشور %1 في المساحة"_s.arg(p)}});
             placed.append(QJsonObject{{u"user_id"_s, authors[i].id},
                                       {u"space_id"_s, QJsonValue::Null},
-                                      {u"community_id"_s, community.first()[u"id"_s]},
+                                      {u"community_id"_s, communityId},
                                       {u"content"_s, u"منشور %1 في المجتمع"_s.arg(p)}});
         }
         if (!harness.adminRest("POST", u"/rest/v1/posts"_s, placed).isArray())
             return 2;
-        // A group of the author's with the reader in it, and its conversation.
-        const QJsonArray group = harness
-                                     .adminRest("POST", u"/rest/v1/groups_chat"_s,
-                                                QJsonObject{{u"owner_id"_s, authors[i].id},
-                                                            {u"name"_s, u"مجموعة %1"_s.arg(i)}})
-                                     .toArray();
-        if (group.isEmpty())
+        // A group of the author's with the reader in it, and its conversation; a member reads
+        // what was written after joining.
+        const QString groupId =
+            insert(u"groups_chat"_s,
+                   QJsonObject{{u"owner_id"_s, authors[i].id}, {u"name"_s, u"مجموعة %1"_s.arg(i)}});
+        if (groupId.isEmpty() ||
+            insert(u"group_members"_s,
+                   QJsonObject{{u"group_id"_s, groupId},
+                               {u"user_id"_s, reader.id},
+                               {u"joined_at"_s, start.addSecs(-60).toString(Qt::ISODateWithMs)}})
+                .isEmpty() ||
+            !conversation(u"group_messages"_s, u"group_id"_s, groupId, authors[i].id, reader.id,
+                          start))
             return 2;
-        const QString groupId = group.first()[u"id"_s].toString();
-        if (!harness
-                 .adminRest(
-                     "POST", u"/rest/v1/group_members"_s,
-                     QJsonObject{{u"group_id"_s, groupId},
-                                 {u"user_id"_s, reader.id},
-                                 // A member reads what was written after joining.
-                                 {u"joined_at"_s, start.addSecs(-60).toString(Qt::ISODateWithMs)}})
-                 .isArray())
-            return 2;
-        QJsonArray groupMessages;
-        for (int m = 0; m < kMessages; ++m)
-            groupMessages.append(
-                QJsonObject{{u"group_id"_s, groupId},
-                            {u"sender_id"_s, m % 2 ? reader.id : authors[i].id},
-                            {u"content"_s, u"رسالة المجموعة %1"_s.arg(m)},
-                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
-        if (!harness.adminRest("POST", u"/rest/v1/group_messages"_s, groupMessages).isArray())
-            return 2;
-        groupIds << groupId;
         // A text story of the author's.
-        if (!harness
-                 .adminRest("POST", u"/rest/v1/stories"_s,
-                            QJsonObject{{u"user_id"_s, authors[i].id},
-                                        {u"type"_s, u"text"_s},
-                                        {u"text"_s, u"قصة %1"_s.arg(i)},
-                                        {u"bg_color"_s, u"#3366ff"_s}})
-                 .isArray())
+        if (insert(u"stories"_s, QJsonObject{{u"user_id"_s, authors[i].id},
+                                             {u"type"_s, u"text"_s},
+                                             {u"text"_s, u"قصة %1"_s.arg(i)},
+                                             {u"bg_color"_s, u"#3366ff"_s}})
+                .isEmpty())
             return 2;
         names << name;
         postIds << made.first()[u"id"_s].toString();
         tags << tag;
-        spaceIds << space.first()[u"id"_s].toString();
-        communityIds << community.first()[u"id"_s].toString();
+        spaceIds << spaceId;
+        communityIds << communityId;
+        groupIds << groupId;
     }
     halvio::Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
