@@ -171,6 +171,7 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
         if (const auto me = m_options.groups->currentUserId()) {
             m_options.groups->groupsStreamForUser(*me, this)->listen(
                 [this](const QList<ChatGroup>& groups) {
+                    ++m_groupLists;
                     m_groups = groups;
                     refreshGroups();
                 });
@@ -949,9 +950,42 @@ QCoro::Task<> ModernChatsPage::createGroup() {
         m_options.openGroup(this, *made);
 }
 
+QStringList ModernChatsPage::groupsShown() const {
+    if (!m_options.groups)
+        return {u"none"_s};
+    if (!m_groups)
+        return {u"loading"_s};
+    // The strip's initials take their colours when built.
+    QStringList shown{m_groups->size() <= 2 ? u"strip"_s : u"rows"_s,
+                      AppTheme::css(this, u"initialFill"_s), AppTheme::css(this, u"initialText"_s)};
+    for (const ChatGroup& g : *m_groups)
+        shown << g.id << g.name << g.description << g.avatarUrl
+              << chats_list_rules::formatTime(g.createdAt);
+    return shown;
+}
+
+void ModernChatsPage::openCurrentGroup(const ChatGroup& group) {
+    if (!m_options.openGroup)
+        return;
+    // The tile may be older than the list: open the group as last read.
+    if (m_groups) {
+        for (const ChatGroup& g : std::as_const(*m_groups)) {
+            if (g.id == group.id) {
+                m_options.openGroup(this, g);
+                return;
+            }
+        }
+    }
+    m_options.openGroup(this, group);
+}
+
 void ModernChatsPage::refreshGroups() {
     if (!m_groupsBody)
         return;
+    QStringList shown = groupsShown();
+    if (m_groupsShown == shown)
+        return;
+    m_groupsShown = std::move(shown);
     QWidget* host = m_groupsBody->parentWidget();
     while (QLayoutItem* item = m_groupsBody->takeAt(0)) {
         if (item->layout()) {
@@ -1010,10 +1044,7 @@ QWidget* ModernChatsPage::groupCircle(const ChatGroup& group) {
     name->setAlignment(Qt::AlignCenter);
     name->setMaximumWidth(80);
     c->addWidget(name);
-    connect(circle, &QPushButton::clicked, this, [this, group] {
-        if (m_options.openGroup)
-            m_options.openGroup(this, group);
-    });
+    connect(circle, &QPushButton::clicked, this, [this, group] { openCurrentGroup(group); });
     return circle;
 }
 
@@ -1039,10 +1070,7 @@ QWidget* ModernChatsPage::_buildGroupListTile(const ChatGroup& group) {
     row->addLayout(column, 1);
     auto* arrow = new IconLabel(u"arrow_back_ios"_s, 18, QColor(), card);
     row->addWidget(arrow);
-    connect(card, &QPushButton::clicked, this, [this, group] {
-        if (m_options.openGroup)
-            m_options.openGroup(this, group);
-    });
+    connect(card, &QPushButton::clicked, this, [this, group] { openCurrentGroup(group); });
     return card;
 }
 

@@ -66,6 +66,7 @@ public:
     int currentTab() const { return _currentTabIndex; }
     void setCurrentTab(int index);
     int streamReads() const;
+    int groupListsReceived() const { return m_groupLists; }
 
     // The operations of the rows and tabs.
     QCoro::Task<> _loadOnlineUsers();
@@ -101,6 +102,10 @@ private:
     QWidget* _buildUserPickerTile(const ListedUser& user);
     QWidget* _buildGroupListTile(const ChatGroup& group);
     QWidget* groupCircle(const ChatGroup& group);
+    // What the groups tab shows of the stream's list: a list that changes none of it (a message
+    // in any group moves its activity time) keeps the tiles.
+    QStringList groupsShown() const;
+    void openCurrentGroup(const ChatGroup& group);
     QString presenceText(const QString& userId) const;
     bool isOnline(const QString& userId) const;
 
@@ -145,6 +150,8 @@ private:
     // Groups tab.
     std::optional<QList<ChatGroup>> m_groups;
     QVBoxLayout* m_groupsBody = nullptr;
+    std::optional<QStringList> m_groupsShown;
+    int m_groupLists = 0;
 };
 
 } // namespace halvio

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -373,6 +374,65 @@ private Q_SLOTS:
         test::shootChat(b.window.get(), u"chats_tab_groups"_s);
         page->setCurrentTab(3);
         test::shootChat(b.window.get(), u"chats_tab_online"_s);
+    }
+
+    // A list that changes nothing shown (a message moves a group's activity time, a setting the
+    // tiles do not show) keeps the tiles, and a tap opens the group as last read; a new name
+    // builds them again.
+    void groupTilesFollowWhatTheyShow() {
+        User a(harness, u"chats-gt-a"_s), b(harness, u"chats-gt-b"_s);
+        ModernChatsPage* page = b.tab(900);
+        page->setCurrentTab(1);
+        QStringList ids;
+        for (const QString& name : {u"الأولى"_s, u"الثانية"_s, u"الثالثة"_s}) {
+            auto g = await(a.groups->createGroup(name, u"وصف"_s, QString(), a.id()));
+            QVERIFY(g.ok());
+            QVERIFY(await(a.groups->inviteMember(g.value->id, b.id(), a.id())).ok());
+            ids.append(g.value->id);
+        }
+        QPointer<QPushButton> tile;
+        QVERIFY(waitFor(
+            [&] {
+                tile = page->findChild<QPushButton*>(u"groupTile_"_s + ids.last());
+                return tile != nullptr;
+            },
+            20000));
+        const auto anotherList = [&](int before) {
+            return waitFor([&] { return page->groupListsReceived() > before; }, 20000);
+        };
+        int lists = page->groupListsReceived();
+        QVERIFY(await(a.groups->sendMessage(u"مرحبا"_s, ids.first(), a.id(), u"text"_s, {})).ok());
+        QVERIFY(anotherList(lists));
+        GroupService::GroupUpdate quiet;
+        quiet.description = u"وصف"_s;
+        quiet.privacy = u"private"_s;
+        quiet.messagePermission = u"admins"_s;
+        quiet.invitePermission = u"admins"_s;
+        lists = page->groupListsReceived();
+        QVERIFY(await(a.groups->updateGroup(ids.last(), quiet)).ok());
+        QVERIFY(anotherList(lists));
+        // Lists of the change may come in more than one burst: the last one carries it.
+        QVERIFY(waitFor(
+            [&] {
+                if (!tile)
+                    return true; // failed below
+                tile->click();
+                return b.openedGroups.last().messagePermission == u"admins"_s;
+            },
+            20000));
+        QVERIFY2(tile, "the tiles were built again for a list that shows the same");
+        QCOMPARE(page->findChildren<QPushButton*>(QRegularExpression(u"^groupTile_"_s)).size(), 3);
+
+        GroupService::GroupUpdate renamed = quiet;
+        renamed.name = u"الثالثة بعد التغيير"_s;
+        QVERIFY(await(a.groups->updateGroup(ids.last(), renamed)).ok());
+        QVERIFY(waitFor([&] { return !tile; }, 20000));
+        auto* fresh = page->findChild<QPushButton*>(u"groupTile_"_s + ids.last());
+        QVERIFY(fresh);
+        QStringList texts;
+        for (QLabel* l : fresh->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.contains(u"الثالثة بعد التغيير"_s), qPrintable(texts.join(u" | "_s)));
     }
 
     // The group conversation between two members: a message arrives live, a text is sent with
