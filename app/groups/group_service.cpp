@@ -299,9 +299,14 @@ QCoro::Task<std::optional<ChatGroup>> GroupService::fetchGroup(QString groupId) 
 }
 
 QCoro::Task<QList<ChatGroup>> GroupService::fetchGroupsForUser(QString userId) {
-    if (!isValidId(userId))
-        co_return QList<ChatGroup>{};
+    const QStringList ids = co_await groupIdsForUser(userId);
+    co_return co_await groupsShownToUser(ids, userId);
+}
+
+QCoro::Task<QStringList> GroupService::groupIdsForUser(QString userId) {
     QStringList ids;
+    if (!isValidId(userId))
+        co_return ids;
     try {
         auto memberships = m_requests->from(kMembers)
                                .select(u"group_id"_s)
@@ -315,8 +320,12 @@ QCoro::Task<QList<ChatGroup>> GroupService::fetchGroupsForUser(QString userId) {
         if (e.isCancelled())
             throw;
         qCDebug(lcGroups) << "memberships not read:" << e.code;
-        co_return QList<ChatGroup>{};
+        co_return QStringList{};
     }
+    co_return ids;
+}
+
+QCoro::Task<QList<ChatGroup>> GroupService::groupsShownToUser(QStringList ids, QString userId) {
     if (ids.isEmpty())
         co_return QList<ChatGroup>{};
     auto groupsQuery = m_requests->from(kGroups).select(u"*"_s).in(u"id"_s, jsonIds(ids));

@@ -63,6 +63,10 @@ public:
     // The user's groups in membership order: archived ones left out, disabled ones only for
     // their owner. One read of the memberships, one of the groups.
     QCoro::Task<QList<ChatGroup>> fetchGroupsForUser(QString userId);
+    // The two steps of fetchGroupsForUser: the ids of the user's memberships in joining order
+    // (empty when unreadable), and those groups the user is shown.
+    QCoro::Task<QStringList> groupIdsForUser(QString userId);
+    QCoro::Task<QList<ChatGroup>> groupsShownToUser(QStringList ids, QString userId);
     // The live list of fetchGroupsForUser; a child of `context`.
     GroupsStream* groupsStreamForUser(QString userId, QObject* context);
 

@@ -5,16 +5,18 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace halvio {
 
 class GroupService;
 
-// The live list of one user's groups: the realtime streams of `groups_chat` and of the user's
-// memberships only say that something changed; each burst is read again as one list, the
+// The live list of one user's groups: the realtime streams of the user's memberships and of
+// their groups' rows only say that something changed; each burst is read again as one list, the
 // latest read winning. Read failures emit nothing. Ends with its parent.
 class GroupsStream : public QObject {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
 
 private:
     QCoro::Task<> read();
+    void watchGroups(QStringList ids);
 
     GroupService& m_service;
     QString m_userId;
@@ -34,6 +37,8 @@ private:
     QTimer m_burst;
     Generation m_generation;
     int m_reads = 0;
+    std::optional<QStringList> m_watched; // sorted
+    QPointer<QObject> m_groupRows;
 };
 
 } // namespace halvio

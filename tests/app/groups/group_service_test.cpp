@@ -9,6 +9,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -121,6 +122,54 @@ private Q_SLOTS:
         QCOMPARE(idsOf(await(b.groups->fetchGroupsForUser(b.id())).valueOr({})), QStringList());
         auto on = await(a.groups->setGroupDisabled(one.id, false));
         QVERIFY(on.ok() && !on.value->isDisabled);
+    }
+
+    // The live list reads again for changes of the user's own groups, one joined later
+    // included, and not for a message in a group the user can find but is not in.
+    void liveListWatchesOnlyTheUsersGroups() {
+        Person a(harness, u"grp-svc-watch-a"_s), b(harness, u"grp-svc-watch-b"_s),
+            o(harness, u"grp-svc-watch-o"_s);
+        const ChatGroup one = make(a, u"الأولى"_s);
+        const ChatGroup two = make(a, u"الثانية"_s);
+        const ChatGroup elsewhere = make(o, u"مجموعة عامة"_s);
+        QVERIFY(!one.id.isEmpty() && !two.id.isEmpty() && !elsewhere.id.isEmpty());
+        QVERIFY(elsewhere.showInSearch);
+        QVERIFY(await(a.groups->inviteMember(one.id, b.id(), a.id())).ok());
+
+        QObject context;
+        QList<ChatGroup> last;
+        halvio::GroupsStream* stream = b.groups->groupsStreamForUser(b.id(), &context);
+        stream->listen([&](const QList<ChatGroup>& l) { last = l; });
+        QVERIFY(halvio::test::waitFor([&] { return idsOf(last) == QStringList{one.id}; }, 20000));
+        QVERIFY(halvio::test::settles([&] { return stream->reads(); },
+                                      std::chrono::milliseconds(500), std::chrono::seconds(20)));
+        const int reads = stream->reads();
+        QVERIFY(await(o.groups->sendMessage(u"مرحبا"_s, elsewhere.id, o.id(), u"text"_s, {})).ok());
+        QVERIFY2(halvio::test::staysTrue([&] { return stream->reads() == reads; },
+                                         std::chrono::milliseconds(1500)),
+                 "read again for a group the user is not in");
+
+        GroupService::GroupUpdate update;
+        update.description = u"وصف جديد"_s;
+        update.privacy = u"private"_s;
+        update.messagePermission = u"all"_s;
+        update.invitePermission = u"admins"_s;
+        QVERIFY(await(a.groups->updateGroup(one.id, update)).ok());
+        QVERIFY(halvio::test::waitFor(
+            [&] { return !last.isEmpty() && last.first().description == u"وصف جديد"_s; }, 20000));
+
+        QVERIFY(await(a.groups->inviteMember(two.id, b.id(), a.id())).ok());
+        QVERIFY(halvio::test::waitFor(
+            [&] {
+                return idsOf(last) == QStringList({one.id, two.id});
+            },
+            20000));
+        update.name = u"الثانية بعد التغيير"_s;
+        update.description.clear();
+        QVERIFY(await(a.groups->updateGroup(two.id, update)).ok());
+        QVERIFY(halvio::test::waitFor(
+            [&] { return last.size() == 2 && last.last().name == u"الثانية بعد التغيير"_s; },
+            20000));
     }
 
     // Discovery matches the text literally and marks joined and pending groups.
