@@ -60,11 +60,6 @@ long residentKiB() {
     return -1;
 }
 
-int answeredRequests(const test::BackendHarness& harness) {
-    const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
-    return v.toObject().value(u"answered"_s).toInt(-1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,12 +161,12 @@ int main(int argc, char** argv) {
             continue;
         // Requests one new message costs the open screen (the stream's read of the list).
         QTest::qWait(500);
-        const int before = answeredRequests(harness);
+        const int before = harness.answeredRequests();
         const int reads = page->streamReads();
         test::await(other.sendMessage(chatId, u"جديدة"_s, MediaType::Text));
         (void)halvio::test::waitForEvents([&] { return page->streamReads() > reads; }, 20000);
         QTest::qWait(500);
-        requestsPerMessage = answeredRequests(harness) - before - 1; // less the send itself
+        requestsPerMessage = harness.answeredRequests() - before - 1; // less the send itself
         // Back to the first message, one 120-pixel step at a time.
         auto* list = page->findChild<LazyList*>(u"chatMessageList"_s);
         QScrollBar* bar = list->verticalScrollBar();

@@ -1,9 +1,10 @@
 // The chats tab against a running halvio-backend: 500 chats of 20 messages each (50 of them
 // with unread messages) and 60 groups. It times building the tab to its first painted row and
 // each scroll step to the end of the list, counts the backend requests one emission of the
-// live list costs, and times a second client's message to its row. Needs the backend of
-// tests/backend/fixture (HALVIO_TEST_BACKEND_DIR); bench/chats_list/chats_tab.sh starts and
-// stops one.
+// live list costs, times a second client's message to its row, and counts what a message in
+// one of the reader's groups and in a group the reader is not in costs the open tab. Needs the
+// backend of tests/backend/fixture (HALVIO_TEST_BACKEND_DIR); bench/chats_list/chats_tab.sh
+// starts and stops one.
 
 #include "app/chats/chats_api.h"
 #include "app/chats_list/chats_list_api.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,11 +47,6 @@ double percentile(QList<double> ms, double q) {
         return 0;
     std::sort(ms.begin(), ms.end());
     return ms.at(qsizetype(q * double(ms.size() - 1) + 0.5));
-}
-
-int answeredRequests(const test::BackendHarness& harness) {
-    const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
-    return v.toObject().value(u"answered"_s).toInt(-1);
 }
 
 // Whether a shown tile of the list carries `text`.
@@ -112,7 +109,17 @@ int main(int argc, char** argv) {
     QJsonArray groups;
     for (int g = 0; g < kGroups; ++g)
         groups.append(QJsonObject{{u"name"_s, u"مجموعة %1"_s.arg(g)}, {u"owner_id"_s, reader.id}});
-    harness.adminRest("POST", u"/rest/v1/groups_chat"_s, groups);
+    QStringList groupIds;
+    for (const QJsonValue& g :
+         harness.adminRest("POST", u"/rest/v1/groups_chat"_s, groups).toArray())
+        groupIds.append(g[u"id"_s].toString());
+    // A group of a peer's that the reader can find but is not in.
+    const QJsonValue foreign = harness.adminRest(
+        "POST", u"/rest/v1/groups_chat"_s,
+        QJsonObject{{u"name"_s, u"مجموعة للجميع"_s}, {u"owner_id"_s, others.first().id}});
+    const QString foreignGroup = foreign.toArray().first()[u"id"_s].toString();
+    if (groupIds.size() != kGroups || foreignGroup.isEmpty())
+        return 1;
 
     test::SignedInClient a(harness, reader);
     ChatsApi chats(a.client(), nullptr);
@@ -124,6 +131,11 @@ int main(int argc, char** argv) {
     int requestsPerEmission = -1;
     int readsPerEmission = -1;
     int shownGroups = -1;
+    struct GroupMessageCost {
+        int lists = -1;
+        int requests = -1;
+        bool tilesKept = false;
+    } foreignCost, ownCost;
     double liveMs = -1;
     for (int round = 0; round < rounds; ++round) {
         QWidget window;
@@ -163,7 +175,7 @@ int main(int argc, char** argv) {
         QTest::qWait(1000);
         test::SignedInClient b(harness, others.first());
         ChatsApi peer(b.client(), nullptr);
-        const int before = answeredRequests(harness);
+        const int before = harness.answeredRequests();
         const int reads = page->streamReads();
         const QString text = u"رسالة حية للمقعد"_s;
         QElapsedTimer live;
@@ -174,13 +186,31 @@ int main(int argc, char** argv) {
             liveMs = double(live.nsecsElapsed()) / 1e6;
         QTest::qWait(1000);
         readsPerEmission = page->streamReads() - reads;
-        requestsPerEmission = answeredRequests(harness) - before - 1; // less the send itself
+        requestsPerEmission = harness.answeredRequests() - before - 1; // less the send itself
         page->setCurrentTab(1);
         QTest::qWait(500);
         shownGroups = 0;
         for (QLabel* label : page->findChildren<QLabel*>())
             if (label->isVisible() && label->text().startsWith(u"مجموعة "_s))
                 ++shownGroups;
+        // A message in each kind of group, and what it costs the open tab over a second.
+        GroupService peerGroups(b.client(), &media);
+        const auto costOf = [&](GroupService& sender, const QString& groupId,
+                                const QString& senderId) {
+            GroupMessageCost cost;
+            const QPointer<QWidget> tile =
+                page->findChild<QWidget*>(u"groupTile_"_s + groupIds.first());
+            const int lists = page->groupListsReceived();
+            const int requests = harness.answeredRequests();
+            (void)test::await(sender.sendMessage(u"رسالة"_s, groupId, senderId, u"text"_s, {}));
+            QTest::qWait(1000);
+            cost.lists = page->groupListsReceived() - lists;
+            cost.requests = harness.answeredRequests() - requests - 1; // less the send itself
+            cost.tilesKept = tile != nullptr;
+            return cost;
+        };
+        foreignCost = costOf(peerGroups, foreignGroup, others.first().id);
+        ownCost = costOf(groupService, groupIds.first(), reader.id);
         b.settle();
     }
     std::printf("first painted row: median %.1f ms, p95 %.1f ms (%d rounds)\n",
@@ -191,6 +221,11 @@ int main(int argc, char** argv) {
                 readsPerEmission, requestsPerEmission);
     std::printf("a second client's message on its row after: %.0f ms\n", liveMs);
     std::printf("group names on the groups tab's first screen: %d\n", shownGroups);
+    for (const auto& [what, cost] : {std::pair{"another's group the reader is not in", foreignCost},
+                                     std::pair{"one of the reader's groups", ownCost}})
+        std::printf("a message in %s: %d groups lists, %d backend requests on the open tab, "
+                    "group tiles %s\n",
+                    what, cost.lists, cost.requests, cost.tilesKept ? "kept" : "built again");
     a.settle();
     return 0;
 }

@@ -42,13 +42,6 @@ double percentile(QList<double> ms, double q) {
     return ms.at(qsizetype(q * double(ms.size() - 1) + 0.5));
 }
 
-int answeredRequests(const test::BackendHarness& harness) {
-    return harness.adminRest("GET", u"/debug/v1/requests"_s)
-        .toObject()
-        .value(u"answered"_s)
-        .toInt(-1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +84,7 @@ int main(int argc, char** argv) {
         HalvioMessagesDashboardPage::Options options;
         options.settings = &settings;
         options.messages = &messages;
-        const int before = answeredRequests(harness);
+        const int before = harness.answeredRequests();
         auto* page = new HalvioMessagesDashboardPage(options, &window);
         layout->addWidget(page);
         window.show();
@@ -109,7 +102,7 @@ int main(int argc, char** argv) {
         firstRow.append(double(clock.nsecsElapsed()) / 1e6);
         shown = page->messages().size();
         if (round == 0)
-            requests = answeredRequests(harness) - before - 1; // less the administrator check
+            requests = harness.answeredRequests() - before - 1; // less the administrator check
     }
     std::printf("inbox of %lld messages, first row after the answer: median %.1f ms, p95 %.1f ms "
                 "(%d rounds); requests for the list: %d\n",

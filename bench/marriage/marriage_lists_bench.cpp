@@ -44,11 +44,6 @@ double percentile(QList<double> ms, double q) {
     return ms.at(qsizetype(q * double(ms.size() - 1) + 0.5));
 }
 
-int answeredRequests(const test::BackendHarness& harness) {
-    const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
-    return v.toObject().value(u"answered"_s).toInt(-1);
-}
-
 QJsonObject profileRow(const QString& userId, int i) {
     return {{u"user_id"_s, userId},
             {u"name"_s, QString(u"اسم "_s + QString::number(i))},
@@ -139,7 +134,7 @@ int main(int argc, char** argv) {
         chatWindow.resize(500, 800);
         auto* chatLayout = new QVBoxLayout(&chatWindow);
         QTest::qWait(300);
-        const int before = answeredRequests(harness);
+        const int before = harness.answeredRequests();
         QElapsedTimer chatClock;
         chatClock.start();
         auto* list = new MarriageChatsListPage(chats, &chatWindow);
@@ -152,7 +147,7 @@ int main(int argc, char** argv) {
         firstChat.append(double(chatClock.nsecsElapsed()) / 1e6);
         if (round == 0) {
             QTest::qWait(300);
-            chatRequests = answeredRequests(harness) - before;
+            chatRequests = harness.answeredRequests() - before;
         }
     }
     std::printf("profiles listed: %d\n", listed);

@@ -45,13 +45,6 @@ double percentile(QList<double> ms, double q) {
     return ms.at(qsizetype(q * double(ms.size() - 1) + 0.5));
 }
 
-int answeredRequests(const test::BackendHarness& harness) {
-    return harness.adminRest("GET", u"/debug/v1/requests"_s)
-        .toObject()
-        .value(u"answered"_s)
-        .toInt(-1);
-}
-
 QString loadAverage() {
     QFile f(u"/proc/loadavg"_s);
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2)
@@ -102,13 +95,8 @@ int main(int argc, char** argv) {
 
     QList<double> firstPaint, paintOnly, nextPaint;
     int deliveryRequests = -1;
-    // Each reading of the count is a request of its own, counted once it is answered: the
-    // "before" reading shows up in the "after" one. Two readings in a row tell what to take off.
-    const int probeA = answeredRequests(harness);
-    const int probeB = answeredRequests(harness);
-    const int probeCost = probeA >= 0 && probeB >= 0 ? probeB - probeA : 0;
     for (int round = 0; round < rounds; ++round) {
-        const int before = answeredRequests(harness);
+        const int before = harness.answeredRequests();
         QElapsedTimer clock;
         clock.start();
         auto* bar = new StoriesBar(context);
@@ -125,9 +113,9 @@ int main(int argc, char** argv) {
         bar->repaint();
         firstPaint.append(double(clock.nsecsElapsed()) / 1e6);
         paintOnly.append(double(clock.nsecsElapsed() - arrivedNs) / 1e6);
-        const int after = answeredRequests(harness);
+        const int after = harness.answeredRequests();
         if (before >= 0 && after >= 0)
-            deliveryRequests = after - before - probeCost;
+            deliveryRequests = after - before;
 
         // The viewer of the author with the most stories, stepped through.
         auto* viewer = new StoryViewerPage(context, authors.first().id);

@@ -77,6 +77,15 @@ QJsonValue BackendHarness::adminRest(const QByteArray& method, const QString& pa
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
+int BackendHarness::answeredRequests() const {
+    const int earlier = m_countReadings++;
+    const int answered = adminRest("GET", QStringLiteral("/debug/v1/requests"))
+                             .toObject()
+                             .value(u"answered")
+                             .toInt(-1);
+    return answered < 0 ? -1 : answered - earlier;
+}
+
 namespace {
 
 QJsonObject newUserBody(const BackendHarness::User& user, const QJsonObject& metadata) {

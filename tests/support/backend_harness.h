@@ -65,6 +65,9 @@ public:
     // back; the answer's JSON, or null when the call failed.
     QJsonValue adminRest(const QByteArray& method, const QString& path,
                          const QJsonValue& body = {}) const;
+    // The requests the server has answered so far, this harness's earlier calls of it left out
+    // (each is counted once answered, so it shows in the next reading); -1 when unread.
+    int answeredRequests() const;
 
     // Options for a test client: a request limit of kClientRequestLimit, short reconnects,
     // and its own session key so
@@ -79,6 +82,7 @@ public:
 
 private:
     TestBackend m_backend;
+    mutable int m_countReadings = 0;
 };
 
 } // namespace halvio::test
