@@ -238,7 +238,11 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     const QStringList authors = CommentTree::authorIds(kept);
     const QStringList ids = CommentTree::commentIds(kept);
 
-    // The authors and the reactions of the whole set, read in short batches.
+    // The authors and the reactions of the whole set, read in short batches, both at once.
+    std::optional<QCoro::Task<QJsonArray>> reactionsRead;
+    if (!ids.isEmpty())
+        reactionsRead =
+            readByIds(kReactionsTable, u"comment_id,type,user_id"_s, u"comment_id"_s, ids);
     if (!authors.isEmpty()) {
         try {
             auto read = readByIds(kProfilesTable, kProfileColumns, u"id"_s, authors);
@@ -275,10 +279,9 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
         if (!input.unreadableAuthors.contains(a) && CommentTree::lacksName(input.profiles.value(a)))
             ensureProfileCachedOnce(a);
     }
-    if (!ids.isEmpty()) {
+    if (reactionsRead) {
         // A failure here fails the set: counts shown as zero would be wrong, not missing.
-        auto read = readByIds(kReactionsTable, u"comment_id,type,user_id"_s, u"comment_id"_s, ids);
-        const QJsonArray found = co_await std::move(read);
+        const QJsonArray found = co_await std::move(*reactionsRead);
         if (alive.expired())
             co_return {};
         for (const QJsonValue& r : found)
@@ -294,17 +297,29 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
 QCoro::Task<QJsonArray> CommentsApi::readByIds(QString table, QString columns, QString column,
                                                QStringList ids) {
     std::weak_ptr<const bool> alive = m_alive;
-    QJsonArray out;
-    const QList<QStringList> batches = commentsIdChunks(ids);
-    for (const QStringList& batch : batches) {
+    // The batches go out together, not each after the answer to the one before.
+    std::vector<QCoro::Task<supabase::PostgrestResponse>> answers;
+    for (const QStringList& batch : commentsIdChunks(ids)) {
         const supabase::PostgrestFilterBuilder request =
             m_requests->from(table).select(columns).in(column, commentsJsonIds(batch));
-        const auto response = co_await request.execute();
-        if (alive.expired())
-            co_return {};
-        for (const QJsonValue& row : response.data.toArray())
-            out.append(row);
+        answers.push_back(request.execute());
     }
+    QJsonArray out;
+    std::exception_ptr failed;
+    for (QCoro::Task<supabase::PostgrestResponse>& answer : answers) {
+        try {
+            const supabase::PostgrestResponse response = co_await std::move(answer);
+            for (const QJsonValue& row : response.data.toArray())
+                out.append(row);
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
+    if (alive.expired())
+        co_return {};
+    if (failed)
+        std::rethrow_exception(failed);
     co_return out;
 }
 
