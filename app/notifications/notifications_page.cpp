@@ -267,10 +267,13 @@ void NotificationsPage::onList(const QList<AppNotification>& list) {
     m_failed = false;
     // The delivered list (not the joined one) is what the next visit starts from.
     if (cacheIsMine()) {
-        QJsonArray copy;
-        for (const AppNotification& n : list)
-            copy.append(n.toCacheMap());
-        QTimer::singleShot(0, this, [copy] { OfflineCacheService::saveJson(cacheKey, copy); });
+        const auto copy = [list] {
+            QJsonArray out;
+            for (const AppNotification& n : list)
+                out.append(n.toCacheMap());
+            return QJsonValue(out);
+        };
+        spawn(OfflineCacheService::saveJsonAside(cacheKey, copy), u"notifications copy"_s);
     }
     redraw();
 }

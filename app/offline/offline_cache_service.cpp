@@ -4,10 +4,13 @@
 #include "platform/store/preference_store.h"
 #include "platform/supabase/supabase_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +25,21 @@ QString g_watchedUser;
 const QString kPrefix = u"offline_cache/"_s;
 const QString kNobody = u"-"_s;
 constexpr qint64 kMaxAgeMicros = 86'400'000'000LL;
+
+// The saves still being made aside, by storage key: the ticket of the latest.
+QHash<QString, quint64>& asideSaves() {
+    static QHash<QString, quint64> saves;
+    return saves;
+}
+
+// The stored text of an entry: {"ts", "v"} in this order (a QJsonObject would sort them).
+QString entryText(const QJsonValue& value) {
+    const QByteArray ts =
+        QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s).toUtf8();
+    const QJsonObject wrapper{{u"v"_s, value}};
+    const QByteArray json = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8("{\"ts\":\"" + ts + "\"," + json.mid(1));
+}
 
 QString currentUserId() {
     auto* client = supabase::SupabaseClient::instance();
@@ -75,19 +93,33 @@ void OfflineCacheService::saveJson(const QString& key, const std::optional<QJson
     watchSignOut();
     const QString user = currentUserId();
     const QString stored = storageKey(key, user);
+    asideSaves().remove(stored); // this one is newer
     Box& box = boxFor(user);
     if (!value) {
         box.remove(stored);
         return;
     }
-    // Members in this order: "ts" then "v" (a QJsonObject would sort them).
-    const QByteArray ts =
-        QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s).toUtf8();
-    QJsonObject wrapper{{u"v"_s, *value}};
-    QByteArray json = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
-    json = "{\"ts\":\"" + ts + "\"," + json.mid(1);
     // A copy to show while offline: surviving the process is enough, the disk is not waited for.
-    box.putWithoutSync(stored, QString::fromUtf8(json));
+    box.putWithoutSync(stored, entryText(*value));
+}
+
+QCoro::Task<> OfflineCacheService::saveJsonAside(QString key, std::function<QJsonValue()> build) {
+    watchSignOut();
+    const QString user = currentUserId();
+    const QString stored = storageKey(key, user);
+    static quint64 tickets = 0;
+    const quint64 ticket = ++tickets;
+    asideSaves().insert(stored, ticket);
+    const auto make = [build = std::move(build)] { return entryText(build()); };
+    QFuture<QString> job = QtConcurrent::run(make);
+    const QString text = co_await job;
+    const auto latest = asideSaves().constFind(stored);
+    if (latest == asideSaves().cend() || *latest != ticket)
+        co_return; // a later save of the key, or the user's entries cleared
+    asideSaves().erase(latest);
+    if (currentUserId() != user)
+        co_return;
+    boxFor(user).putWithoutSync(stored, text);
 }
 
 std::optional<QJsonValue> OfflineCacheService::loadJson(const QString& key) {
@@ -115,6 +147,9 @@ std::optional<QJsonValue> OfflineCacheService::loadJson(const QString& key) {
 }
 
 void OfflineCacheService::clearForUser(const QString& userId) {
+    const QString prefix = storageKey(QString(), userId);
+    for (auto it = asideSaves().begin(); it != asideSaves().end();)
+        it = it.key().startsWith(prefix) ? asideSaves().erase(it) : std::next(it);
     boxFor(userId).clear();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace halvio {
@@ -17,6 +20,10 @@ class OfflineCacheService {
 public:
     // Stores {"ts": local ISO time, "v": value}; no value removes the entry.
     static void saveJson(const QString& key, const std::optional<QJsonValue>& value);
+    // Like saveJson, with the value built by `build` and written out as text on a worker thread:
+    // for copies large enough to hold up the screen. `build` must only read what it captured.
+    // A save of the key made after it wins, and nothing is written once its user has gone.
+    static QCoro::Task<> saveJsonAside(QString key, std::function<QJsonValue()> build);
     // The value, or nothing when missing, older than 24 hours or unreadable.
     static std::optional<QJsonValue> loadJson(const QString& key);
 

@@ -257,6 +257,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             const QList<Post> fetched = co_await offline.safeApiCall(readPosts, noPosts, 2);
             if (!self || !ticket)
                 co_return;
+            posts.reserve(fetched.size());
             for (const Post& post : fetched)
                 if (!ProfilePageRules::isPlacePost(post))
                     posts.append(post);
@@ -282,13 +283,19 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         } else {
             OfflineCacheService::saveJson(profileCacheKey(userId), QJsonValue(profile->toMap()));
         }
-        if ((own || !locked) && !posts.isEmpty()) {
-            QJsonArray maps;
-            for (const Post& post : posts)
-                maps.append(post.toMap());
-            OfflineCacheService::saveJson(postsCacheKey(userId), QJsonValue(maps));
-        }
         ProfilePageRules::orderPosts(posts);
+        if ((own || !locked) && !posts.isEmpty()) {
+            // Hundreds of posts take tens of milliseconds to write out: not on this thread.
+            // Taken after the sort, which would otherwise copy the list the copy shares.
+            const auto maps = [posts] {
+                QJsonArray out;
+                for (const Post& post : posts)
+                    out.append(post.toMap());
+                return QJsonValue(out);
+            };
+            spawn(OfflineCacheService::saveJsonAside(postsCacheKey(userId), maps),
+                  u"profile posts copy"_s);
+        }
 
         // The newest load applies everything at once.
         _profile = profile;

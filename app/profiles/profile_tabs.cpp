@@ -494,7 +494,7 @@ QWidget* ProfileTabs::buildPostList(std::shared_ptr<QList<Post>> posts, const QS
                     if (page)
                         page->_removePostsOfUser(userId);
                 };
-            auto* card = new PostCard((*posts)[index - first], options, m_page.cards());
+            auto* card = new PostCard(posts->at(index - first), options, m_page.cards());
             card->setObjectName(u"profilePostCard"_s);
             QObject::connect(card, &PostCard::profileRequested, card,
                              [card, page](const QString& id, const QString& name) {
@@ -516,7 +516,7 @@ QWidget* ProfileTabs::buildPhotosGrid(std::shared_ptr<QList<Post>> posts) {
     grid->setGridDelegate(
         3, [posts] { return int(posts->size()); },
         [posts, cards, parts](int index) -> QWidget* {
-            return new PhotoTile((*posts)[index], *cards, *parts, nullptr);
+            return new PhotoTile(posts->at(index), *cards, *parts, nullptr);
         },
         2);
     return grid;
@@ -530,7 +530,7 @@ QWidget* ProfileTabs::buildVideosPager(std::shared_ptr<QList<Post>> posts) {
     pager->setDelegate(
         [posts] { return int(posts->size()); },
         [posts](int index) -> QWidget* {
-            const Post& post = (*posts)[index];
+            const Post& post = posts->at(index);
             auto* page = new QWidget;
             page->setObjectName(u"profileVideoPage"_s);
             auto* column = new QVBoxLayout(page);

@@ -1,7 +1,7 @@
 // The profile screen of a user with 500 posts against a running halvio-backend
 // (bench/profiles/profile_page.sh starts one): the time from opening the screen to its first
-// painted post card, the time to the end of the whole load, and the resident memory the open
-// screen adds.
+// painted post card, the time to the end of the whole load, the resident memory the open
+// screen adds, and the heap it holds (in use while it is open, against once it is gone).
 
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -39,6 +41,11 @@ long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Bytes of the heap in use, in KiB.
+long heapInUseKiB() {
+    return long(mallinfo2().uordblks / 1024);
 }
 
 double median(QList<double> values) {
@@ -93,7 +100,8 @@ int main(int argc, char** argv) {
     options.api = &root->profiles();
     options.cards = &root->cards();
     options.parts = &root->profileParts();
-    QList<double> firstCard, wholeLoad, memory;
+    QList<double> firstCard, wholeLoad, memory, held, widgets, cards;
+    long firstOpen = 0;
     for (int round = -1; round < rounds; ++round) {
         const long before = residentKiB();
         QElapsedTimer clock;
@@ -114,21 +122,36 @@ int main(int argc, char** argv) {
         const double loaded = double(clock.nsecsElapsed()) / 1e6;
         QTest::qWait(100);
         const long after = residentKiB();
+        const long heapOpen = heapInUseKiB();
+        const qsizetype pageWidgets = page->findChildren<QWidget*>().size();
+        const qsizetype builtCards = page->findChildren<halvio::PostCard*>().size();
         if (page->posts().size() != 500) {
             std::fprintf(stderr, "%lld posts listed\n", (long long)page->posts().size());
             return 1;
         }
         delete page;
         QTest::qWait(50);
-        if (round < 0)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const long heapClosed = heapInUseKiB();
+        if (round < 0) {
+            firstOpen = after - before;
             continue; // warm-up
+        }
         firstCard.append(painted);
         wholeLoad.append(loaded);
         memory.append(double(after - before));
+        held.append(double(heapOpen - heapClosed));
+        widgets.append(double(pageWidgets));
+        cards.append(double(builtCards));
     }
     std::printf("%d rounds, 500 posts, medians\n", rounds);
     std::printf("first post card painted: %8.1f ms\n", median(firstCard));
     std::printf("whole load finished:     %8.1f ms\n", median(wholeLoad));
-    std::printf("resident memory added:   %8.0f KiB (open screen)\n", median(memory));
+    std::printf(
+        "resident memory added:   %8.0f KiB (open screen; %ld KiB by the first, warm-up open)\n",
+        median(memory), firstOpen);
+    std::printf("heap held by the screen: %8.0f KiB (in use while open, against once deleted; "
+                "%.0f widgets, %.0f post cards built)\n",
+                median(held), median(widgets), median(cards));
     return 0;
 }

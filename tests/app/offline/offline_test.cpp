@@ -9,6 +9,7 @@
 #include "platform/device/connectivity.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
@@ -16,11 +17,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtTest>
 #include <utility>
@@ -77,6 +80,11 @@ template <typename T> T run(QCoro::Task<T> task) {
 
 } // namespace
 
+// Whether a started task ended well within the tests' limit.
+template <typename T> bool endsWell(const std::shared_ptr<test::Pending<T>>& task) {
+    return task->wait(test::kAwaitLimit) && task->ok();
+}
+
 class TestOffline : public QObject {
     Q_OBJECT
 private:
@@ -109,6 +117,55 @@ private Q_SLOTS:
         OfflineCacheService::saveJson(u"notes_cache"_s, std::nullopt);
         QVERIFY(!OfflineCacheService::loadJson(u"notes_cache"_s));
         QVERIFY(!box.contains(OfflineCacheService::storageKey(u"notes_cache"_s, {})));
+    }
+
+    // A copy written aside lands whole in the same form; a save of the key made after it wins
+    // whichever finishes first, and clearing the user's entries drops one still being made.
+    void cacheWrittenAside() {
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+        const QString key = u"aside_cache"_s;
+        Box& box = OfflineCacheService::boxFor({});
+        const QString stored = OfflineCacheService::storageKey(key, {});
+        const auto value = [](const QJsonValue& v) { return [v] { return v; }; };
+        // Each gated build waits for its gate; given up after a while, so no thread waits on.
+        const auto gated = [](QSemaphore& gate, const QJsonValue& v) {
+            return [&gate, v] {
+                gate.tryAcquire(1, 20000);
+                return v;
+            };
+        };
+
+        const auto plain = test::start(
+            OfflineCacheService::saveJsonAside(key, value(QJsonValue(QJsonArray{1, u"ب"_s}))));
+        QVERIFY(endsWell(plain));
+        QVERIFY(box.get(stored).toString().startsWith(u"{\"ts\":\""_s));
+        QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(QJsonArray{1, u"ب"_s}));
+
+        QSemaphore first;
+        const auto overtaken =
+            test::start(OfflineCacheService::saveJsonAside(key, gated(first, u"older"_s)));
+        OfflineCacheService::saveJson(key, QJsonValue(u"newer"_s));
+        first.release();
+        QVERIFY(endsWell(overtaken));
+        QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(u"newer"_s));
+
+        QSemaphore second;
+        const auto slower =
+            test::start(OfflineCacheService::saveJsonAside(key, gated(second, u"earlier"_s)));
+        const auto later = test::start(OfflineCacheService::saveJsonAside(key, value(u"later"_s)));
+        QVERIFY(endsWell(later));
+        second.release();
+        QVERIFY(endsWell(slower));
+        QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(u"later"_s));
+
+        QSemaphore third;
+        const auto cleared =
+            test::start(OfflineCacheService::saveJsonAside(key, gated(third, u"gone"_s)));
+        OfflineCacheService::clearForUser({});
+        third.release();
+        QVERIFY(endsWell(cleared));
+        QVERIFY(!box.contains(stored));
     }
 
     void cacheAge_data() {
