@@ -204,12 +204,19 @@ private Q_SLOTS:
                 .size();
         };
         QTRY_COMPARE_WITH_TIMEOUT(viewsOf(b.user->userId()), 1, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            row(id)[u"views_count"_s].toInt(),
-            int(harness.adminRest("GET", u"/rest/v1/product_views?product_id=eq."_s + id)
-                    .toArray()
-                    .size()),
-            15000);
+        // A view and its count land together, but another suite's may land between two reads:
+        // the counter read between two equal readings of the rows is a true match.
+        const auto allViews = [&] {
+            return harness.adminRest("GET", u"/rest/v1/product_views?product_id=eq."_s + id)
+                .toArray()
+                .size();
+        };
+        const auto counterMatchesViews = [&] {
+            const qsizetype before = allViews();
+            const int counted = row(id)[u"views_count"_s].toInt();
+            return before == allViews() && counted == before;
+        };
+        QVERIFY(halvio::test::waitFor(counterMatchesViews, 15000));
         HALVIO_AWAIT_OK(unliked, b->toggleFavorite(id, a.user->userId(), title));
         QVERIFY(!*unliked.value);
         QCOMPARE(row(id)[u"favorites_count"_s].toInt(), 0);
