@@ -396,15 +396,23 @@ QCoro::Task<QList<Post>> PostReadsApi::addReactionsAndStats(QList<Post> posts) {
         for (const Post& p : posts)
             ids.append(p.id);
         const auto me = currentUserId();
-        const auto rows = co_await m_requests->from(kReactionsTable)
-                              .select(u"post_id,type,user_id"_s)
-                              .in(u"post_id"_s, ids);
+        // Both reads go out together: each is a round trip of its own.
+        QCoro::Task<supabase::PostgrestResponse> reactionsRead =
+            m_requests->from(kReactionsTable)
+                .select(u"post_id,type,user_id"_s)
+                .in(u"post_id"_s, ids)
+                .execute();
+        std::optional<QCoro::Task<supabase::PostgrestResponse>> savedRead;
+        if (me)
+            savedRead = m_requests->from(kSavedTable)
+                            .select(u"post_id"_s)
+                            .eq(u"user_id"_s, *me)
+                            .in(u"post_id"_s, ids)
+                            .execute();
+        const supabase::PostgrestResponse rows = co_await std::move(reactionsRead);
         QSet<QString> saved;
-        if (me) {
-            const auto savedRows = co_await m_requests->from(kSavedTable)
-                                       .select(u"post_id"_s)
-                                       .eq(u"user_id"_s, *me)
-                                       .in(u"post_id"_s, ids);
+        if (savedRead) {
+            const supabase::PostgrestResponse savedRows = co_await std::move(*savedRead);
             for (const QJsonValue& v : savedRows.data.toArray())
                 saved.insert(apiText(v.toObject().value(u"post_id"_s)));
         }
