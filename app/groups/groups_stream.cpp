@@ -48,8 +48,6 @@ void GroupsStream::watchGroups(QStringList ids) {
         return;
     m_watched = ids;
     delete m_groupRows.data();
-    if (ids.isEmpty())
-        return;
     // Only the rows of the user's own groups: a message anywhere moves its group's activity
     // time, and every subscriber of the whole table read its list again for each one. A new
     // subscription delivers its rows once at the start, which reads the list again, so a change
@@ -76,7 +74,10 @@ QCoro::Task<> GroupsStream::read() {
         const QList<ChatGroup> groups = co_await m_service.groupsShownToUser(ids, m_userId);
         if (!self || !ticket.isCurrent())
             co_return;
-        watchGroups(ids);
+        // No ids may be an unreadable read as well as no groups: the watch stays as it was
+        // (watching rows the user has left costs a read at their next change, nothing more).
+        if (!ids.isEmpty())
+            watchGroups(ids);
         if (m_onList)
             m_onList(groups);
     } catch (const std::exception& e) {
