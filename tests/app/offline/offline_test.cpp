@@ -128,10 +128,11 @@ private Q_SLOTS:
         Box& box = OfflineCacheService::boxFor({});
         const QString stored = OfflineCacheService::storageKey(key, {});
         const auto value = [](const QJsonValue& v) { return [v] { return v; }; };
-        // Each gated build waits for its gate; given up after a while, so no thread waits on.
-        const auto gated = [](QSemaphore& gate, const QJsonValue& v) {
-            return [&gate, v] {
-                gate.tryAcquire(1, 20000);
+        // Each gated build waits for its gate; given up after a while, so no thread waits on. The
+        // build shares its gate, which outlives a test that stops early.
+        const auto gated = [](const std::shared_ptr<QSemaphore>& gate, const QJsonValue& v) {
+            return [gate, v] {
+                gate->tryAcquire(1, 20000);
                 return v;
             };
         };
@@ -142,28 +143,28 @@ private Q_SLOTS:
         QVERIFY(box.get(stored).toString().startsWith(u"{\"ts\":\""_s));
         QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(QJsonArray{1, u"ب"_s}));
 
-        QSemaphore first;
+        const auto first = std::make_shared<QSemaphore>();
         const auto overtaken =
             test::start(OfflineCacheService::saveJsonAside(key, gated(first, u"older"_s)));
         OfflineCacheService::saveJson(key, QJsonValue(u"newer"_s));
-        first.release();
+        first->release();
         QVERIFY(endsWell(overtaken));
         QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(u"newer"_s));
 
-        QSemaphore second;
+        const auto second = std::make_shared<QSemaphore>();
         const auto slower =
             test::start(OfflineCacheService::saveJsonAside(key, gated(second, u"earlier"_s)));
         const auto later = test::start(OfflineCacheService::saveJsonAside(key, value(u"later"_s)));
         QVERIFY(endsWell(later));
-        second.release();
+        second->release();
         QVERIFY(endsWell(slower));
         QCOMPARE(OfflineCacheService::loadJson(key).value(), QJsonValue(u"later"_s));
 
-        QSemaphore third;
+        const auto third = std::make_shared<QSemaphore>();
         const auto cleared =
             test::start(OfflineCacheService::saveJsonAside(key, gated(third, u"gone"_s)));
         OfflineCacheService::clearForUser({});
-        third.release();
+        third->release();
         QVERIFY(endsWell(cleared));
         QVERIFY(!box.contains(stored));
     }
