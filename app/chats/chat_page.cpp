@@ -704,10 +704,14 @@ void ChatPage::_onDelivered(const QList<Message>& delivered) {
     _delivered = true;
     m_listNotice->hide();
     if (!delivered.isEmpty()) {
-        QJsonArray cache;
-        for (const Message& m : delivered)
-            cache.append(m.toCacheMap());
-        OfflineCacheService::saveJson(cacheKey(m_chatId), QJsonValue(cache));
+        // Written out aside: a busy chat delivers often, and the copy is only for the next open.
+        const auto copy = [delivered] {
+            QJsonArray cache;
+            for (const Message& m : delivered)
+                cache.append(m.toCacheMap());
+            return QJsonValue(cache);
+        };
+        spawn(OfflineCacheService::saveJsonAside(cacheKey(m_chatId), copy), u"chat copy"_s);
     }
     const QString me = _myId();
     bool scroll = false;

@@ -249,10 +249,14 @@ void GroupChatPage::readCache() {
 }
 
 void GroupChatPage::writeCache(const QList<ChatGroupMessage>& list) {
-    QJsonArray rows;
-    for (const ChatGroupMessage& m : list)
-        rows.append(m.toCacheMap());
-    OfflineCacheService::saveJson(cacheKey(_group.id), QJsonValue(rows));
+    // Written out aside: every delivery of a busy group rewrites it.
+    const auto copy = [list] {
+        QJsonArray rows;
+        for (const ChatGroupMessage& m : list)
+            rows.append(m.toCacheMap());
+        return QJsonValue(rows);
+    };
+    spawn(OfflineCacheService::saveJsonAside(cacheKey(_group.id), copy), u"group copy"_s);
 }
 
 void GroupChatPage::onList(const QList<ChatGroupMessage>& list) {

@@ -286,9 +286,13 @@ private Q_SLOTS:
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.countOf(u"محفوظة"_s) == 1; }, 20000));
         // The next opening shows the stored copy at once.
-        const std::optional<QJsonValue> copy =
-            OfflineCacheService::loadJson(ChatPage::cacheKey(chatId));
-        QVERIFY(copy && copy->isArray() && copy->toArray().size() == 1);
+        QVERIFY(waitFor(
+            [&] {
+                const std::optional<QJsonValue> copy =
+                    OfflineCacheService::loadJson(ChatPage::cacheKey(chatId));
+                return copy && copy->isArray() && copy->toArray().size() == 1;
+            },
+            5000));
     }
 
     // The theme sheet refuses codes that are no colours; a saved theme paints the page and is

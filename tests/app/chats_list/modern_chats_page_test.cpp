@@ -7,6 +7,7 @@
 #include "app/groups/group_chat_page.h"
 #include "app/groups/group_service.h"
 #include "app/media/media_api.h"
+#include "app/offline/offline_cache_service.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
@@ -460,6 +461,14 @@ private Q_SLOTS:
         QVERIFY(!page->replyTarget());
         QVERIFY(waitFor([&] { return page->shownMessages().size() == 2; }, 20000));
         QCOMPARE(page->shownMessages().last().content, u"أهلًا"_s);
+        // Both are kept for a visit without the network.
+        QVERIFY(waitFor(
+            [&] {
+                const auto kept =
+                    OfflineCacheService::loadJson(GroupChatPage::cacheKey(g.value->id));
+                return kept && kept->toArray().size() == 2;
+            },
+            5000));
         test::shootChat(w, u"group_chat"_s);
         // A message's actions sheet, its options inside the window at every width.
         page->_onMessageLongPress(page->shownMessages().first());
