@@ -56,10 +56,13 @@ LazyLoadPost::LazyLoadPost(const Post& post, PostCardOptions options, PostCardCo
     m_placeholder = placeholderCard(this);
     l->addWidget(m_placeholder);
     auto* detector = new media::VisibilityDetector(this);
-    connect(detector, &media::VisibilityDetector::visibilityChanged, this, [this](qreal f) {
-        if (f > kRevealFraction)
-            load();
-    });
+    connect(detector, &media::VisibilityDetector::visibilityChanged, this,
+            [this, detector](qreal f) {
+                if (f <= kRevealFraction)
+                    return;
+                load();
+                detector->deleteLater(); // the card is built: nothing more to watch for
+            });
 }
 
 int LazyLoadPost::placeholderHeight(const QSize& window) {

@@ -1,17 +1,16 @@
 #include "platform/media/visibility_detector.h"
 
 #include <QEvent>
+#include <QMetaObject>
 
 namespace halvio::media {
 
-VisibilityDetector::VisibilityDetector(QWidget* target, int intervalMs)
+VisibilityDetector::VisibilityDetector(QWidget* target)
     : QObject(target)
     , m_target(target) {
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &VisibilityDetector::check);
-    target->installEventFilter(this);
+    watchChain();
     if (target->isVisible())
-        m_timer.start();
+        checkSoon();
 }
 
 qreal VisibilityDetector::fractionOf(const QWidget* widget) {
@@ -39,17 +38,50 @@ void VisibilityDetector::check() {
     Q_EMIT visibilityChanged(fraction);
 }
 
-bool VisibilityDetector::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_target) {
-        if (event->type() == QEvent::Show) {
-            m_timer.start();
-            // After the layout has placed it: a widget just added to a shown list sits at the
-            // top until then and would count as visible.
-            QTimer::singleShot(0, this, &VisibilityDetector::check);
-        } else if (event->type() == QEvent::Hide) {
-            m_timer.stop();
+void VisibilityDetector::watchChain() {
+    for (const QPointer<QWidget>& w : std::as_const(m_watched))
+        if (w)
+            w->removeEventFilter(this);
+    m_watched.clear();
+    for (QWidget* w = m_target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.append(w);
+    }
+}
+
+void VisibilityDetector::checkSoon() {
+    if (m_checkPending)
+        return;
+    m_checkPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkPending = false;
             check();
-        }
+        },
+        Qt::QueuedConnection);
+}
+
+bool VisibilityDetector::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Hide:
+        // At once: a player behind it stops before anything else runs.
+        if (watched == m_target)
+            check();
+        else
+            checkSoon();
+        break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        checkSoon();
+        break;
+    case QEvent::ParentChange:
+        watchChain();
+        checkSoon();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
