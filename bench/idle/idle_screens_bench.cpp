@@ -8,6 +8,7 @@
 // own); nothing polls.
 
 #include "app/accounts/accounts_api.h"
+#include "app/accounts/login_page.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/navigation.h"
@@ -304,8 +305,14 @@ int main(int argc, char** argv) {
     screens.append(
         {u"settings"_s,
          [&] { home->handleTabSelection(halvio::HomeSlots::index(halvio::HomeSlot::Settings)); }});
-    screens.append({u"login page"_s,
-                    [&] { (void)halvio::test::await(halvio::AccountsApi::instance().signOut()); }});
+    // As the menu's sign-out does: the session ends, then the start route shows the login page.
+    screens.append({u"login page"_s, [&] {
+                        (void)halvio::test::await(halvio::AccountsApi::instance().signOut());
+                        nav->popUntil([](QWidget*) { return false; });
+                        root->router().go(halvio::routes::home);
+                        if (!window.findChild<halvio::LoginPage*>())
+                            std::printf("the login page did not open\n");
+                    }});
 
     const QStringList only =
         qEnvironmentVariable("HALVIO_IDLE_ONLY").split(u',', Qt::SkipEmptyParts);
