@@ -62,16 +62,17 @@ void MessageStream::reload() {
 
 QCoro::Task<> MessageStream::read() {
     QPointer self{this};
-    const Generation::Ticket ticket = m_reads_.next();
+    // The opening read and those of the first live changes overlap: the first answer shows.
+    NewestShown::Ticket ticket = m_shown.next();
     ++m_reads;
     try {
         const QList<Message> messages = co_await m_api.fetchMessages(m_chatId, m_limit);
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.show())
             co_return;
         if (m_onList)
             m_onList(messages);
     } catch (const std::exception& e) {
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.isNewest())
             co_return;
         qCDebug(lcChats) << "chat_messages_stream_error:" << ErrorUtils::errorText(e);
         if (m_onError)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chats/message.h"
-#include "platform/async/generation.h"
+#include "platform/async/newest_shown.h"
 
 #include <QList>
 #include <QObject>
@@ -40,7 +40,7 @@ private:
     ListCallback m_onList;
     ErrorCallback m_onError;
     QTimer m_burst;
-    Generation m_reads_;
+    NewestShown m_shown;
     int m_reads = 0;
 };
 

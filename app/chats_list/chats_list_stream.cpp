@@ -52,16 +52,17 @@ void ChatsListStream::reload() {
 
 QCoro::Task<> ChatsListStream::read() {
     QPointer self{this};
-    const Generation::Ticket ticket = m_generation.next();
+    // The opening read and those of the first live changes overlap: the first answer shows.
+    NewestShown::Ticket ticket = m_shown.next();
     ++m_reads;
     try {
         const QList<Chat> chats = co_await m_api.fetchConversations();
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.show())
             co_return;
         if (m_onList)
             m_onList(chats);
     } catch (const std::exception& e) {
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.isNewest())
             co_return;
         qCDebug(lcChatsList) << "modern_chats_stream_error: " << ErrorUtils::errorText(e);
         if (m_onError)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chats/chat.h"
-#include "platform/async/generation.h"
+#include "platform/async/newest_shown.h"
 
 #include <QList>
 #include <QObject>
@@ -36,7 +36,7 @@ private:
     ListCallback m_onList;
     ErrorCallback m_onError;
     QTimer m_burst;
-    Generation m_generation;
+    NewestShown m_shown;
     int m_reads = 0;
 };
 

@@ -46,10 +46,11 @@ void GroupMessagesStream::reload() {
 
 QCoro::Task<> GroupMessagesStream::read() {
     QPointer self{this};
-    const Generation::Ticket ticket = m_generation.next();
+    // The opening read and those of the first live changes overlap: the first answer shows.
+    NewestShown::Ticket ticket = m_shown.next();
     try {
         const QList<ChatGroupMessage> list = co_await m_service.fetchMessages(m_groupId);
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.show())
             co_return;
         if (m_onList)
             m_onList(list);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/groups/chat_group_message.h"
-#include "platform/async/generation.h"
+#include "platform/async/newest_shown.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +32,7 @@ private:
     QString m_groupId;
     ListCallback m_onList;
     QTimer m_burst;
-    Generation m_generation;
+    NewestShown m_shown;
 };
 
 } // namespace halvio

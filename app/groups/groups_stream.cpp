@@ -65,14 +65,15 @@ void GroupsStream::watchGroups(QStringList ids) {
 
 QCoro::Task<> GroupsStream::read() {
     QPointer self{this};
-    const Generation::Ticket ticket = m_generation.next();
+    // The opening read and those of the first live changes overlap: the first answer shows.
+    NewestShown::Ticket ticket = m_shown.next();
     ++m_reads;
     try {
         const QStringList ids = co_await m_service.groupIdsForUser(m_userId);
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.mayShow())
             co_return;
         const QList<ChatGroup> groups = co_await m_service.groupsShownToUser(ids, m_userId);
-        if (!self || !ticket.isCurrent())
+        if (!self || !ticket.show())
             co_return;
         // No ids may be an unreadable read as well as no groups: the watch stays as it was
         // (watching rows the user has left costs a read at their next change, nothing more).
