@@ -222,10 +222,12 @@ QCoro::Task<> MomentsPage::_loadMoments() {
     }
     try {
         QCoro::Task<QList<Post>> reading = m_service->fetchImagePosts(kPageSize);
+        // The followed spaces' posts are read beside the moments, not after them.
+        QCoro::Task<QList<Post>> spacesReading = spacePosts(kPageSize, 0);
         QList<Post> moments = co_await std::move(reading);
         if (!self)
             co_return;
-        QList<Post> spaces = co_await spacePosts(kPageSize, 0);
+        QList<Post> spaces = co_await std::move(spacesReading);
         if (!self)
             co_return;
         const bool more = moments.size() == kPageSize || spaces.size() == kPageSize;
@@ -300,10 +302,11 @@ QCoro::Task<> MomentsPage::fetchMoreNow() {
     try {
         const std::optional<QDateTime> cursor = _cursor;
         QCoro::Task<QList<Post>> reading = m_service->fetchImagePosts(kPageSize, cursor);
+        QCoro::Task<QList<Post>> spacesReading = spacePosts(kPageSize, int(n / 2));
         QList<Post> moments = co_await std::move(reading);
         if (!self)
             co_return;
-        QList<Post> spaces = co_await spacePosts(kPageSize, int(n / 2));
+        QList<Post> spaces = co_await std::move(spacesReading);
         if (!self)
             co_return;
         QSet<QString> listed;
