@@ -196,12 +196,14 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         if (!own) {
             // Unreadable checks count as blocked (the social graph fails closed).
             bool blocked = graph.isUserBlockedCached(userId);
-            if (!blocked)
-                blocked = co_await graph.isBlockedByCurrentUser(userId);
-            if (!self || !ticket)
-                co_return;
-            if (!blocked)
-                blocked = co_await graph.isBlockedByOtherUser(userId);
+            if (!blocked) {
+                // Both ways at once: either one blocks the page.
+                QCoro::Task<bool> byMe = graph.isBlockedByCurrentUser(userId);
+                QCoro::Task<bool> byThem = graph.isBlockedByOtherUser(userId);
+                const bool mine = co_await std::move(byMe);
+                const bool theirs = co_await std::move(byThem);
+                blocked = mine || theirs;
+            }
             if (!self || !ticket)
                 co_return;
             if (blocked) {
@@ -215,12 +217,29 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             whileShown<std::optional<UserProfile>>(
                 this, [&profiles, userId] { return profiles.fetchProfile(userId); });
         const std::optional<UserProfile> noProfile;
-        std::optional<UserProfile> profile =
-            co_await offline.safeApiCall(readProfile, noProfile, 2);
+        const std::function<QCoro::Task<QList<Post>>()> readPosts = whileShown<QList<Post>>(
+            this, [&profiles, userId] { return profiles.fetchPostsByUserIncludeSpaces(userId); });
+        const std::function<QCoro::Task<QList<PostFile>>()> readFiles = whileShown<QList<PostFile>>(
+            this, [&profiles, userId] { return profiles.fetchUserFiles(userId); });
+        const QList<Post> noPosts;
+        const QList<PostFile> noFiles;
+        // The reads that need no answer of another go out together; the user's own posts need no
+        // privacy settings either.
+        QCoro::Task<std::optional<UserProfile>> profileReading =
+            offline.safeApiCall(readProfile, noProfile, 2);
+        QCoro::Task<std::optional<bool>> birthReading = profiles.fetchShowBirthDate(userId);
+        QCoro::Task<JsonRow> settingsReading = profiles.settings().fetchSettingsForUser(userId);
+        std::optional<QCoro::Task<QList<Post>>> postsReading;
+        std::optional<QCoro::Task<QList<PostFile>>> filesReading;
+        if (own) {
+            postsReading.emplace(offline.safeApiCall(readPosts, noPosts, 2));
+            filesReading.emplace(offline.safeApiCall(readFiles, noFiles, 1));
+        }
+        std::optional<UserProfile> profile = co_await std::move(profileReading);
         if (!self || !ticket)
             co_return;
 
-        const std::optional<bool> birthColumn = co_await profiles.fetchShowBirthDate(userId);
+        const std::optional<bool> birthColumn = co_await std::move(birthReading);
         if (!self || !ticket)
             co_return;
         bool locked = !own && profile && profile->profileLocked;
@@ -228,7 +247,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         if (birthColumn)
             showBirth = *birthColumn;
         try {
-            const JsonRow settings = co_await profiles.settings().fetchSettingsForUser(userId);
+            const JsonRow settings = co_await std::move(settingsReading);
             if (!self || !ticket)
                 co_return;
             locked = settings.flag(u"profile_locked");
@@ -249,12 +268,11 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         QList<Post> posts;
         QList<PostFile> files;
         if (own || !locked) {
-            const std::function<QCoro::Task<QList<Post>>()> readPosts =
-                whileShown<QList<Post>>(this, [&profiles, userId] {
-                    return profiles.fetchPostsByUserIncludeSpaces(userId);
-                });
-            const QList<Post> noPosts;
-            const QList<Post> fetched = co_await offline.safeApiCall(readPosts, noPosts, 2);
+            if (!postsReading) {
+                postsReading.emplace(offline.safeApiCall(readPosts, noPosts, 2));
+                filesReading.emplace(offline.safeApiCall(readFiles, noFiles, 1));
+            }
+            const QList<Post> fetched = co_await std::move(*postsReading);
             if (!self || !ticket)
                 co_return;
             posts.reserve(fetched.size());
@@ -264,11 +282,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             QSet<QString> ids;
             for (const Post& post : posts)
                 ids.insert(post.id);
-            const std::function<QCoro::Task<QList<PostFile>>()> readFiles =
-                whileShown<QList<PostFile>>(
-                    this, [&profiles, userId] { return profiles.fetchUserFiles(userId); });
-            const QList<PostFile> noFiles;
-            const QList<PostFile> allFiles = co_await offline.safeApiCall(readFiles, noFiles, 1);
+            const QList<PostFile> allFiles = co_await std::move(*filesReading);
             if (!self || !ticket)
                 co_return;
             for (const PostFile& file : allFiles)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void visitAcrossABlockIsRefused();
     void lockedProfilePostsAreRefused();
     void profileWithEveryTab();
+    void blockedProfileShowsTheBlockedLayout_data();
     void blockedProfileShowsTheBlockedLayout();
     void newestLoadWinsWhole();
     void aNewPostOfTheUserComesInLive();
@@ -592,13 +593,23 @@ void ProfilePageTest::profileWithEveryTab() {
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
 }
 
+void ProfilePageTest::blockedProfileShowsTheBlockedLayout_data() {
+    QTest::addColumn<bool>("byReader");
+    QTest::newRow("the owner blocked the reader") << false;
+    QTest::newRow("the reader blocked the owner") << true;
+}
+
 void ProfilePageTest::blockedProfileShowsTheBlockedLayout() {
+    QFETCH(bool, byReader);
     if (!hasBackend)
         QFAIL("no backend");
     const auto owner = makeUser(u"blocks-reader"_s), reader = makeUser(u"blocked-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
     // Only the backend knows the block: the cached set is empty.
-    block(owner.id, reader.id);
+    if (byReader)
+        block(reader.id, owner.id);
+    else
+        block(owner.id, reader.id);
     signInAs(reader);
     ProfilePage* page = openProfile(owner.id, 500);
     QVERIFY(page->isBlocked());
