@@ -223,23 +223,19 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             this, [&profiles, userId] { return profiles.fetchUserFiles(userId); });
         const QList<Post> noPosts;
         const QList<PostFile> noFiles;
-        // The reads that need no answer of another go out together; the user's own posts need no
-        // privacy settings either.
-        QCoro::Task<std::optional<UserProfile>> profileReading =
-            offline.safeApiCall(readProfile, noProfile, 2);
-        QCoro::Task<std::optional<bool>> birthReading = profiles.fetchShowBirthDate(userId);
-        QCoro::Task<JsonRow> settingsReading = profiles.settings().fetchSettingsForUser(userId);
+        std::optional<UserProfile> profile =
+            co_await offline.safeApiCall(readProfile, noProfile, 2);
+        if (!self || !ticket)
+            co_return;
+        // The user's own posts and files need no privacy settings: read beside them.
         std::optional<QCoro::Task<QList<Post>>> postsReading;
         std::optional<QCoro::Task<QList<PostFile>>> filesReading;
         if (own) {
             postsReading.emplace(offline.safeApiCall(readPosts, noPosts, 2));
             filesReading.emplace(offline.safeApiCall(readFiles, noFiles, 1));
         }
-        std::optional<UserProfile> profile = co_await std::move(profileReading);
-        if (!self || !ticket)
-            co_return;
 
-        const std::optional<bool> birthColumn = co_await std::move(birthReading);
+        const std::optional<bool> birthColumn = co_await profiles.fetchShowBirthDate(userId);
         if (!self || !ticket)
             co_return;
         bool locked = !own && profile && profile->profileLocked;
@@ -247,7 +243,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         if (birthColumn)
             showBirth = *birthColumn;
         try {
-            const JsonRow settings = co_await std::move(settingsReading);
+            const JsonRow settings = co_await profiles.settings().fetchSettingsForUser(userId);
             if (!self || !ticket)
                 co_return;
             locked = settings.flag(u"profile_locked");
