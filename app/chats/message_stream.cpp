@@ -63,7 +63,7 @@ void MessageStream::reload() {
 QCoro::Task<> MessageStream::read() {
     QPointer self{this};
     // The opening read and those of the first live changes overlap: the first answer shows.
-    NewestShown::Ticket ticket = m_shown.next();
+    const Generation::Ticket ticket = m_reads_.next();
     ++m_reads;
     try {
         const QList<Message> messages = co_await m_api.fetchMessages(m_chatId, m_limit);
@@ -72,7 +72,7 @@ QCoro::Task<> MessageStream::read() {
         if (m_onList)
             m_onList(messages);
     } catch (const std::exception& e) {
-        if (!self || !ticket.isNewest())
+        if (!self || !ticket.isCurrent())
             co_return;
         qCDebug(lcChats) << "chat_messages_stream_error:" << ErrorUtils::errorText(e);
         if (m_onError)

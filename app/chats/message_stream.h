@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chats/message.h"
-#include "platform/async/newest_shown.h"
+#include "platform/async/generation.h"
 
 #include <QList>
 #include <QObject>
@@ -40,7 +40,7 @@ private:
     ListCallback m_onList;
     ErrorCallback m_onError;
     QTimer m_burst;
-    NewestShown m_shown;
+    Generation m_reads_;
     int m_reads = 0;
 };
 

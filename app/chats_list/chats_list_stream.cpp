@@ -53,7 +53,7 @@ void ChatsListStream::reload() {
 QCoro::Task<> ChatsListStream::read() {
     QPointer self{this};
     // The opening read and those of the first live changes overlap: the first answer shows.
-    NewestShown::Ticket ticket = m_shown.next();
+    const Generation::Ticket ticket = m_generation.next();
     ++m_reads;
     try {
         const QList<Chat> chats = co_await m_api.fetchConversations();
@@ -62,7 +62,7 @@ QCoro::Task<> ChatsListStream::read() {
         if (m_onList)
             m_onList(chats);
     } catch (const std::exception& e) {
-        if (!self || !ticket.isNewest())
+        if (!self || !ticket.isCurrent())
             co_return;
         qCDebug(lcChatsList) << "modern_chats_stream_error: " << ErrorUtils::errorText(e);
         if (m_onError)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chats/chat.h"
-#include "platform/async/newest_shown.h"
+#include "platform/async/generation.h"
 
 #include <QList>
 #include <QObject>
@@ -36,7 +36,7 @@ private:
     ListCallback m_onList;
     ErrorCallback m_onError;
     QTimer m_burst;
-    NewestShown m_shown;
+    Generation m_generation;
     int m_reads = 0;
 };
 

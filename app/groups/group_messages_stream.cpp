@@ -47,7 +47,7 @@ void GroupMessagesStream::reload() {
 QCoro::Task<> GroupMessagesStream::read() {
     QPointer self{this};
     // The opening read and those of the first live changes overlap: the first answer shows.
-    NewestShown::Ticket ticket = m_shown.next();
+    const Generation::Ticket ticket = m_generation.next();
     try {
         const QList<ChatGroupMessage> list = co_await m_service.fetchMessages(m_groupId);
         if (!self || !ticket.show())

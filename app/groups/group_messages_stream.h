@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/groups/chat_group_message.h"
-#include "platform/async/newest_shown.h"
+#include "platform/async/generation.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +32,7 @@ private:
     QString m_groupId;
     ListCallback m_onList;
     QTimer m_burst;
-    NewestShown m_shown;
+    Generation m_generation;
 };
 
 } // namespace halvio

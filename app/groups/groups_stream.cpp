@@ -66,7 +66,7 @@ void GroupsStream::watchGroups(QStringList ids) {
 QCoro::Task<> GroupsStream::read() {
     QPointer self{this};
     // The opening read and those of the first live changes overlap: the first answer shows.
-    NewestShown::Ticket ticket = m_shown.next();
+    const Generation::Ticket ticket = m_generation.next();
     ++m_reads;
     try {
         const QStringList ids = co_await m_service.groupIdsForUser(m_userId);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/groups/chat_group.h"
-#include "platform/async/newest_shown.h"
+#include "platform/async/generation.h"
 
 #include <QList>
 #include <QObject>
@@ -35,7 +35,7 @@ private:
     QString m_userId;
     ListCallback m_onList;
     QTimer m_burst;
-    NewestShown m_shown;
+    Generation m_generation;
     int m_reads = 0;
     std::optional<QStringList> m_watched; // sorted
     QPointer<QObject> m_groupRows;
