@@ -1,7 +1,8 @@
 #include "app/sound/sound_service.h"
 
 #include "platform/device/haptic_feedback.h"
-#include "platform/media/audio_player.h"
+#include "platform/media/media_system.h"
+#include "platform/media/sound_effect_engine.h"
 #include "platform/store/preference_store.h"
 
 #include <QDataStream>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QtMath>
 
 #include <algorithm>
@@ -92,6 +92,8 @@ SoundService::SoundService(PreferenceStore& preferences, QObject* parent)
     m_volume = std::clamp(m_preferences.getDouble(volumeKey).value_or(defaultVolume), 0.0, 1.0);
 }
 
+SoundService::~SoundService() = default;
+
 bool SoundService::setVolume(double volume) {
     m_volume = std::clamp(volume, 0.0, 1.0);
     return m_preferences.setDouble(volumeKey, m_volume);
@@ -155,10 +157,10 @@ void SoundService::play(const QString& asset, bool haptic) {
         _playHapticFeedback();
 }
 
-// The tone written for an asset name; an asset file shipped under assets/ wins over it.
+// The tone written for an asset name; a WAV shipped under assets/ wins over it.
 QString SoundService::fileFor(const QString& asset) {
     const QString shipped = QDir::currentPath() + u"/assets/"_s + asset;
-    if (QFileInfo::exists(shipped))
+    if (asset.endsWith(u".wav"_s) && QFileInfo::exists(shipped))
         return shipped;
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sounds"_s;
@@ -184,17 +186,19 @@ void SoundService::_playSound(const QString& asset) {
         qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت "_s + asset + u": no file"_s;
         return;
     }
-    if (!m_player) {
-        m_player = new media::AudioPlayer(this);
-        connect(m_player, &media::AudioPlayer::errorOccurred, this, [](const QString& message) {
-            qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت: "_s + message;
-        });
+    // One that failed (a device gone) is made again.
+    std::shared_ptr<media::SoundEffectEngine>& effect = m_effects[path];
+    if (!effect || !effect->isUsable())
+        effect = media::MediaSystem::instance().createSoundEffect(path);
+    if (!effect) {
+        qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت "_s + asset + u": no sound device"_s;
+        return;
     }
     // The newest call wins: whatever still plays ends here.
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->setVolume(float(m_volume));
-    m_player->play();
+    if (m_playing && m_playing != effect)
+        m_playing->stop();
+    m_playing = effect;
+    effect->play(float(m_volume));
     qCDebug(lcSound).noquote() << u"تم تشغيل الصوت بنجاح: "_s + asset;
     Q_EMIT started(asset);
 }

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 namespace halvio {
 
 class PreferenceStore;
 namespace media {
-class AudioPlayer;
+class SoundEffectEngine;
 }
 
-// The short interface sounds of the whole application, through one audio player: a sound that
-// starts stops the one before. Fourteen of the fifteen also give a light haptic tap, which
-// stays when sounds are off. The on/off flag and the volume are kept in the preference store.
-// No play call fails: a sound that cannot play is a debug line and silence.
+// The short interface sounds of the whole application, each a WAV read once and played straight
+// to the sound device: a sound that starts stops the one before. Fourteen of the fifteen also give
+// a light haptic tap, which stays when sounds are off. The on/off flag and the volume are kept in
+// the preference store. No play call fails: a sound that cannot play is a debug line and silence.
 class SoundService : public QObject {
     Q_OBJECT
 
@@ -27,6 +30,7 @@ public:
     static SoundService& instance();
     // A service on its own store (tests); reads both settings from it now.
     explicit SoundService(PreferenceStore& preferences, QObject* parent = nullptr);
+    ~SoundService() override;
 
     void playSuccessSound();
     void playErrorSound();
@@ -54,7 +58,7 @@ public:
 Q_SIGNALS:
     // A sound was asked for ("sounds/follow.mp3", ...), whether or not sounds are on.
     void requested(const QString& asset);
-    // A sound was started on the player.
+    // A sound was started on the sound device.
     void started(const QString& asset);
 
 private:
@@ -64,7 +68,9 @@ private:
     QString fileFor(const QString& asset);
 
     PreferenceStore& m_preferences;
-    media::AudioPlayer* m_player = nullptr;
+    // By file; without a sound device a file gets none, and is tried again on its next play.
+    QHash<QString, std::shared_ptr<media::SoundEffectEngine>> m_effects;
+    std::shared_ptr<media::SoundEffectEngine> m_playing;
     bool m_enabled = true;
     double m_volume = defaultVolume;
 };

@@ -71,6 +71,9 @@ public:
     std::unique_ptr<RecorderEngine> createRecorder(RecorderEngine::Events) override {
         return std::make_unique<AbsentRecorder>();
     }
+    std::unique_ptr<SoundEffectEngine> createSoundEffect(const QString&) override {
+        return nullptr;
+    }
     CameraSession* createCameraSession(QWidget*, CameraSession::Events) override { return nullptr; }
     std::unique_ptr<DeviceFeed> openCamera(const QString&,
                                            std::function<void(const QImage&)>) override {

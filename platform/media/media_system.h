@@ -4,6 +4,7 @@
 #include "platform/media/device_feed.h"
 #include "platform/media/player_engine.h"
 #include "platform/media/recorder_engine.h"
+#include "platform/media/sound_effect_engine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,6 +33,8 @@ public:
     virtual QList<Camera> cameras() const = 0;
     virtual std::unique_ptr<PlayerEngine> createPlayer(PlayerEngine::Events events) = 0;
     virtual std::unique_ptr<RecorderEngine> createRecorder(RecorderEngine::Events events) = 0;
+    // A WAV file to play again and again; null without a sound device.
+    virtual std::unique_ptr<SoundEffectEngine> createSoundEffect(const QString& wavPath) = 0;
     // Owned by `owner`; null without a camera.
     virtual CameraSession* createCameraSession(QWidget* owner, CameraSession::Events events) = 0;
     // Null when the camera cannot be opened.

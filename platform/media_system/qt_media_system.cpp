@@ -5,6 +5,7 @@
 #include "platform/media_system/qt_microphone_feed.h"
 #include "platform/media_system/qt_player_engine.h"
 #include "platform/media_system/qt_recorder_engine.h"
+#include "platform/media_system/qt_sound_effect_engine.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -38,6 +39,13 @@ std::unique_ptr<PlayerEngine> QtMediaSystem::createPlayer(PlayerEngine::Events e
 
 std::unique_ptr<RecorderEngine> QtMediaSystem::createRecorder(RecorderEngine::Events events) {
     return std::make_unique<QtRecorderEngine>(std::move(events));
+}
+
+std::unique_ptr<SoundEffectEngine> QtMediaSystem::createSoundEffect(const QString& wavPath) {
+    // Without a device the effect would warn on every play.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return nullptr;
+    return std::make_unique<QtSoundEffectEngine>(wavPath);
 }
 
 CameraSession* QtMediaSystem::createCameraSession(QWidget* owner, CameraSession::Events events) {

@@ -12,6 +12,7 @@ public:
     QList<Camera> cameras() const override;
     std::unique_ptr<PlayerEngine> createPlayer(PlayerEngine::Events events) override;
     std::unique_ptr<RecorderEngine> createRecorder(RecorderEngine::Events events) override;
+    std::unique_ptr<SoundEffectEngine> createSoundEffect(const QString& wavPath) override;
     CameraSession* createCameraSession(QWidget* owner, CameraSession::Events events) override;
     std::unique_ptr<DeviceFeed>
     openCamera(const QString& id, std::function<void(const QImage& frame)> frameTaken) override;

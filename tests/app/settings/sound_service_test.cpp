@@ -6,6 +6,7 @@
 #include "app/sound/sound_service.h"
 #include "platform/device/haptic_feedback.h"
 #include "platform/store/preference_store.h"
+#include "tests/app/sound/all_sounds.h"
 #include "tests/support/test_registry.h"
 
 #include <QPushButton>
@@ -71,15 +72,7 @@ void SoundServiceTest::soundsOffKeepTheTaps() {
     QSignalSpy asked(&sounds, &SoundService::requested);
     QSignalSpy started(&sounds, &SoundService::started);
     QSignalSpy taps(&HapticFeedback::instance(), &HapticFeedback::tapped);
-    const QList<void (SoundService::*)()> all{
-        &SoundService::playSuccessSound,      &SoundService::playErrorSound,
-        &SoundService::playRefreshSound,      &SoundService::playUploadSound,
-        &SoundService::playMessageSentSound,  &SoundService::playMessageReceivedSound,
-        &SoundService::playNotificationSound, &SoundService::playPollVoteSound,
-        &SoundService::playLikeSound,         &SoundService::playReactionSound,
-        &SoundService::playDislikeSound,      &SoundService::playFollowSound,
-        &SoundService::playUnfollowSound,     &SoundService::playCommentSound,
-        &SoundService::playShareSound};
+    const auto all = test::allSounds();
     for (auto play : all)
         (sounds.*play)();
     QCOMPARE(asked.size(), 15);
