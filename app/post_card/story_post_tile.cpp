@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/post_card/relative_time_ticker.h"
+#include "platform/media/visibility_detector.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -77,9 +78,26 @@ StoryPostTile::StoryPostTile(QString storyId, QWidget* media, PostCardApi* api,
     m_chip->hide();
 
     if (ticker)
-        connect(ticker, &RelativeTimeTicker::tick, this,
-                [this] { spawn(reloadStats(), u"story numbers"_s); });
+        connect(ticker, &RelativeTimeTicker::tick, this, &StoryPostTile::onTick);
     spawn(reloadStats(), u"story numbers"_s);
+}
+
+// Numbers nobody sees are not worth a request every half minute.
+void StoryPostTile::onTick() {
+    if (media::VisibilityDetector::fractionOf(this) > 0) {
+        spawn(reloadStats(), u"story numbers"_s);
+        return;
+    }
+    if (m_untilShown)
+        return;
+    m_untilShown = new media::VisibilityDetector(this);
+    connect(m_untilShown, &media::VisibilityDetector::visibilityChanged, this, [this](qreal f) {
+        if (f <= 0)
+            return;
+        m_untilShown->deleteLater();
+        m_untilShown = nullptr;
+        spawn(reloadStats(), u"story numbers"_s);
+    });
 }
 
 QCoro::Task<> StoryPostTile::reloadStats() {

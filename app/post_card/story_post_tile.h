@@ -13,10 +13,14 @@ class QLabel;
 namespace halvio {
 
 class RelativeTimeTicker;
+namespace media {
+class VisibilityDetector;
+}
 
 // A story shown in a list of posts: its picture or video over the whole tile, the "قصة" label
 // and, once they arrive, its views and likes in a chip. The numbers are asked for again on the
-// cards' clock; the chip keeps the last ones meanwhile. A tap anywhere is reported.
+// cards' clock; the chip keeps the last ones meanwhile. A tile off screen (scrolled away, under
+// another page) skips the clock and asks once it shows again. A tap anywhere is reported.
 class StoryPostTile : public TapArea {
     Q_OBJECT
 public:
@@ -39,6 +43,7 @@ protected:
 
 private:
     void placeOverlays();
+    void onTick();
 
     QString m_storyId;
     PostCardApi* m_api;
@@ -49,6 +54,8 @@ private:
     QLabel* m_likes;
     std::optional<PostCardApi::StoryStats> m_stats;
     SingleFlight<PostCardApi::StoryStats> m_statsRead;
+    // Set while a tick waits for the tile to show.
+    media::VisibilityDetector* m_untilShown = nullptr;
 };
 
 } // namespace halvio

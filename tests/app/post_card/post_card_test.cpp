@@ -20,6 +20,7 @@
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_stats_row.h"
+#include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/story_post_tile.h"
 #include "app/posts/post_lists_api.h"
 #include "app/posts/post_pages_api.h"
@@ -48,6 +49,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -1080,6 +1082,54 @@ private Q_SLOTS:
         QVERIFY(loneTile && waitFor([loneTile] { return loneTile->stats().has_value(); }));
         QCOMPARE(loneTile->stats()->views, 0);
         QCOMPARE(loneTile->stats()->likes, 0);
+    }
+
+    // The cards' clock skips a story tile scrolled out of sight: it reads its numbers once it
+    // shows again, and on every tick while it is seen.
+    void storyTileOffScreenWaitsToBeSeen() {
+        auto author = reader(u"storyhider"_s);
+        auto alice = reader(u"storyscroller"_s);
+        const QString authorId = author->client->userId();
+        const QString postId =
+            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        QVERIFY(!postId.isEmpty());
+        auto admin = [this](const QString& table, const QJsonObject& row) {
+            return !harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray().isEmpty();
+        };
+        QVERIFY(admin(u"stories"_s, {{u"id"_s, postId}, {u"user_id"_s, authorId}}));
+
+        halvio::RelativeTimeTicker ticker(3600 * 1000);
+        QScrollArea area;
+        area.resize(400, 300);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addSpacing(2000);
+        auto* tile =
+            new halvio::StoryPostTile(postId, nullptr, alice->context->cardApi, &ticker, content);
+        column->addWidget(tile);
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(waitFor([tile] { return tile->stats().has_value(); }));
+        QCOMPARE(tile->stats()->views, 0);
+
+        QVERIFY(admin(u"story_views"_s,
+                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        QSignalSpy shown(tile, &halvio::StoryPostTile::statsShown);
+        Q_EMIT ticker.tick();
+        Q_EMIT ticker.tick();
+        QVERIFY(!shown.wait(300));
+        area.ensureWidgetVisible(tile);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(tile->stats()->views, 1);
+        QCOMPARE(shown.size(), 1);
+
+        QVERIFY(admin(u"story_reactions"_s,
+                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        Q_EMIT ticker.tick();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(tile->stats()->likes, 1);
     }
 
     // A client destroyed while a story's numbers are read ends the read with the cancelled
