@@ -1026,18 +1026,13 @@ private Q_SLOTS:
         auto alice = reader(u"storyreader"_s);
         auto bob = reader(u"storyviewer"_s);
         const QString authorId = author->client->userId();
-        const QString postId =
-            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        const QString postId = insertStory(authorId);
         QVERIFY(!postId.isEmpty());
-        auto admin = [this](const QString& table, const QJsonObject& row) {
-            return !harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray().isEmpty();
-        };
-        QVERIFY(admin(u"stories"_s, {{u"id"_s, postId}, {u"user_id"_s, authorId}}));
         for (CardReader* viewer : {alice.get(), bob.get()})
-            QVERIFY(admin(u"story_views"_s,
-                          {{u"story_id"_s, postId}, {u"user_id"_s, viewer->client->userId()}}));
-        QVERIFY(admin(u"story_reactions"_s,
-                      {{u"story_id"_s, postId}, {u"user_id"_s, bob->client->userId()}}));
+            QVERIFY(adminInsert(u"story_views"_s, {{u"story_id"_s, postId},
+                                                   {u"user_id"_s, viewer->client->userId()}}));
+        QVERIFY(adminInsert(u"story_reactions"_s,
+                            {{u"story_id"_s, postId}, {u"user_id"_s, bob->client->userId()}}));
 
         auto window = host(500);
         PostCard* card = addCard(*window, *alice, postId);
@@ -1059,8 +1054,8 @@ private Q_SLOTS:
         QVERIFY(badge && badge->x() == 8 && badge->y() == 8);
 
         // A like after the first read shows with the next read; the chip stays meanwhile.
-        QVERIFY(admin(u"story_reactions"_s,
-                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        QVERIFY(adminInsert(u"story_reactions"_s,
+                            {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
         QSignalSpy shown(tile, &halvio::StoryPostTile::statsShown);
         halvio::spawn(tile->reloadStats());
         QVERIFY(chip->isVisible());
@@ -1090,13 +1085,8 @@ private Q_SLOTS:
         auto author = reader(u"storyhider"_s);
         auto alice = reader(u"storyscroller"_s);
         const QString authorId = author->client->userId();
-        const QString postId =
-            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        const QString postId = insertStory(authorId);
         QVERIFY(!postId.isEmpty());
-        auto admin = [this](const QString& table, const QJsonObject& row) {
-            return !harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray().isEmpty();
-        };
-        QVERIFY(admin(u"stories"_s, {{u"id"_s, postId}, {u"user_id"_s, authorId}}));
 
         halvio::RelativeTimeTicker ticker(3600 * 1000);
         QScrollArea area;
@@ -1114,8 +1104,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([tile] { return tile->stats().has_value(); }));
         QCOMPARE(tile->stats()->views, 0);
 
-        QVERIFY(admin(u"story_views"_s,
-                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        QVERIFY(adminInsert(u"story_views"_s,
+                            {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
         QSignalSpy shown(tile, &halvio::StoryPostTile::statsShown);
         Q_EMIT ticker.tick();
         Q_EMIT ticker.tick();
@@ -1125,8 +1115,8 @@ private Q_SLOTS:
         QCOMPARE(tile->stats()->views, 1);
         QCOMPARE(shown.size(), 1);
 
-        QVERIFY(admin(u"story_reactions"_s,
-                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        QVERIFY(adminInsert(u"story_reactions"_s,
+                            {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
         Q_EMIT ticker.tick();
         QVERIFY(shown.wait(10000));
         QCOMPARE(tile->stats()->likes, 1);
@@ -1437,6 +1427,20 @@ private:
             raw->downloaded.append({url, name});
         };
         return made;
+    }
+
+    bool adminInsert(const QString& table, const QJsonObject& row) {
+        return !harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray().isEmpty();
+    }
+
+    // A story post with its story row; empty when either insert failed.
+    QString insertStory(const QString& authorId) {
+        const QString postId =
+            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        if (postId.isEmpty() ||
+            !adminInsert(u"stories"_s, {{u"id"_s, postId}, {u"user_id"_s, authorId}}))
+            return {};
+        return postId;
     }
 
     QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
