@@ -20,10 +20,6 @@ void QtSoundEffectEngine::stop() {
     m_effect.stop();
 }
 
-bool QtSoundEffectEngine::isPlaying() const {
-    return m_effect.isPlaying();
-}
-
 bool QtSoundEffectEngine::isUsable() const {
     return m_effect.status() != QSoundEffect::Error;
 }

@@ -15,7 +15,6 @@ public:
 
     void play(float volume) override;
     void stop() override;
-    bool isPlaying() const override;
     bool isUsable() const override;
 
 private:
