@@ -47,7 +47,11 @@ void SoundDeviceTest::initTestCase() {
                     u"--disallow-module-loading"_s, u"-L"_s, u"module-null-sink"_s, u"-L"_s,
                     u"module-native-protocol-unix auth-anonymous=1 socket="_s + socket});
     QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket) || m_server.state() == QProcess::NotRunning,
+                             20000);
+    // A machine whose server cannot run here (its messages are above) has no device to test.
+    if (m_server.state() == QProcess::NotRunning)
+        QSKIP("the sound server stopped at its start");
     // Read by the sound server's client when the media system first loads, which is after this.
     qputenv("PULSE_SERVER", (u"unix:"_s + socket).toUtf8());
 }
