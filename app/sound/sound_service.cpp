@@ -186,7 +186,7 @@ void SoundService::_playSound(const QString& asset) {
         qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت "_s + asset + u": no file"_s;
         return;
     }
-    // One that failed (a device gone) is made again.
+    // One that failed is made again: its file may have been written since.
     std::shared_ptr<media::SoundEffectEngine>& effect = m_effects[path];
     if (!effect || !effect->isUsable())
         effect = media::MediaSystem::instance().createSoundEffect(path);
