@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "platform/ui/icon_chip.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
@@ -177,14 +178,7 @@ void MarriageWidgets::notice(QWidget* context, const QString& value) {
 }
 
 void MarriageWidgets::clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    LayoutClearing::clearLater(layout);
 }
 
 QWidget* MarriageWidgets::avatar(const std::optional<QString>& photo, Gender gender, int diameter,

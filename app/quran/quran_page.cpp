@@ -8,6 +8,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -285,10 +286,8 @@ void QuranPage::applyColours() {
 void QuranPage::rebuildAyahs() {
     if (!m_reader)
         return;
-    while (QLayoutItem* item = m_panelLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A row's own play button may be the one being tapped.
+    LayoutClearing::clearLater(m_panelLayout);
     const QColor text = _isNightMode ? Qt::white : QColor(0x1B, 0x1B, 0x1B);
     const QColor circle = _isNightMode ? QColor(0xFF, 0xD5, 0x4F) : QColor(0xB7, 0x1C, 0x1C);
     const QColor circleText = _isNightMode ? Qt::black : Qt::white;
@@ -372,10 +371,8 @@ void QuranPage::refreshControls() {
 
     // Bookmarks, in the order they were added.
     auto* layout = m_bookmarksBox->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The tapped button may be a bookmark row's own.
+    LayoutClearing::clearLater(layout);
     m_bookmarksBox->setVisible(!m_reader->bookmarks().isEmpty());
     for (int page : m_reader->bookmarks()) {
         auto* row = new QWidget(m_bookmarksBox);

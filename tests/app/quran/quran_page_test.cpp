@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void firstViewAndSizes();
     void sheetsAndBookmarks();
     void playAndPauseFromTheBar();
+    void tappedRowOutlivesItsClick_data();
+    void tappedRowOutlivesItsClick();
     void screenshots_data();
     void screenshots();
 
@@ -158,6 +161,35 @@ void QuranPageTest::playAndPauseFromTheBar() {
     QVERIFY(!findByName(w, u"quranAyahPlay_3"_s)->property("playing").toBool());
     // The bar's room stays once something played.
     QVERIFY(findByName(w, u"quranPlayerBar"_s)->isVisible());
+}
+
+// A tap on a row's own button rebuilds the list it sits in. The button must survive its click
+// (Qt still touches it after the click returns) and leave the page at once.
+void QuranPageTest::tappedRowOutlivesItsClick_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addRow("ayah play") << u"quranAyahPlay_2"_s;
+    QTest::addRow("bookmark open") << u"quranBookmarkOpen_1"_s;
+    QTest::addRow("bookmark remove") << u"quranBookmarkRemove_1"_s;
+}
+
+void QuranPageTest::tappedRowOutlivesItsClick() {
+    QFETCH(QString, button);
+    auto s = show();
+    QWidget* w = s->window.get();
+    QVERIFY(waitFor([&] { return findByName(w, u"quranAyahPlay_2"_s); }));
+    click(findByName(w, u"quranBookmark"_s));
+    QVERIFY(findByName(w, u"quranBookmark_1"_s));
+    QPointer<QWidget> tapped = findByName(w, button);
+    QVERIFY(tapped);
+    click(tapped);
+    QVERIFY(tapped);
+    QVERIFY(!tapped->isVisible());
+    QVERIFY(!w->isAncestorOf(tapped));
+    // Gone once the loop runs again.
+    QVERIFY(waitFor([&] { return !tapped; }));
+    if (button == u"quranBookmarkRemove_1"_s)
+        QVERIFY(s->page->reader().bookmarks().isEmpty());
+    m_prefs->remove(halvio::QuranReader::kBookmarksKey);
 }
 
 void QuranPageTest::screenshots_data() {
