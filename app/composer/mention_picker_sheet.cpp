@@ -4,6 +4,7 @@
 #include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/theme_data.h"
 
@@ -131,10 +132,8 @@ void MentionPickerSheet::add(const QString& userId) {
 }
 
 void MentionPickerSheet::rebuild() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Rebuilt from a tap on one of its own rows.
+    LayoutClearing::clearLater(m_rows);
     for (const PickerUser& user : shownUsers()) {
         const QString id = user.id;
         auto* row = new MentionPickerRow([this, id] { toggle(id); });

@@ -430,8 +430,11 @@ private Q_SLOTS:
                     picker = p;
             return picker != nullptr;
         }));
-        halvio::test::click(
-            halvio::test::findByName<QToolButton>(picker, u"mentionInsert_id-nour"_s));
+        QPointer<QToolButton> insert =
+            halvio::test::findByName<QToolButton>(picker, u"mentionInsert_id-nour"_s);
+        halvio::test::click(insert);
+        // The rows are built again: the tapped one leaves at once and goes after its click.
+        QVERIFY(insert && !picker->isAncestorOf(insert));
         QCOMPARE(open.sheet->text(), u"مرحبا@mention "_s);
         QCOMPARE(open.sheet->audience()->_mentionedUserIds(), QStringList{u"id-nour"_s});
         halvio::test::click(halvio::test::findByName<QCheckBox>(picker, u"mentionCheck_id-sara"_s));
