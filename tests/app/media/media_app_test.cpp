@@ -296,6 +296,8 @@ void MediaAppTest::managerRecordsInOrder() {
     const QString path =
         u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".dat"_s;
     UploadJob* job = manager.uploadFile(path, file);
+    // The manager deletes a job once it has finished.
+    const QString jobId = job->id();
     QList<UploadProgress> records;
     bool finished = false;
     connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
@@ -309,7 +311,7 @@ void MediaAppTest::managerRecordsInOrder() {
     QVERIFY(records.last().status == UploadStatus::completed);
     QVERIFY(records.last().url.value_or(QString()).endsWith(path));
     QCOMPARE(manager.lastUsedChunks(), chunks);
-    QVERIFY(!store.getString(u"pending_uploads"_s).value_or(u"{}"_s).contains(job->id()));
+    QVERIFY(!store.getString(u"pending_uploads"_s).value_or(u"{}"_s).contains(jobId));
 }
 
 void MediaAppTest::managerPausesOffline() {
