@@ -10,6 +10,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/spawn.h"
@@ -350,10 +351,8 @@ void StickerPicker::_buildCategoryBar() {
     auto* bar = static_cast<QScrollArea*>(m_categoryBar);
     bar->setVisible(!_categories.isEmpty());
     QLayout* row = m_categoryRow->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Rebuilt from a tap on one of its own items.
+    LayoutClearing::clearLater(row);
     for (const StickerCategory& category : std::as_const(_categories)) {
         QWidget* item = stickerCategoryItem(category, _selectedCategoryId == category.id);
         const QString id = category.id;

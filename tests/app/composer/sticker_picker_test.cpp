@@ -1,6 +1,7 @@
 // The sticker picker against the local backend's catalogue: rows read as models, pages of 120,
-// a late page of an earlier category dropped, the tables refused to client writes, pictures
-// fetched within their size limit, the preview's send and close, and screenshots.
+// a late page of an earlier category dropped, a tapped category outliving its click, the tables
+// refused to client writes, pictures fetched within their size limit, the preview's send and
+// close, and screenshots.
 #include "app/composer/stickers/sticker_cell.h"
 #include "app/composer/stickers/sticker_model.h"
 #include "app/composer/stickers/sticker_picker.h"
@@ -22,9 +23,11 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -190,6 +193,28 @@ private Q_SLOTS:
             },
             std::chrono::milliseconds(800)));
         QCOMPARE(w.picker->selectedCategoryId().value_or(QString()), second);
+    }
+
+    // A tap on a category builds the bar again. The tapped item survives its click (Qt still
+    // touches it after the click returns) and leaves the bar at once.
+    void aTappedCategoryOutlivesItsClick() {
+        SignedInClient reader(harness, harness.createUser(u"stickers-tap"_s));
+        QVERIFY2(reader.ok(), qPrintable(reader.error()));
+        const QString category = makeCategory(u"نقر "_s + QUuid::createUuid().toString(), 1);
+        QVERIFY(!category.isEmpty());
+        PickerWindow w(reader.client());
+        QSignalSpy loaded(w.picker, &StickerPicker::categoriesLoaded);
+        QVERIFY(loaded.wait(15000));
+        QPointer<QToolButton> tapped =
+            halvio::test::findByName<QToolButton>(w.picker, u"stickerCategory_"_s + category);
+        QVERIFY(tapped);
+        halvio::test::click(tapped);
+        QVERIFY(tapped);
+        QVERIFY(!tapped->isVisible());
+        QVERIFY(!w.window.isAncestorOf(tapped));
+        QVERIFY(waitFor([&] { return !tapped; }));
+        QCOMPARE(w.picker->selectedCategoryId().value_or(QString()), category);
+        QVERIFY(waitFor([&] { return w.idle() && w.picker->stickers().size() == 1; }, 15000));
     }
 
     void stickerTablesRefuseClientWrites_data() {
