@@ -5,6 +5,7 @@
 #include "app/groups/group_service.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -96,11 +97,9 @@ QCoro::Task<> GroupDiscoverPage::_load() {
 }
 
 void GroupDiscoverPage::show() {
-    while (m_rows->count() > 1) {
-        QLayoutItem* item = m_rows->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    // Also shown from a tap on a row's own join button.
+    LayoutClearing::clearLater(m_rows);
+    m_rows->addStretch(1);
     m_message->setVisible(m_loading || m_results.isEmpty());
     m_message->setText(m_loading ? u"جاري التحميل…"_s : u"لا توجد مجموعات متاحة"_s);
     if (m_loading)

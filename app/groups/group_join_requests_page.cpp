@@ -2,6 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/groups/group_service.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -68,11 +69,9 @@ QCoro::Task<> GroupJoinRequestsPage::_load() {
 }
 
 void GroupJoinRequestsPage::show() {
-    while (m_rows->count() > 1) {
-        QLayoutItem* item = m_rows->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    // Also shown from a tap on a request's own accept or refuse button.
+    LayoutClearing::clearLater(m_rows);
+    m_rows->addStretch(1);
     m_message->setVisible(m_loading || m_requests.isEmpty());
     m_message->setText(m_loading ? u"جاري التحميل…"_s : u"لا توجد طلبات انضمام حالياً"_s);
     if (m_loading)

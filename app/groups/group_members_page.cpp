@@ -4,6 +4,7 @@
 #include "app/groups/group_rules.h"
 #include "app/groups/group_service.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/layout_clearing.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -296,10 +297,8 @@ QCoro::Task<> GroupMembersPage::_searchInviteCandidates(QString text) {
 }
 
 void GroupMembersPage::showCandidates() {
-    while (QLayoutItem* item = m_candidateRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Also shown from a tap on one of the candidates.
+    LayoutClearing::clearLater(m_candidateRows);
     m_candidateBox->setVisible(!_candidates.isEmpty());
     for (const GroupProfile& c : std::as_const(_candidates)) {
         auto* b = new QPushButton(c.shownName(u"مستخدم"_s) + u"  "_s +

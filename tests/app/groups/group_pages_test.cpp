@@ -21,11 +21,14 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -43,8 +46,8 @@ struct Member {
     std::unique_ptr<MediaApi> media;
     std::unique_ptr<GroupService> groups;
     std::unique_ptr<QWidget> window;
-    Member(const test::BackendHarness& h, const QString& tag) {
-        user = std::make_unique<test::SignedInClient>(h, h.createUser(tag));
+    Member(const test::BackendHarness& h, const QString& tag, const QJsonObject& metadata = {}) {
+        user = std::make_unique<test::SignedInClient>(h, h.createUser(tag, metadata));
         media = std::make_unique<MediaApi>(user->client());
         groups = std::make_unique<GroupService>(user->client(), media.get());
     }
@@ -222,6 +225,78 @@ private Q_SLOTS:
         QCOMPARE(requests->findChild<QLabel*>(u"requestsMessage"_s)->text(),
                  u"لا توجد طلبات انضمام حالياً"_s);
         QCOMPARE(await(o.groups->fetchGroupsForUser(o.id())).valueOr({}).size(), 1);
+    }
+
+    // A tap on a row's own button shows the list again. The tapped button survives its click
+    // (Qt still touches it after the click returns) and leaves the page at once.
+    void tappedRowOutlivesItsClick_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addRow("discovered group join") << u"join"_s;
+        QTest::addRow("join request approve") << u"approve"_s;
+        QTest::addRow("invite candidate") << u"candidate"_s;
+    }
+    void tappedRowOutlivesItsClick() {
+        QFETCH(QString, row);
+        const QString name = u"نقرة "_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        Member a(harness, u"grp-tap-a"_s), o(harness, u"grp-tap-o"_s, {{u"name"_s, name}});
+        const ChatGroup g = made(a, u"نقرات "_s + a.id().left(8));
+        QVERIFY(!g.id.isEmpty());
+        QPointer<QPushButton> tapped;
+        QWidget* window = nullptr;
+        GroupDiscoverPage* discover = nullptr;
+        GroupJoinRequestsPage* requests = nullptr;
+        GroupMembersPage* members = nullptr;
+        if (row == u"join"_s) {
+            GroupService::GroupUpdate open;
+            open.privacy = u"public"_s;
+            QVERIFY(await(a.groups->updateGroup(g.id, open)).ok());
+            GroupDiscoverPage::Options d;
+            d.service = o.groups.get();
+            discover = o.show(new GroupDiscoverPage(d));
+            window = o.window.get();
+            discover->findChild<QLineEdit*>(u"discoverSearch"_s)->setText(a.id().left(8));
+            QVERIFY(waitFor(
+                [&] {
+                    tapped = discover->findChild<QPushButton*>(u"discoverAction"_s);
+                    return discover->results().size() == 1 && tapped && tapped->isEnabled();
+                },
+                20000));
+        } else if (row == u"approve"_s) {
+            QVERIFY(await(o.groups->submitJoinRequest(g.id, {{u"لماذا؟"_s, u"للنقر"_s}})).ok());
+            requests = a.show(new GroupJoinRequestsPage(g.id, {a.groups.get()}));
+            window = a.window.get();
+            QVERIFY(waitFor(
+                [&] {
+                    tapped = requests->findChild<QPushButton*>(u"requestApprove"_s);
+                    return tapped && tapped->isEnabled();
+                },
+                20000));
+        } else {
+            members = a.show(new GroupMembersPage(g, {a.groups.get()}));
+            window = a.window.get();
+            QVERIFY(waitFor([&] { return members->members().size() == 1; }, 20000));
+            QVERIFY(await(members->_searchInviteCandidates(name)).ok());
+            tapped = members->findChild<QPushButton*>(u"candidate_"_s + o.id());
+        }
+        QVERIFY(tapped);
+        test::click(tapped);
+        QVERIFY(tapped);
+        QVERIFY(!tapped->isVisible());
+        QVERIFY(!window->isAncestorOf(tapped));
+        QVERIFY(waitFor([&] { return !tapped; }));
+        // What the tap started still ends as before.
+        if (discover)
+            QVERIFY(waitFor(
+                [&] {
+                    return discover->results().size() == 1 && discover->results().first().joined;
+                },
+                20000));
+        if (requests)
+            QVERIFY(waitFor([&] { return requests->requests().isEmpty(); }, 20000));
+        if (members) {
+            QVERIFY(!members->findChild<QPushButton*>(u"candidate_"_s + o.id()));
+            QVERIFY(!members->findChild<QLineEdit*>(u"inviteField"_s)->text().isEmpty());
+        }
     }
 
     // The form refuses an empty or overlong name in place; a named group with a picture is
