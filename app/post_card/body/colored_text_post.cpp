@@ -4,6 +4,7 @@
 
 #include "app/post_card/body/post_colors.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
+#include "platform/ui/layout_clearing.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -56,8 +57,8 @@ void ColoredTextPost::setExpanded(bool expanded) {
 }
 
 void ColoredTextPost::rebuild() {
-    delete m_text;
-    delete m_collapse;
+    // Rebuilt from the text's own "more" link or the collapse button.
+    LayoutClearing::clearLater(m_layout);
     m_text = nullptr;
     m_collapse = nullptr;
     const QColor mention = QColor::fromRgba(PostColors::kGreen600);

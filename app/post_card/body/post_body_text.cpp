@@ -4,6 +4,7 @@
 #include "app/post_card/body/custom_text_block.h"
 #include "app/post_card/body/link_row.h"
 #include "app/post_card/body/post_colors.h"
+#include "platform/ui/layout_clearing.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -144,7 +145,8 @@ void PostBodyText::applyInset(bool hasAddresses) {
 }
 
 void PostBodyText::rebuild() {
-    delete m_content;
+    // Rebuilt from the content's own "more" link or toggle button.
+    LayoutClearing::clearLater(m_layout);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setSpacing(0);

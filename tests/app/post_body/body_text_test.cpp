@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void coloredTextPost_data();
     void coloredTextPost();
     void coloredTextExpands();
+    void tappedToggleOutlivesItsClick_data();
+    void tappedToggleOutlivesItsClick();
     void linkRowOpensOnlySafeAddresses_data();
     void linkRowOpensOnlySafeAddresses();
     void linkPreviewLines_data();
@@ -424,6 +427,47 @@ void BodyTextTest::coloredTextExpands() {
 
     ColoredTextPost exact(letters(120), std::nullopt);
     QVERIFY(!exact.textView()->text().contains(u"عرض المزيد"_s));
+}
+
+// A toggle builds the text it sits in again. The tapped button survives its click (Qt still
+// touches it after the click returns) and leaves the body at once.
+void BodyTextTest::tappedToggleOutlivesItsClick_data() {
+    QTest::addColumn<bool>("coloured");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QString>("button");
+    const QString withAddress = letters(120) + u" https://example.com/x"_s;
+    QTest::newRow("expand with an address") << false << withAddress << false << u"bodyExpand"_s;
+    QTest::newRow("collapse with an address") << false << withAddress << true << u"bodyCollapse"_s;
+    QTest::newRow("collapse plain text") << false << letters(121) << true << u"bodyCollapse"_s;
+    QTest::newRow("collapse coloured text") << true << letters(121) << true << u"coloredCollapse"_s;
+}
+
+void BodyTextTest::tappedToggleOutlivesItsClick() {
+    QFETCH(bool, coloured);
+    QFETCH(QString, text);
+    QFETCH(bool, expanded);
+    QFETCH(QString, button);
+    ColoredTextPost* colouredPost = nullptr;
+    PostBodyText* body = nullptr;
+    if (coloured) {
+        colouredPost = new ColoredTextPost(text, u"#FF5722"_s);
+        colouredPost->setExpanded(expanded);
+    } else {
+        PostBodyText::Options options;
+        options.expanded = expanded;
+        body = new PostBodyText(bodyPost(text), text, options);
+    }
+    QWidget* content = coloured ? static_cast<QWidget*>(colouredPost) : body;
+    BodyHost host(content);
+    QPointer<QPushButton> tapped = content->findChild<QPushButton*>(button);
+    QVERIFY(tapped);
+    QTest::mouseClick(tapped, Qt::LeftButton);
+    QVERIFY(tapped);
+    QVERIFY(!tapped->isVisible());
+    QVERIFY(!host.window->isAncestorOf(tapped));
+    QTRY_VERIFY(!tapped);
+    QCOMPARE(coloured ? colouredPost->isExpanded() : body->isExpanded(), !expanded);
 }
 
 void BodyTextTest::linkRowOpensOnlySafeAddresses_data() {
