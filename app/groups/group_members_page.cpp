@@ -5,6 +5,7 @@
 #include "app/groups/group_service.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/layout_clearing.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -219,17 +220,20 @@ QWidget* GroupMembersPage::memberRow(const GroupMember& member) {
             const QStringList actions = actionsFor(member);
             if (actions.isEmpty())
                 return;
-            QMenu menu(more);
+            // The page's, not the row's: an action's reload may rebuild the rows while it is open.
+            QMenu* menu = PopupMenu::make(this);
+            menu->setObjectName(u"memberMenuPopup"_s);
             for (const auto& [value, label] : actionLabels()) {
                 if (!actions.contains(value))
                     continue;
                 if (value == u"mute_1h"_s)
-                    menu.addSeparator();
-                menu.addAction(label)->setData(value);
+                    menu->addSeparator();
+                menu->addAction(label)->setData(value);
             }
-            QAction* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())));
-            if (chosen)
+            connect(menu, &QMenu::triggered, this, [this, member](QAction* chosen) {
                 spawn(_memberAction(member, chosen->data().toString()), u"member action"_s);
+            });
+            PopupMenu::showBelow(menu, more);
         });
         l->addWidget(more);
     }

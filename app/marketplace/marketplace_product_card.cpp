@@ -9,6 +9,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -322,15 +323,16 @@ QWidget* MarketplaceProductCard::_buildListCard(bool large) {
         menu->setIcon(Icons::icon(u"more_vert"_s, AppTheme::getIconColor(this)));
         menu->setAutoRaise(true);
         connect(menu, &QToolButton::clicked, this, [this, menu] {
-            QMenu popup(this);
-            popup.setObjectName(u"marketplaceCardMenuPopup"_s);
+            QMenu* popup = PopupMenu::make(this);
+            popup->setObjectName(u"marketplaceCardMenuPopup"_s);
             for (const auto& [value, label] : _buildMenuItems()) {
-                QAction* action = popup.addAction(label);
+                QAction* action = popup->addAction(label);
                 action->setObjectName(u"marketplaceMenu_"_s + value);
                 action->setData(value);
             }
-            if (QAction* chosen = popup.exec(menu->mapToGlobal(QPoint(0, menu->height()))))
-                _handleMenuAction(chosen->data().toString());
+            connect(popup, &QMenu::triggered, this,
+                    [this](QAction* chosen) { _handleMenuAction(chosen->data().toString()); });
+            PopupMenu::showBelow(popup, menu);
         });
         head->addWidget(menu, 0, Qt::AlignTop);
     }

@@ -4,6 +4,7 @@
 #include "app/notes/notes_ui.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/pill_label.h"
+#include "platform/ui/popup_menu.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -124,16 +125,17 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
     auto* menuButton = NotesUi::barButton(this, u"more_vert"_s, u"المزيد"_s, u"note_card_menu"_s);
     // Built on a tap: a list builds many cards and opens few menus.
     connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
-        QMenu menu(menuButton);
+        QMenu* menu = PopupMenu::make(this);
+        menu->setObjectName(u"note_card_menu_popup"_s);
         const bool pinned = m_note.isPinned;
-        menu.addAction(Icons::icon(u"push_pin"_s), pinned ? u"إلغاء التثبيت"_s : u"تثبيت"_s, this,
-                       [this] { choose(u"pin"_s); });
-        menu.addAction(Icons::icon(m_note.isArchived ? u"unarchive"_s : u"archive"_s),
-                       m_note.isArchived ? u"إلغاء الأرشفة"_s : u"أرشفة"_s, this,
-                       [this] { choose(u"archive"_s); });
-        menu.addAction(Icons::icon(u"delete"_s, QColor(0xF4, 0x43, 0x36)), u"حذف"_s, this,
-                       [this] { choose(u"delete"_s); });
-        menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        menu->addAction(Icons::icon(u"push_pin"_s), pinned ? u"إلغاء التثبيت"_s : u"تثبيت"_s, this,
+                        [this] { choose(u"pin"_s); });
+        menu->addAction(Icons::icon(m_note.isArchived ? u"unarchive"_s : u"archive"_s),
+                        m_note.isArchived ? u"إلغاء الأرشفة"_s : u"أرشفة"_s, this,
+                        [this] { choose(u"archive"_s); });
+        menu->addAction(Icons::icon(u"delete"_s, QColor(0xF4, 0x43, 0x36)), u"حذف"_s, this,
+                        [this] { choose(u"delete"_s); });
+        PopupMenu::showBelow(menu, menuButton);
     });
     header->addWidget(menuButton);
     col->addLayout(header);

@@ -11,6 +11,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/page_result.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -24,10 +25,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -297,6 +301,54 @@ private Q_SLOTS:
             QVERIFY(!members->findChild<QPushButton*>(u"candidate_"_s + o.id()));
             QVERIFY(!members->findChild<QLineEdit*>(u"inviteField"_s)->text().isEmpty());
         }
+    }
+
+    // A member's menu stays usable while another member's action reloads the list, which
+    // rebuilds every row and the button the menu was opened from.
+    void memberMenuOutlivesAReload() {
+        Member a(harness, u"grp-menu-a"_s), b(harness, u"grp-menu-b"_s),
+            c(harness, u"grp-menu-c"_s);
+        const ChatGroup g = made(a, u"قائمة "_s + a.id().left(8));
+        QVERIFY(await(a.groups->inviteMember(g.id, b.id(), a.id())).ok());
+        QVERIFY(await(a.groups->inviteMember(g.id, c.id(), a.id())).ok());
+        auto* page = a.show(new GroupMembersPage(g, {a.groups.get()}));
+        QVERIFY(waitFor([&] { return page->members().size() == 3; }, 20000));
+        auto memberOf = [&](const QString& id) {
+            for (const GroupMember& m : page->members())
+                if (m.userId == id)
+                    return m;
+            return GroupMember();
+        };
+        auto muted = [&](const QString& id) { return memberOf(id).mutedUntil.has_value(); };
+        QPointer<QToolButton> more = page->findChild<QWidget*>(u"member_"_s + c.id())
+                                         ->findChild<QToolButton*>(u"memberMenu"_s);
+        QVERIFY(more);
+        // b's action goes out as c's menu opens; a menu waiting inside the click would be
+        // deleted under it when the reply rebuilds the rows. Closed after a while so that such
+        // a menu cannot hold the test.
+        const GroupMember memberB = memberOf(b.id());
+        QTimer::singleShot(0, page, [page, memberB] {
+            spawn(page->_memberAction(memberB, u"mute_1h"_s), u"test action"_s);
+        });
+        QTimer::singleShot(15000, page, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        test::click(more);
+        QPointer<QMenu> menu = page->findChild<QMenu*>(u"memberMenuPopup"_s);
+        QVERIFY(menu);
+        QVERIFY(waitFor([&] { return muted(b.id()); }, 20000));
+        QVERIFY(waitFor([&] { return !more; }));
+        QVERIFY(menu);
+        QAction* mute = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == u"mute_1d"_s)
+                mute = action;
+        QVERIFY(mute);
+        mute->trigger();
+        QVERIFY(waitFor([&] { return muted(c.id()); }, 20000));
+        menu->close();
+        QVERIFY(waitFor([&] { return !menu; }));
     }
 
     // The form refuses an empty or overlong name in place; a named group with a picture is

@@ -33,12 +33,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -280,6 +283,29 @@ private Q_SLOTS:
         auto* own = new halvio::MarketplaceProductCard(contextOf(seller), shown, u"list"_s, {});
         Host ownHost(own);
         QCOMPARE(own->_buildMenuItems().first().first, u"edit"_s);
+        // The menu opens without waiting inside the tap: a card rebuilt away while it is open
+        // takes the menu with it.
+        QWidget plain;
+        plain.resize(500, 900);
+        QPointer<halvio::MarketplaceProductCard> doomed =
+            new halvio::MarketplaceProductCard(contextOf(root), shown, u"list"_s, {}, &plain);
+        plain.show();
+        QPointer<QMenu> menu;
+        QStringList items;
+        // Runs inside the menu if it waits in the tap, after the tap if it does not.
+        QTimer::singleShot(0, &plain, [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                items.append(action->data().toString());
+            delete doomed;
+        });
+        QTest::mouseClick(findByName<QToolButton>(doomed, u"marketplaceCardMenu"_s),
+                          Qt::LeftButton);
+        QVERIFY(halvio::test::waitFor([&] { return !doomed; }));
+        QCOMPARE(items, (QStringList{u"share"_s, u"report"_s}));
+        QVERIFY(!menu);
         QVERIFY(a->settle() && b->settle());
     }
 

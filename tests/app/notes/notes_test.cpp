@@ -34,10 +34,14 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -210,6 +214,47 @@ private Q_SLOTS:
         QCOMPARE(
             halvio::NoteDetailsPage::_formatDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7))),
             u"5/3/2025 09:07"_s);
+    }
+
+    // The card's menu opens without waiting inside the tap: a card the list rebuilds while the
+    // menu is open takes its menu with it, and a choice still reaches the card.
+    void cardMenuWithoutWaiting_data() {
+        QTest::addColumn<bool>("deleteCard");
+        QTest::addRow("pin chosen") << false;
+        QTest::addRow("card rebuilt away") << true;
+    }
+    void cardMenuWithoutWaiting() {
+        QFETCH(bool, deleteCard);
+        Note note = Note::fromJson(row());
+        int pins = 0;
+        halvio::NoteCard::Callbacks callbacks;
+        callbacks.pin = [&pins] { ++pins; };
+        QWidget window;
+        window.resize(500, 300);
+        QPointer<halvio::NoteCard> card = new halvio::NoteCard(note, callbacks, &window);
+        window.show();
+        auto* button = card->findChild<QToolButton*>(u"note_card_menu"_s);
+        QVERIFY(button);
+        QPointer<QMenu> menu;
+        bool opened = false;
+        // Runs inside the menu if it waits in the tap, after the tap if it does not.
+        QTimer::singleShot(0, &window, [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            opened = true;
+            if (deleteCard) {
+                delete card;
+                return;
+            }
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        halvio::test::click(button);
+        QVERIFY(halvio::test::waitFor([&] { return opened && (deleteCard ? !card : pins == 1); }));
+        QVERIFY(halvio::test::waitFor([&] { return !menu; }));
+        QCOMPARE(pins, deleteCard ? 0 : 1);
+        delete card;
     }
 
     void wordsAndCharacters_data() {
