@@ -221,29 +221,53 @@ QWidget* VerifyAccountScreen::_buildInfoSection(const QString& title,
     return box;
 }
 
-QWidget* VerifyAccountScreen::_buildBlueVerificationContent(QWidget* parent) {
-    const UserStats& s = *m_stats;
+// One verification tier's three states (granted, under review, not yet), each a status card
+// with its object name, colour, leading picture and two lines.
+struct VerifyAccountScreen::TierState {
+    QString objectName;
+    QColor color;
+    QString icon; // a pending or info icon; empty: the tier's own badge
+    QString title;
+    QString line;
+};
+
+QWidget* VerifyAccountScreen::tierContent(const TierState& state,
+                                          const std::function<QWidget*()>& badge,
+                                          QVBoxLayout** column, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    auto pix = [this](const QString& name, const QColor& c) {
+    QWidget* leading = nullptr;
+    if (state.icon.isEmpty()) {
+        leading = badge();
+    } else {
         auto* l = new QLabel;
-        l->setPixmap(Icons::pixmap(name, c, 24, devicePixelRatioF()));
-        return l;
-    };
-    if (s.isVerified)
-        col->addWidget(statusCard(u"blueVerified"_s, kVerifyGreen,
-                                  new VerifiedBadge(24, kVerifyGreen), u"حسابك موثق!"_s,
-                                  u"يمكنك الآن استخدام علامة التوثيق الزرقاء"_s, box));
-    else if (s.bluePending())
-        col->addWidget(statusCard(u"bluePending"_s, kVerifyOrange, pix(u"pending"_s, kVerifyOrange),
-                                  u"طلب التوثيق قيد المراجعة"_s,
-                                  u"سيتم مراجعة طلبك خلال 3-5 أيام عمل"_s, box));
-    else
-        col->addWidget(statusCard(u"blueUnverified"_s, kVerifyBlue, pix(u"info"_s, kVerifyBlue),
-                                  u"حسابك غير موثق"_s, u"استوفِ الشروط أدناه لتقديم طلب التوثيق"_s,
-                                  box));
+        l->setPixmap(Icons::pixmap(state.icon, state.color, 24, devicePixelRatioF()));
+        leading = l;
+    }
+    col->addWidget(
+        statusCard(state.objectName, state.color, leading, state.title, state.line, box));
+    *column = col;
+    return box;
+}
+
+QWidget* VerifyAccountScreen::_buildBlueVerificationContent(QWidget* parent) {
+    const UserStats& s = *m_stats;
+    const TierState state =
+        s.isVerified ? TierState{u"blueVerified"_s,
+                                 kVerifyGreen,
+                                 {},
+                                 u"حسابك موثق!"_s,
+                                 u"يمكنك الآن استخدام علامة التوثيق الزرقاء"_s}
+        : s.bluePending()
+            ? TierState{u"bluePending"_s, kVerifyOrange, u"pending"_s,
+                        u"طلب التوثيق قيد المراجعة"_s, u"سيتم مراجعة طلبك خلال 3-5 أيام عمل"_s}
+            : TierState{u"blueUnverified"_s, kVerifyBlue, u"info"_s, u"حسابك غير موثق"_s,
+                        u"استوفِ الشروط أدناه لتقديم طلب التوثيق"_s};
+    QVBoxLayout* col = nullptr;
+    QWidget* box = tierContent(
+        state, [] { return new VerifiedBadge(24, kVerifyGreen); }, &col, parent);
     std::function<void()> action;
     if (!s.isVerified && !s.bluePending() && !m_requests.isRunning())
         action = [this] { spawn(_requestBlueVerification(), u"blue verification"_s); };
@@ -260,27 +284,21 @@ QWidget* VerifyAccountScreen::_buildBlueVerificationContent(QWidget* parent) {
 
 QWidget* VerifyAccountScreen::_buildGoldVerificationContent(QWidget* parent) {
     const UserStats& s = *m_stats;
-    auto* box = new QWidget(parent);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    auto pix = [this](const QString& name, const QColor& c) {
-        auto* l = new QLabel;
-        l->setPixmap(Icons::pixmap(name, c, 24, devicePixelRatioF()));
-        return l;
-    };
-    if (s.isGoldVerified)
-        col->addWidget(statusCard(u"goldVerified"_s, kVerifyAmber,
-                                  new GoldVerifiedBadge(24, kVerifyAmber), u"حسابك موثق ذهبياً!"_s,
-                                  u"يمكنك الآن استخدام علامة التوثيق الذهبية"_s, box));
-    else if (s.goldPending())
-        col->addWidget(statusCard(u"goldPending"_s, kVerifyOrange, pix(u"pending"_s, kVerifyOrange),
-                                  u"طلب التوثيق الذهبي قيد المراجعة"_s,
-                                  u"سيتم مراجعة طلبك خلال 5-7 أيام عمل"_s, box));
-    else
-        col->addWidget(statusCard(u"goldUnverified"_s, kVerifyAmber, pix(u"info"_s, kVerifyAmber),
-                                  u"حسابك غير موثق ذهبياً"_s,
-                                  u"التوثيق الذهبي للمدراء والمسؤولين والحسابات المميزة"_s, box));
+    const TierState state =
+        s.isGoldVerified ? TierState{u"goldVerified"_s,
+                                     kVerifyAmber,
+                                     {},
+                                     u"حسابك موثق ذهبياً!"_s,
+                                     u"يمكنك الآن استخدام علامة التوثيق الذهبية"_s}
+        : s.goldPending()
+            ? TierState{u"goldPending"_s, kVerifyOrange, u"pending"_s,
+                        u"طلب التوثيق الذهبي قيد المراجعة"_s,
+                        u"سيتم مراجعة طلبك خلال 5-7 أيام عمل"_s}
+            : TierState{u"goldUnverified"_s, kVerifyAmber, u"info"_s, u"حسابك غير موثق ذهبياً"_s,
+                        u"التوثيق الذهبي للمدراء والمسؤولين والحسابات المميزة"_s};
+    QVBoxLayout* col = nullptr;
+    QWidget* box = tierContent(
+        state, [] { return new GoldVerifiedBadge(24, kVerifyAmber); }, &col, parent);
     col->addWidget(_buildInfoSection(
         u"معلومات التوثيق الذهبي"_s,
         {{u"admin_panel_settings"_s, u"• التوثيق الذهبي يُمنح للمدراء والمسؤولين الرسميين"_s},

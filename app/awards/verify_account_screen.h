@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -42,6 +43,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> request(QString kind);
     void rebuild();
+    struct TierState;
+    // The tier's column with its status card; `badge` makes the card's lead once granted.
+    QWidget* tierContent(const TierState& state, const std::function<QWidget*()>& badge,
+                         QVBoxLayout** column, QWidget* parent);
     QWidget* _buildBlueVerificationContent(QWidget* parent);
     QWidget* _buildGoldVerificationContent(QWidget* parent);
     QWidget* statusCard(const QString& objectName, const QColor& color, QWidget* leading,

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "app/settings/settings_page_frame.h"
-#include "app/settings/settings_screens.h"
+#include "app/settings/settings_hub_page.h"
 
 namespace halvio {
 
-// A hub of the settings: rows that each open their screen over it, nothing loaded or kept.
-class AccountSettingsPage : public SettingsPageFrame {
+// The account's hub: profile information, verification, saved items.
+class AccountSettingsPage : public SettingsHubPage {
     Q_OBJECT
 public:
     explicit AccountSettingsPage(SettingsScreens screens = {}, QWidget* parent = nullptr);
-
-private:
-    SettingsScreens m_screens;
 };
 
 } // namespace halvio

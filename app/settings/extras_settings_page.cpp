@@ -1,28 +1,11 @@
 #include "app/settings/extras_settings_page.h"
 
-#include "app/settings/settings_hub_rows.h"
-#include "app/settings/settings_list_tile.h"
-#include "app/settings/settings_section.h"
-
-#include <QVBoxLayout>
-
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
 ExtrasSettingsPage::ExtrasSettingsPage(SettingsScreens screens, QWidget* parent)
-    : SettingsPageFrame(u"أدوات إضافية"_s, u"extras_settings_page"_s, parent)
-    , m_screens(std::move(screens)) {
-    auto* panel = new SettingsSection(QString(), QString(), {}, this);
-    for (const SettingsHubRows::Row& row : SettingsHubRows::extras()) {
-        auto* tile = new SettingsListTile(row.title, row.subtitle, QString(), panel);
-        tile->setObjectName(row.objectName);
-        connect(tile, &SettingsListTile::clicked, this,
-                [this, open = row.open] { open(this, m_screens); });
-        panel->addRow(tile);
-    }
-    content()->addWidget(panel);
-    content()->addStretch(1);
-}
+    : SettingsHubPage(u"أدوات إضافية"_s, u"extras_settings_page"_s, SettingsHubRows::extras(),
+                      std::move(screens), parent) {}
 
 } // namespace halvio

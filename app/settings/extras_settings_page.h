@@ -1,18 +1,14 @@
 #pragma once
 
-#include "app/settings/settings_page_frame.h"
-#include "app/settings/settings_screens.h"
+#include "app/settings/settings_hub_page.h"
 
 namespace halvio {
 
-// A hub of the settings: rows that each open their screen over it, nothing loaded or kept.
-class ExtrasSettingsPage : public SettingsPageFrame {
+// The extras hub: archives, blocked users, visitors, hidden items, chat and sound settings.
+class ExtrasSettingsPage : public SettingsHubPage {
     Q_OBJECT
 public:
     explicit ExtrasSettingsPage(SettingsScreens screens = {}, QWidget* parent = nullptr);
-
-private:
-    SettingsScreens m_screens;
 };
 
 } // namespace halvio
