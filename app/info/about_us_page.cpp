@@ -16,11 +16,6 @@ AboutUsPage::AboutUsPage(QWidget* parent)
     QVBoxLayout* col = content();
     col->addWidget(
         InfoBlocks::header(QString(), u"من نحن"_s, u"نبني المستقبل الرقمي للعالم العربي"_s, this));
-    InfoBlocks::SectionLook look;
-    look.headingSize = 20;
-    look.bodySize = 16;
-    look.heading = InfoStyle::fixed(InfoStyle::brandRed);
-    look.body = InfoStyle::primary();
     const QList<std::pair<QString, QString>> sections{
         {u"قصتنا"_s,
          u"وُلدت فكرة هالفيو من رؤية بسيطة وعميقة: منصة اجتماعية تحترم الثقافة العربية وتلبي الاحتياجات الحقيقية للناس.\n\nبدأت الرحلة عام 2024 من الحاجة إلى منصة تفهم الخصوصية الثقافية وتوفر مكاناً آمناً للتعبير عن الذات، ونطمح أن تكون هالفيو الوجهة الأولى للمستخدم العربي الباحث عن طريقة أصيلة وحديثة للتواصل."_s},
@@ -39,8 +34,7 @@ AboutUsPage::AboutUsPage(QWidget* parent)
              SupportContacts::phone() +
              u"\n👤 المؤسس والمدير التنفيذي\n\nأوقات العمل: من الأحد إلى الخميس، من 9 صباحاً حتى 6 مساءً بتوقيت المغرب. نرد على كل استفسار خلال 24 ساعة على الأكثر."_s},
     };
-    for (const auto& [heading, body] : sections)
-        col->addWidget(InfoBlocks::section(heading, body, look, this));
+    InfoBlocks::sections(col, sections, InfoBlocks::proseLook(), this);
     col->addSpacing(32);
     auto* footer = InfoBlocks::closing(QString(), this);
     auto* thanks = InfoStyle::label(u"شكراً لكونك جزءاً من عائلة هالفيو"_s, 16, true,

@@ -48,6 +48,21 @@ InfoCard* InfoBlocks::section(const QString& heading, const QString& body, const
     return card;
 }
 
+InfoBlocks::SectionLook InfoBlocks::proseLook() {
+    SectionLook look;
+    look.headingSize = 20;
+    look.bodySize = 16;
+    look.heading = InfoStyle::fixed(InfoStyle::brandRed);
+    look.body = InfoStyle::primary();
+    return look;
+}
+
+void InfoBlocks::sections(QVBoxLayout* column, const QList<std::pair<QString, QString>>& sections,
+                          const SectionLook& look, QWidget* parent) {
+    for (const auto& [heading, body] : sections)
+        column->addWidget(section(heading, body, look, parent));
+}
+
 QComboBox* InfoBlocks::choices(const QString& objectName, const QStringList& items,
                                const QString& selected, QWidget* parent) {
     auto* box = new QComboBox(parent);

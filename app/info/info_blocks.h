@@ -2,9 +2,13 @@
 
 #include "app/info/info_style.h"
 
+#include <QList>
 #include <QString>
 
+#include <utility>
+
 class QComboBox;
+class QVBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -30,6 +34,11 @@ public:
     };
     static InfoCard* section(const QString& heading, const QString& body, const SectionLook& look,
                              QWidget* parent);
+    // The look of the long pages' prose: larger text, the headings in the brand red.
+    static SectionLook proseLook();
+    // One section card a heading and body, in order, added to `column`.
+    static void sections(QVBoxLayout* column, const QList<std::pair<QString, QString>>& sections,
+                         const SectionLook& look, QWidget* parent);
     // A drop-down of fixed choices, the first of `selected` chosen.
     static QComboBox* choices(const QString& objectName, const QStringList& items,
                               const QString& selected, QWidget* parent);

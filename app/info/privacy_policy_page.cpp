@@ -14,11 +14,6 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent)
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(QString(), u"سياسة الخصوصية"_s,
                                       u"نحن نحترم خصوصيتك ونحمي بياناتك الشخصية"_s, this));
-    InfoBlocks::SectionLook look;
-    look.headingSize = 20;
-    look.bodySize = 16;
-    look.heading = InfoStyle::fixed(InfoStyle::brandRed);
-    look.body = InfoStyle::primary();
     const QList<std::pair<QString, QString>> sections{
         {u"مقدمة حول سياسة الخصوصية"_s,
          u"مرحباً بك في هالفيو، المنصة الاجتماعية التي تصل الناس وتبني مجتمعات رقمية آمنة ومفيدة. نؤمن بأن الخصوصية حق أساسي لكل مستخدم.\nتشمل هذه السياسة التطبيق والموقع وجميع الخدمات المرتبطة بهما، واستخدامك لها يعني موافقتك عليها."_s},
@@ -36,8 +31,7 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent)
                               InfoBlocks::contactLines(true) +
                               u"\nنرد على كل استفسار خلال 24 ساعة."_s},
     };
-    for (const auto& [heading, body] : sections)
-        col->addWidget(InfoBlocks::section(heading, body, look, this));
+    InfoBlocks::sections(col, sections, InfoBlocks::proseLook(), this);
     auto* closing = InfoBlocks::closing(QString(), this);
     closing->column()->insertWidget(0, InfoStyle::label(u"آخر تحديث: يناير 2025"_s, 14, false,
                                                         InfoStyle::secondary(), closing));
