@@ -61,9 +61,16 @@ QCoro::Task<> AdminMedalRequestsPage::_load() {
 QCoro::Task<> AdminMedalRequestsPage::_approve(qint64 requestId) {
     if (m_decision.isRunning())
         co_return;
-    QPointer self{this};
     AwardsApi* api = &m_api;
-    const auto start = [api, requestId] { return api->approveMedalRequest(requestId); };
+    std::function<QCoro::Task<>()> start = [api, requestId] {
+        return api->approveMedalRequest(requestId);
+    };
+    co_await decide(std::move(start), u"تمت الموافقة"_s, u"حدث خطأ أثناء الموافقة: "_s);
+}
+
+QCoro::Task<> AdminMedalRequestsPage::decide(std::function<QCoro::Task<>()> start, QString done,
+                                             QString failure) {
+    QPointer self{this};
     QCoro::Task<> flight = m_decision.run(start);
     QString error;
     try {
@@ -74,10 +81,10 @@ QCoro::Task<> AdminMedalRequestsPage::_approve(qint64 requestId) {
     if (!self)
         co_return;
     if (error.isEmpty()) {
-        AwardsUi::snack(this, u"تمت الموافقة"_s);
+        AwardsUi::snack(this, done);
         co_await _load();
     } else {
-        AwardsUi::snack(this, u"حدث خطأ أثناء الموافقة: "_s + error, kAdminRed);
+        AwardsUi::snack(this, failure + error, kAdminRed);
     }
     if (self)
         Q_EMIT decided(error.isEmpty());
@@ -128,26 +135,10 @@ QCoro::Task<> AdminMedalRequestsPage::rejectWith(qint64 requestId, QString typed
         co_return;
     }
     AwardsApi* api = &m_api;
-    const auto start = [api, requestId, reason] {
+    std::function<QCoro::Task<>()> start = [api, requestId, reason] {
         return api->rejectMedalRequest(requestId, reason);
     };
-    QCoro::Task<> flight = m_decision.run(start);
-    QString error;
-    try {
-        co_await std::move(flight);
-    } catch (const std::exception& e) {
-        error = ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (error.isEmpty()) {
-        AwardsUi::snack(this, u"تم رفض الطلب"_s);
-        co_await _load();
-    } else {
-        AwardsUi::snack(this, u"حدث خطأ أثناء الرفض: "_s + error, kAdminRed);
-    }
-    if (self)
-        Q_EMIT decided(error.isEmpty());
+    co_await decide(std::move(start), u"تم رفض الطلب"_s, u"حدث خطأ أثناء الرفض: "_s);
 }
 
 void AdminMedalRequestsPage::rebuild() {

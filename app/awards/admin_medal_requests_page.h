@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -36,6 +37,9 @@ Q_SIGNALS:
     void decided(bool ok);
 
 private:
+    // One decision, sent once at a time: `done` and the list read again, or `failure` and the
+    // error.
+    QCoro::Task<> decide(std::function<QCoro::Task<>()> start, QString done, QString failure);
     void rebuild();
     QWidget* rowCard(const QJsonObject& row, QWidget* parent);
 
