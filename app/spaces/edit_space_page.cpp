@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -48,15 +47,8 @@ EditSpacePage::EditSpacePage(const Space& space, SpaceServices& services, QWidge
             [this] { spawn(_saveChanges(), u"edit space"_s); });
     qobject_cast<QHBoxLayout*>(bar->layout())->addWidget(m_save);
     root->addWidget(bar);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(12);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = SpaceUi::scrolledColumn(this, root, &body);
 
     const auto field = [body](QVBoxLayout* into, const QString& label, const QString& value,
                               const QString& name, int max) {

@@ -92,14 +92,8 @@ SpaceRolesManagerPage::SpaceRolesManagerPage(const Space& space, SpaceServices& 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(SpaceUi::titleBar(this, u"إدارة أدوار المساحة"_s));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = SpaceUi::scrolledColumn(this, root, &body, -1);
 
     // The hero card's figures and the showcase are rebuilt with each load.
     m_top = new QVBoxLayout;

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,15 +32,8 @@ SpaceSettingsPage::SpaceSettingsPage(const Space& space, SpaceServices& services
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(SpaceUi::titleBar(this, u"إعدادات المساحة"_s));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(12);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = SpaceUi::scrolledColumn(this, root, &body);
 
     QVBoxLayout* card = nullptr;
     column->addWidget(SpaceUi::card(body, &card, u"معلومات المساحة"_s));

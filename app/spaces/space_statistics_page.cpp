@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,15 +27,8 @@ SpaceStatisticsPage::SpaceStatisticsPage(const Space& space, SpaceServices& serv
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(SpaceUi::titleBar(this, u"إحصائيات المساحة"_s));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(12);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    QWidget* body = nullptr;
+    QVBoxLayout* column = SpaceUi::scrolledColumn(this, root, &body);
 
     QVBoxLayout* card = nullptr;
     column->addWidget(SpaceUi::card(body, &card));

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,6 +60,21 @@ private:
 };
 
 } // namespace
+
+QVBoxLayout* SpaceUi::scrolledColumn(QWidget* page, QVBoxLayout* root, QWidget** body,
+                                     int spacing) {
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    *body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(*body);
+    column->setContentsMargins(16, 8, 16, 16);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    scroll->setWidget(*body);
+    root->addWidget(scroll, 1);
+    return column;
+}
 
 QWidget* SpaceUi::titleBar(QWidget* page, const QString& title, QLabel** titleLabel) {
     auto* bar = new QWidget(page);

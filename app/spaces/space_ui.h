@@ -21,6 +21,10 @@ public:
     // A title bar: the back button (pops the page) and the bold title.
     static QWidget* titleBar(QWidget* page, const QString& title, QLabel** titleLabel = nullptr);
     static QFrame* card(QWidget* parent, QVBoxLayout** body, const QString& title = {});
+    // The scrolled body under a page's title bar, added to `root`: its column (margins 16, 8,
+    // 16, 16; `spacing` when not negative) and, through `body`, the widget that holds it.
+    static QVBoxLayout* scrolledColumn(QWidget* page, QVBoxLayout* root, QWidget** body,
+                                       int spacing = 12);
     static QWidget* emptyState(const QString& icon, const QString& title, const QString& message,
                                QWidget* parent = nullptr);
     // A round picture of `size` pixels from `url`, else the icon on a pale ground.
