@@ -120,19 +120,10 @@ void SuspiciousActivityPage::rebuild() {
 
 QCoro::Task<> SuspiciousActivityPage::_toggleAlerts(bool value) {
     QPointer self{this};
-    bool stored = true;
-    try {
-        co_await security().toggleSuspiciousAlerts(value);
-    } catch (const std::exception& e) {
-        stored = false;
-        if (self)
-            SettingsMessages::error(this, u"فشل الحفظ: "_s + SettingsMessages::textOf(e));
-    }
-    if (!self)
-        co_return;
-    if (!stored)
-        m_switch->setValue(!value);
-    Q_EMIT toggled(stored);
+    QCoro::Task<> storing = security().toggleSuspiciousAlerts(value);
+    const bool stored = co_await m_switch->keep(value, std::move(storing));
+    if (self)
+        Q_EMIT toggled(stored);
 }
 
 QCoro::Task<> SuspiciousActivityPage::_notMe() {

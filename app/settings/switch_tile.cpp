@@ -1,12 +1,14 @@
 #include "app/settings/switch_tile.h"
 
 #include "app/core/app_theme.h"
+#include "app/settings/settings_messages.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -65,6 +67,21 @@ void SwitchTile::setIcon(const QString& icon) {
         return;
     const QColor primary = ThemeData::of(this).colors.primary;
     m_icon->setPixmap(Icons::icon(icon, primary, 24).pixmap(24, 24));
+}
+
+QCoro::Task<bool> SwitchTile::keep(bool value, QCoro::Task<> storing) {
+    QPointer self{this};
+    bool stored = true;
+    try {
+        co_await std::move(storing);
+    } catch (const std::exception& e) {
+        stored = false;
+        if (self)
+            SettingsMessages::error(this, u"فشل الحفظ: "_s + SettingsMessages::textOf(e));
+    }
+    if (self && !stored)
+        setValue(!value);
+    co_return stored;
 }
 
 } // namespace halvio

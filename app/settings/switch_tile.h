@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QFrame>
 
 class QCheckBox;
@@ -17,6 +18,9 @@ public:
 
     bool value() const;
     void setValue(bool value);
+    // Waits for `storing`, the save of the value the user set: on a failure says so
+    // («فشل الحفظ: …») and puts the switch back. True when stored.
+    QCoro::Task<bool> keep(bool value, QCoro::Task<> storing);
     QCheckBox* checkBox() const { return m_switch; }
     void setIcon(const QString& icon);
 
