@@ -459,8 +459,8 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
     } else {
         resp = HttpResponse::empty(inserted ? 201 : 204);
     }
-    // Inserts give no range, only the count; updates and deletes the range of changed rows.
-    if (kind == Write::Insert || n == 0)
+    // Inserts and deletes give no range, only the count; updates the range of changed rows.
+    if (kind == Write::Insert || kind == Write::Delete || n == 0)
         resp.header("Content-Range", "*/" + total);
     else if (kind != Write::Put)
         resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);

@@ -183,9 +183,14 @@ void RestConventionsTest::writeAnswers_data() {
     QTest::newRow("update of no row")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=eq.zz"
         << R"({"qty":1})" << QString() << 204 << QString() << "content-range: */*" << unchanged;
-    QTest::newRow("delete counted")
-        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.c" << QString()
-        << "Prefer: count=exact" << 204 << QString() << "content-range: 0-0/1"
+    QTest::newRow("delete counted: only the count")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=neq.a" << QString()
+        << "Prefer: count=exact" << 204 << QString() << "content-range: */2"
+        << "a:7";
+    QTest::newRow("delete with its rows: no range")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.c&select=name" << QString()
+        << "Prefer: return=representation" << 200 << R"([{"name":"c"}])"
+        << "content-range: */*"
         << "a:7 b:7";
     QTest::newRow("a Range header does not narrow a write")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
