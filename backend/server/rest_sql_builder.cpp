@@ -350,10 +350,12 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     }
     if (!child) {
         // The foreign-key column itself, or the key's constraint name, as the target: the row
-        // it points to. Several served relations it may point to (views over its table) need a
-        // hint naming one.
+        // it points to, in the relation the key references. Views showing that relation's key
+        // are targets only when a hint names one, or when the key reaches no served table.
         std::optional<Join> found;
         QStringList targets;
+        std::optional<Join> foundTable;
+        QStringList tableTargets;
         for (int k : pc.foreignKeysFrom(ps, parent.name)) {
             const SchemaCache::ForeignKey& fk = keys.at(k);
             if (fk.table != parent.name || fk.tableSchema != ps ||
@@ -376,9 +378,18 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             for (qsizetype i = 0; i < fk.columns.size(); ++i)
                 j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
             j.toOne = true;
+            const QString option = QLatin1Char('\'') + item.relation + QLatin1Char('!') +
+                                   fk.refTable + QLatin1Char('\'');
             found = j;
-            targets.append(QLatin1Char('\'') + item.relation + QLatin1Char('!') + fk.refTable +
-                           QLatin1Char('\''));
+            targets.append(option);
+            if (!target->isView()) {
+                foundTable = j;
+                tableTargets.append(option);
+            }
+        }
+        if (!tableTargets.isEmpty()) {
+            found = foundTable;
+            targets = tableTargets;
         }
         if (targets.size() > 1) {
             fail(300, QStringLiteral("PGRST201"),

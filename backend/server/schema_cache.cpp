@@ -388,16 +388,19 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         }
         return {0, 0};
     };
-    QHash<quint32, QHash<Column, int>> shown; // served view → table column → view attnum
+    // served view → table column → the view's attnums showing it (a column may show twice)
+    QHash<quint32, QHash<Column, QList<int>>> shown;
     QSet<quint32> tables;
     for (auto it = served.cbegin(); it != served.cend(); ++it)
         for (const auto& e : origins.value(it.key())) {
             if (e.originTable == 0)
                 continue;
             const Column b = base({e.originTable, e.originColumn});
-            if (b.first == 0 || shown[it.key()].contains(b))
+            if (b.first == 0)
                 continue;
-            shown[it.key()].insert(b, e.column);
+            QList<int>& at = shown[it.key()][b];
+            if (!at.contains(e.column))
+                at.append(e.column);
             tables.insert(b.first);
         }
     if (tables.isEmpty())
@@ -457,7 +460,10 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         QStringList columns;
         bool isView = false;
     };
-    // The relation itself, then each served view showing all of `cols`, under its own names.
+    // The relation itself, then each served view showing all of `cols`, under its own names:
+    // once for every way of picking them where the view shows a column more than once, so
+    // such a view is as ambiguous as it looks (a bound keeps a pathological view small).
+    constexpr qsizetype kMaxShowings = 16;
     auto ends = [&](quint32 oid, const QList<int>& cols) {
         QList<End> out;
         End own{rel.value(oid).schema, rel.value(oid).name, {}, false};
@@ -465,15 +471,18 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
             own.columns.append(rel.value(oid).columns.value(c));
         out.append(own);
         for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-            End view{m_schema, served.value(it.key()), {}, true};
+            QList<QStringList> picks{QStringList{}};
             for (int c : cols) {
-                const int at = it.value().value({oid, c}, 0);
-                if (at == 0)
-                    break;
-                view.columns.append(rel.value(it.key()).columns.value(at));
+                const QList<int> at = it.value().value({oid, c});
+                QList<QStringList> next;
+                for (const QStringList& p : picks)
+                    for (int a : at)
+                        if (next.size() < kMaxShowings)
+                            next.append(p + QStringList{rel.value(it.key()).columns.value(a)});
+                picks = std::move(next);
             }
-            if (view.columns.size() == cols.size())
-                out.append(view);
+            for (const QStringList& p : picks)
+                out.append(End{m_schema, served.value(it.key()), p, true});
         }
         return out;
     };
