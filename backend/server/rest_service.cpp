@@ -465,19 +465,22 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
     else if (kind != Write::Put)
         resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);
     if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
-        const QJsonObject key = QJsonDocument::fromJson(r.value(0, 2)).object();
+        // The key's columns and values in its order, a NULL as `is.null`.
+        const QJsonArray key = QJsonDocument::fromJson(r.value(0, 2)).array();
         QByteArray location = '/' + QUrl::toPercentEncoding(table);
         QByteArray sep = "?";
-        for (auto it = key.begin(); it != key.end(); ++it) {
+        for (qsizetype i = 0; i + 1 < key.size(); i += 2) {
+            const QJsonValue value = key.at(i + 1);
             const QString v =
-                it.value().isString()
-                    ? it.value().toString()
+                value.isString()
+                    ? value.toString()
                     : QString::fromUtf8(
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                          QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
                           .mid(1)
                           .chopped(1);
             location +=
-                sep + QUrl::toPercentEncoding(it.key()) + "=eq." + QUrl::toPercentEncoding(v);
+                sep + QUrl::toPercentEncoding(key.at(i).toString()) +
+                (value.isNull() ? QByteArray("=is.null") : "=eq." + QUrl::toPercentEncoding(v));
             sep = "&";
         }
         resp.header("Location", location);

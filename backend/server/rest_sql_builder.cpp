@@ -1166,11 +1166,12 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
     }
     QString location = QStringLiteral("null::text");
     if (o.location && !rel.primaryKey.isEmpty()) {
-        QStringList cols;
+        // Names and values in the key's order: [name, value, name, value, …].
+        QStringList parts;
         for (const QString& k : rel.primaryKey)
-            cols.append(quoteIdent(k));
-        location = QStringLiteral("(select row_to_json(_k)::text from (select ") +
-                   cols.join(QStringLiteral(", ")) + QStringLiteral(" from _w limit 1) _k)");
+            parts.append(param(k) + QStringLiteral("::text, _k.") + quoteIdent(k));
+        location = QStringLiteral("(select json_build_array(") + parts.join(QStringLiteral(", ")) +
+                   QStringLiteral(")::text from _w _k limit 1)");
     }
     return QStringLiteral(" select (select count(*) from _w), ") + body + QStringLiteral(", ") +
            location;

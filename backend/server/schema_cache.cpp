@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 namespace halvio::backend {
@@ -491,13 +492,19 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         const quint32 table = quint32(keys.value(i, 2).toLongLong());
         const QList<int> cols = attnums(keys.value(i, 3));
         if (type != "f") {
+            // A view's primary key is every table's it shows whole (a join names a row by all).
+            QSet<QString> keyed;
             for (const End& v : ends(table, cols)) {
                 if (!v.isView)
                     continue;
                 Relation& view = m_relations[v.name];
                 view.uniqueKeys.append(v.columns);
-                if (type == "p" && view.primaryKey.isEmpty())
-                    view.primaryKey = v.columns;
+                if (type != "p" || keyed.contains(v.name))
+                    continue;
+                keyed.insert(v.name);
+                for (const QString& c : v.columns)
+                    if (!view.primaryKey.contains(c))
+                        view.primaryKey.append(c);
             }
             continue;
         }
@@ -509,6 +516,22 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
                 if (a.isView || b.isView)
                     m_foreignKeys.append({keys.text(i, 0), a.name, a.columns, b.name, b.columns,
                                           a.schema, b.schema});
+    }
+    // Keys gathered from several tables, in the view's column order.
+    for (auto it = served.cbegin(); it != served.cend(); ++it) {
+        const auto found = m_relations.find(it.value());
+        if (found == m_relations.end() || found->primaryKey.size() < 2)
+            continue;
+        QStringList& key = found->primaryKey;
+        auto position = [&](const QString& name) {
+            for (qsizetype c = 0; c < found->columns.size(); ++c)
+                if (found->columns.at(c).name == name)
+                    return c;
+            return found->columns.size();
+        };
+        std::stable_sort(key.begin(), key.end(), [&](const QString& x, const QString& y) {
+            return position(x) < position(y);
+        });
     }
 }
 

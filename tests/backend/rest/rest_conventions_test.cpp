@@ -208,6 +208,11 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"tag":"{tag}","name":"d"})"
         << "Prefer: return=headers-only" << 201 << QString() << "location~ /rd_items?id=eq."
         << "a:7 b:7 c:7 d:7";
+    QTest::newRow("headers-only into a view over two tables names both keys, a null one by is")
+        << QByteArray("POST") << "re_project_rows"
+        << R"({"id":{new},"name":"p"})"
+        << "Prefer: return=headers-only" << 201 << QString()
+        << "location: /re_project_rows?id=eq.{new}&client_id=is.null" << QString();
     QTest::newRow("tx=rollback applied") << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
                                          << R"({"qty":1})"
                                          << "Prefer: tx=rollback" << 204 << QString()

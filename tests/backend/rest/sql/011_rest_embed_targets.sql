@@ -42,3 +42,19 @@ grant select on public.re_alpha_projects, public.re_zeta_projects, public.re_vis
     public.re_site_twice to anon, authenticated, service_role;
 grant usage on sequence public.re_clients_id_seq, public.re_projects_id_seq,
     public.re_visits_id_seq to anon, authenticated, service_role;
+
+-- A view over two tables, written through its trigger: its key is both tables' keys.
+create view public.re_project_rows as
+    select p.id, p.name, c.id as client_id from public.re_projects p
+    left join public.re_clients c on c.id = p.client_id;
+create function public.re_project_rows_insert() returns trigger
+    language plpgsql as $$
+begin
+    insert into public.re_projects (id, client_id, name)
+        values (coalesce(new.id, nextval('public.re_projects_id_seq')), new.client_id, new.name)
+        returning id into new.id;
+    return new;
+end $$;
+create trigger re_project_rows_insert instead of insert on public.re_project_rows
+    for each row execute function public.re_project_rows_insert();
+grant select, insert on public.re_project_rows to anon, authenticated, service_role;
