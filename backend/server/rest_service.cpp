@@ -723,9 +723,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             404, QStringLiteral("PGRST202"),
             QStringLiteral("Could not find the function %1.%2%3 in the schema cache")
                 .arg(schema, name.left(63),
-                     rawType.isEmpty()
-                         ? QLatin1Char('(') + given.join(QStringLiteral(", ")) + QLatin1Char(')')
-                         : QString()),
+                     !rawType.isEmpty() ? QString()
+                     : given.isEmpty()
+                         ? QStringLiteral(" without parameters")
+                         : QLatin1Char('(') + given.join(QStringLiteral(", ")) + QLatin1Char(')')),
             QStringLiteral("Searched for the function %1.%2%3, but no matches were found in the "
                            "schema cache.")
                 .arg(schema, name.left(63), searched),
@@ -746,7 +747,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         return HttpResponse::restError(
             300, QStringLiteral("PGRST203"),
             QStringLiteral("Could not choose the best candidate function between: ") +
-                sigs.join(QStringLiteral(", ")));
+                sigs.join(QStringLiteral(", ")),
+            QJsonValue::Null,
+            QStringLiteral("Try renaming the parameters or the function itself in the database so "
+                           "function overloading can be resolved"));
     }
     RestQuery q;
     QString error;
@@ -1078,9 +1082,9 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
 
     if (segments.size() == 2) {
         if (!isRead && req.method != "POST")
-            return HttpResponse::restError(
-                405, QStringLiteral("PGRST101"),
-                QStringLiteral("Only GET, HEAD and POST are allowed for functions"));
+            return HttpResponse::restError(405, QStringLiteral("PGRST101"),
+                                           QStringLiteral("Cannot use the %1 method on RPC")
+                                               .arg(QString::fromLatin1(req.method.left(16))));
         return handleRpc(req, ctx, w, settings, segments.at(1), cache, media, prefer);
     }
 

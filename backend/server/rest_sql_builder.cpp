@@ -236,12 +236,19 @@ std::optional<QString> RestSqlBuilder::castType(const QString& t) {
             return element.value() + QStringLiteral("[]");
     }
     auto it = castTypes().constFind(t.toLower());
-    if (it == castTypes().cend()) {
+    if (it != castTypes().cend())
+        return it.value();
+    // Any other name is the catalogue's, quoted: the database answers one it lacks (42704).
+    // The object-identifier types stay refused: reading a text as one looks names up in the
+    // catalogue, which would tell callers what exists beyond what they may read.
+    const QString name = t.toLower().left(63);
+    static const QRegularExpression lookups(QStringLiteral("^_?(reg|oid$)"));
+    if (lookups.match(name).hasMatch()) {
         fail(400, QStringLiteral("PGRST100"),
              QStringLiteral("unsupported cast to \"%1\"").arg(t.left(40)));
         return std::nullopt;
     }
-    return it.value();
+    return quoteIdent(name);
 }
 
 std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaCache::Relation& rel,
@@ -506,15 +513,22 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 relationship = c.join.junction->name + QStringLiteral(" using ") + c.fk->name +
                                columns(QString(), c.fk->columns) + QStringLiteral(" and ") +
                                c.fk2->name + columns(QString(), c.fk2->columns);
-            else
+            else if (c.manyToOne)
                 relationship = c.fk->name + QStringLiteral(" using ") +
-                               columns(c.fk->table, c.fk->columns) + QStringLiteral(" and ") +
-                               columns(c.fk->refTable, c.fk->refColumns);
+                               columns(parent.name, c.fk->columns) + QStringLiteral(" and ") +
+                               columns(child->name, c.fk->refColumns);
+            else // seen from the referenced side: its columns first
+                relationship = c.fk->name + QStringLiteral(" using ") +
+                               columns(parent.name, c.fk->refColumns) + QStringLiteral(" and ") +
+                               columns(child->name, c.fk->columns);
             const QString embedding = parent.name + QStringLiteral(" with ") + child->name;
-            const QString cardinality = c.fk2          ? QStringLiteral("many-to-many")
-                                        : c.manyToOne  ? QStringLiteral("many-to-one")
-                                        : c.join.toOne ? QStringLiteral("one-to-one")
-                                                       : QStringLiteral("one-to-many");
+            // A key whose columns are unique where it starts is one-to-one either way.
+            const bool oneToOne =
+                c.manyToOne ? cacheOf(parent).isUnique(c.fk->table, c.fk->columns) : c.join.toOne;
+            const QString cardinality = c.fk2         ? QStringLiteral("many-to-many")
+                                        : oneToOne    ? QStringLiteral("one-to-one")
+                                        : c.manyToOne ? QStringLiteral("many-to-one")
+                                                      : QStringLiteral("one-to-many");
             QJsonObject d;
             d.insert(QStringLiteral("cardinality"), cardinality);
             d.insert(QStringLiteral("embedding"), embedding);
@@ -760,7 +774,7 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
                     QStringLiteral("A related order on '%1' is not possible").arg(t.embed.left(63)),
                     QStringLiteral(
                         "'%1' and '%2' do not form a many-to-one or one-to-one relationship")
-                        .arg(rel.name, j->child->name));
+                        .arg(rel.name, t.embed.left(63)));
                 return std::nullopt;
             }
             const QString c = alias();

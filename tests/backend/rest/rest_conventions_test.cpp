@@ -576,6 +576,48 @@ void RestConventionsTest::bodiesAndRecords_data() {
         << QString() << QString();
 }
 
+void RestConventionsTest::errorTexts_data() {
+    addColumns();
+    QTest::newRow("a function called without parameters it needs")
+        << QByteArray("GET") << "rpc/rx_named" << QString() << QString() << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named without )"
+           R"(parameters, but no matches were found in the schema cache.",)"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
+           R"("message":"Could not find the function public.rx_named without parameters in the )"
+           R"(schema cache"})"
+        << QString() << QString();
+    QTest::newRow("overloads that both take the arguments")
+        << QByteArray("POST") << "rpc/rt_overload"
+        << R"({"x":1})" << QString() << 300
+        << R"({"code":"PGRST203","details":null,"hint":"Try renaming the parameters or the )"
+           R"(function itself in the database so function overloading can be resolved",)"
+           R"("message":"Could not choose the best candidate function between: )"
+           R"x(public.rt_overload(x => integer), public.rt_overload(x => text)"})x"
+        << QString() << QString();
+    QTest::newRow("DELETE on a function")
+        << QByteArray("DELETE") << "rpc/rx_named?a=1" << QString() << QString() << 405
+        << R"({"code":"PGRST101","details":null,"hint":null,)"
+           R"("message":"Cannot use the DELETE method on RPC"})"
+        << QString() << QString();
+    QTest::newRow("a cast to a type that does not exist")
+        << QByteArray("GET") << "rd_items?select=id::nosuchtype&tag=eq.{tag}" << QString()
+        << QString() << 400 << "@42704" << QString() << QString();
+    QTest::newRow("a cast to a type of the catalogue")
+        << QByteArray("GET") << "rd_items?select=name::bytea&tag=eq.{tag}&name=eq.a" << QString()
+        << QString() << 200 << R"([{"name":"\\x61"}])" << QString() << QString();
+    QTest::newRow("a related order on a to-many embed names its alias")
+        << QByteArray("GET") << "re_clients?select=name,ps:re_projects(name)&order=ps(name)"
+        << QString() << QString() << 400
+        << R"({"code":"PGRST118","details":"'re_clients' and 'ps' do not form a many-to-one or )"
+           R"(one-to-one relationship","hint":null,)"
+           R"("message":"A related order on 'ps' is not possible"})"
+        << QString() << QString();
+}
+
+void RestConventionsTest::errorTexts() {
+    runCase();
+}
+
 void RestConventionsTest::bodiesAndRecords() {
     runCase();
 }

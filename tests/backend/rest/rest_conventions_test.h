@@ -50,6 +50,9 @@ private Q_SLOTS:
     void hints_data();
     void hints();
 
+    void errorTexts_data();
+    void errorTexts();
+
     void bodiesAndRecords_data();
     void bodiesAndRecords();
 

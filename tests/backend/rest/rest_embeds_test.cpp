@@ -86,7 +86,8 @@ void RestEmbedsTest::initTestCase() {
 void RestEmbedsTest::targets_data() {
     QTest::addColumn<QString>("query"); // {tag}, {c1} {c2} {p1} {p2} {v1}: the seeded ids
     QTest::addColumn<int>("status");
-    // The body as JSON, or for 300 the relationships offered, split by "|"
+    // The body as JSON, or for 300 the relationships offered ("cardinality: relationship"),
+    // split by "|"
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("a key column reaches the table it references, not the views showing it")
@@ -103,14 +104,26 @@ void RestEmbedsTest::targets_data() {
         << R"([{"id":{v1},"re_sites":{"name":"s1"}}])";
     QTest::newRow("a view showing a composite key twice is ambiguous")
         << "re_visits_view?select=id,re_site_twice(name)&tag=eq.{tag}" << 300
-        << "re_visits_region_code_fkey using re_visits_view(region, code) and "
+        << "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
            "re_site_twice(region, code)|"
-           "re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
            "re_site_twice(region, home_code)|"
-           "re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
            "re_site_twice(home_region, code)|"
-           "re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
            "re_site_twice(home_region, home_code)";
+    QTest::newRow("two keys to one table, the second unique")
+        << "re_transfers?select=id,re_clients(name)" << 300
+        << "many-to-one: re_transfers_from_client_fkey using re_transfers(from_client) and "
+           "re_clients(id)|"
+           "one-to-one: re_transfers_to_client_fkey using re_transfers(to_client) and "
+           "re_clients(id)";
+    QTest::newRow("the same keys from the referenced side")
+        << "re_clients?select=id,re_transfers(id)" << 300
+        << "one-to-many: re_transfers_from_client_fkey using re_clients(id) and "
+           "re_transfers(from_client)|"
+           "one-to-one: re_transfers_to_client_fkey using re_clients(id) and "
+           "re_transfers(to_client)";
 }
 
 void RestEmbedsTest::targets() {
@@ -130,7 +143,8 @@ void RestEmbedsTest::targets() {
     QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("PGRST201"));
     QStringList offered;
     for (const QJsonValue& d : r.json()[QLatin1String("details")].toArray())
-        offered.append(d[QLatin1String("relationship")].toString());
+        offered.append(d[QLatin1String("cardinality")].toString() + QStringLiteral(": ") +
+                       d[QLatin1String("relationship")].toString());
     QStringList wanted = expected.split(QLatin1Char('|'));
     offered.sort();
     wanted.sort();

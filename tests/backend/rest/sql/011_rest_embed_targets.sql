@@ -58,3 +58,11 @@ end $$;
 create trigger re_project_rows_insert instead of insert on public.re_project_rows
     for each row execute function public.re_project_rows_insert();
 grant select, insert on public.re_project_rows to anon, authenticated, service_role;
+
+-- Two keys to the clients, the second unique: many-to-one and one-to-one.
+create table public.re_transfers (
+    id bigserial primary key,
+    from_client bigint references public.re_clients (id),
+    to_client bigint unique references public.re_clients (id)
+);
+grant select on public.re_transfers to anon, authenticated, service_role;
