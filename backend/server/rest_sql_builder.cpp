@@ -493,11 +493,13 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             candidates.append({j, &toParent, false, &toChild});
         }
     }
-    // A self-reference with a hint (`nodes!parent_id`) embeds the rows pointing here; the row
-    // pointed to is embedded by naming the column (`parent_id(...)`). Without a hint both
-    // directions stay candidates, which is ambiguous.
-    if (candidates.size() == 2 && candidates[0].fk == candidates[1].fk && !item.hints.isEmpty())
-        candidates.removeAt(0);
+    // A self-reference named by the table (`nodes(...)`, `nodes!parent_id(...)`) embeds the
+    // rows pointing here; the row pointed to is embedded by naming the column (`parent_id(...)`).
+    if (child == &parent || (child->name == parent.name && cs == ps))
+        candidates.removeIf([](const Candidate& c) {
+            return c.manyToOne && !c.fk2 && c.fk->table == c.fk->refTable &&
+                   c.fk->tableSchema == c.fk->refSchema;
+        });
     if (candidates.isEmpty())
         return noRelationship();
     if (candidates.size() > 1) {
