@@ -428,8 +428,11 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
     const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
-    const bool inserted =
-        kind == Write::Insert || (existing && rs.front().value(0, 0).toLongLong() == 0);
+    // A merge reports the rows it inserted (fourth column): none of several is an update.
+    const bool merged = kind == Write::Insert && r.columns() > 3 &&
+                        r.value(0, 0).toLongLong() > 0 && r.value(0, 3).toLongLong() == 0;
+    const bool inserted = (kind == Write::Insert && !merged) ||
+                          (existing && rs.front().value(0, 0).toLongLong() == 0);
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
     // `.single()` on a write: several (or no) rows changed is refused and undone, whether or
@@ -523,17 +526,20 @@ HttpResponse rpcResponse(const SchemaCache::Function& f, bool scalar, const PgRe
                          Builder::Count count) {
     if (f.returnsVoid)
         return HttpResponse::empty(204);
+    // One value, or one row of a composite type (the object itself, or null), is one item.
+    const QByteArray oneItem = count == Builder::Count::None ? "0-0/*" : "0-0/1";
     if (scalar && !f.returnsSet) {
         const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
         HttpResponse resp = HttpResponse::rawJson(200, body);
-        resp.header("Content-Range", count == Builder::Count::None ? "0-0/*" : "0-0/1");
+        resp.header("Content-Range", oneItem);
         return resp;
     }
     if (!f.returnsSet) {
-        // One row of a composite type: the object itself (or null).
         const QByteArray arr = r.value(0, 2);
-        return HttpResponse::rawJson(
+        HttpResponse resp = HttpResponse::rawJson(
             200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+        resp.header("Content-Range", oneItem);
+        return resp;
     }
     return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
                         count == Builder::Count::Exact);

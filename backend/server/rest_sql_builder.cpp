@@ -1217,6 +1217,9 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     // Without a representation the row need not pass the select policies of RETURNING, so a
     // caller may insert what it cannot read (reports, messages to others).
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
+    // A merge that returns its rows tells inserted ones (xmax 0) from updated ones, so an
+    // upsert that only updated answers 200. A view's rows carry no xmax.
+    const bool tracked = !bare && o.resolution == Resolution::Merge && !rel.isView();
     auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
         QStringList values;
@@ -1252,7 +1255,16 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
         }
+        if (tracked)
+            return s + QStringLiteral(" returning (t_ins.xmax = 0) as _ins, t_ins as _row");
         return bare ? s : QString(s + QStringLiteral(" returning t_ins.*"));
+    };
+    // The written rows as _w (their changes apart as _wi when tracked).
+    auto written = [&](const QString& rowsSql) {
+        if (tracked)
+            return QString(QStringLiteral("_wi as (") + rowsSql +
+                           QStringLiteral("), _w as (select (_row).* from _wi)"));
+        return QString(QStringLiteral("_w as (") + rowsSql + QLatin1Char(')'));
     };
     QString ctes;
     if (o.missingDefault && keySets.size() > 1) {
@@ -1281,8 +1293,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
                 name + QStringLiteral(" as (") + statement(cols, source) + QStringLiteral("), ");
             parts.append(QStringLiteral("select * from ") + name);
         }
-        ctes += QStringLiteral("_w as (") + parts.join(QStringLiteral(" union all ")) +
-                QLatin1Char(')');
+        ctes += written(parts.join(QStringLiteral(" union all ")));
     } else {
         const QString source = populated(rel, rows + QStringLiteral("::json"));
         // One key set: with missing=default only the keys the rows carry are written, so
@@ -1296,12 +1307,14 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
         }
         if (bare)
             return PgStatement{statement(cols, source).toUtf8(), m_params};
-        ctes = QStringLiteral("_w as (") + statement(cols, source) + QLatin1Char(')');
+        ctes = written(statement(cols, source));
     }
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
-    const QString sql = QStringLiteral("with ") + ctes + *proj;
+    const QString sql =
+        QStringLiteral("with ") + ctes + *proj +
+        (tracked ? QStringLiteral(", (select count(*) from _wi where _ins)") : QString());
     return PgStatement{sql.toUtf8(), m_params};
 }
 

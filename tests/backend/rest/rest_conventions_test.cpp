@@ -203,6 +203,16 @@ void RestConventionsTest::writeAnswers_data() {
         << "Prefer: resolution=merge-duplicates, missing=default" << 201 << QString()
         << "preference-applied: resolution=merge-duplicates, missing=default"
         << "a:2 b:7 c:7";
+    QTest::newRow("merge where every row was there: 200")
+        << QByteArray("POST") << "rd_items?select=name,qty&order=name"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{b},"tag":"{tag}","name":"b","qty":3}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 200
+        << R"([{"name":"a","qty":2},{"name":"b","qty":3}])" << QString() << "a:2 b:3 c:7";
+    QTest::newRow("merge that inserts one of two: 201")
+        << QByteArray("POST") << "rd_items?select=name,qty&order=name"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{new},"tag":"{tag}","name":"d","qty":3}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"a","qty":2},{"name":"d","qty":3}])" << QString() << "a:2 b:7 c:7 d:3";
     QTest::newRow("headers-only names the new row")
         << QByteArray("POST") << "rd_items"
         << R"({"tag":"{tag}","name":"d"})"
@@ -327,7 +337,13 @@ void RestConventionsTest::functions_data() {
         << R"({"a":"x","b":"y"})" << QString() << 200 << R"("x-dflt")" << QString() << QString();
     QTest::newRow("INOUT and OUT arguments make the row")
         << QByteArray("POST") << "rpc/rc_inout"
-        << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})" << QString() << QString();
+        << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})"
+        << "content-range: 0-0/*" << QString();
+    QTest::newRow("a composite result counted is one item")
+        << QByteArray("POST") << "rpc/rc_inout"
+        << R"({"n":3})"
+        << "Prefer: count=exact" << 200 << R"({"n":4,"doubled":6})"
+        << "content-range: 0-0/1" << QString();
 }
 
 void RestConventionsTest::functions() {

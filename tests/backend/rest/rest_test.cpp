@@ -458,11 +458,11 @@ void RestTest::writes() {
     QCOMPARE(r.status, 400);
     QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("23502"));
 
-    // Upsert: merge updates the existing row, ignore leaves it.
+    // Upsert: merge updates the existing row (200: nothing new), ignore leaves it.
     r = call("POST", QStringLiteral("rt_profiles?on_conflict=id&select=username,age"), m_a,
              R"({"id":"{A}","username":"a_{tag}","age":31})",
              {{"Prefer", "resolution=merge-duplicates, return=representation"}});
-    QVERIFY2(r.status == 201, r.body.constData());
+    QVERIFY2(r.status == 200, r.body.constData());
     QCOMPARE(r.json()[0][QLatin1String("age")].toInt(), 31);
     r = call("POST", QStringLiteral("rt_profiles?select=age"), m_a,
              R"({"id":"{A}","username":"a_{tag}","age":99})",
