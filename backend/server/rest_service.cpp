@@ -1012,6 +1012,17 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
     std::optional<HttpRequest> fromForm;
     if (mediaType == "application/x-www-form-urlencoded") {
         fromForm = req;
+        // A repeated field fills a variadic argument of the function called; otherwise the
+        // last value counts.
+        QSet<QString> variadic;
+        const QStringList segments = req.path.mid(QStringLiteral("/rest/v1").size())
+                                         .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (segments.size() == 2 && segments.front() == QLatin1String("rpc"))
+            if (const auto cache = SchemaCache::current(schema))
+                for (const auto* f : cache->functions(segments.at(1)))
+                    for (const auto& a : f->args)
+                        if (a.variadic)
+                            variadic.insert(a.name);
         QJsonObject fields;
         for (const QByteArray& pair : req.body.split('&')) {
             if (pair.isEmpty())
@@ -1020,8 +1031,15 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
             auto decode = [](QByteArray part) {
                 return QUrl::fromPercentEncoding(part.replace('+', ' '));
             };
-            fields.insert(decode(eq < 0 ? pair : pair.left(eq)),
-                          eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+            const QString key = decode(eq < 0 ? pair : pair.left(eq));
+            const QString value = eq < 0 ? QString() : decode(pair.mid(eq + 1));
+            if (variadic.contains(key)) {
+                QJsonArray items = fields.value(key).toArray();
+                items.append(value);
+                fields.insert(key, items);
+            } else {
+                fields.insert(key, value);
+            }
         }
         fromForm->body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
         fromForm->headers.insert("content-type", "application/json");
