@@ -662,7 +662,7 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
             // Text and JSON are searched through their document vector.
             const SchemaCache::Column* column = rel.column(c.field.column);
             const bool vector =
-                c.field.path.isEmpty() && (column ? column->type == QLatin1String("tsvector")
+                c.field.path.isEmpty() && (column ? column->baseType == QLatin1String("tsvector")
                                                   : isVectorFunction(rel, c.field.column));
             const QString document =
                 vector ? *e : QStringLiteral("to_tsvector(") + config + *e + QLatin1Char(')');

@@ -187,7 +187,8 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         "            from pg_cast k join pg_proc f on f.oid = k.castfunc "
         "            join pg_namespace fn on fn.oid = f.pronamespace "
         "            where t.typtype = 'd' and k.casttarget = t.oid "
-        "              and k.castsource = 'text'::regtype), '') "
+        "              and k.castsource = 'text'::regtype), ''), "
+        "  format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), null) "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "left join pg_type t on t.oid = a.atttypid "
@@ -214,6 +215,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         col.readFn = cols.text(i, 8);
         col.writeFn = cols.text(i, 9);
         col.filterFn = cols.text(i, 10);
+        col.baseType = cols.text(i, 11);
         rel.columns.append(col);
     }
 

@@ -364,6 +364,9 @@ void RestFeaturesTest::columnForms_data() {
     QTest::newRow("full-text search on jsonb")
         << get << mine("rf_people?select=name&info=wfts(english).cat") << none << none << 200
         << R"([{"name":"b"}])" << QByteArray();
+    QTest::newRow("full-text search on a document vector of a domain")
+        << get << mine("re_people_words?select=name&words=fts.cat") << none << none << 200
+        << R"([{"name":"a"}])" << QByteArray();
     QTest::newRow("full-text search on a jsonb path, negated")
         << get << mine("rf_people?select=name&info->>about=not.fts.quick&order=name") << none
         << none << 200 << R"([{"name":"b"}])" << QByteArray();

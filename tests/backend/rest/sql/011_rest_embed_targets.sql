@@ -1,5 +1,6 @@
--- Embeds whose target is a key column while views also show the key it references, and views
--- that show one composite key twice. Rows live under each test's own tag.
+-- Embeds whose target is a key column while views also show the key it references, views that
+-- show one composite key twice, a view over two tables written through its trigger, and a
+-- document vector under a domain. Rows live under each test's own tag.
 create table public.re_clients (
     id bigserial primary key,
     tag text not null,
@@ -66,3 +67,10 @@ create table public.re_transfers (
     to_client bigint unique references public.re_clients (id)
 );
 grant select on public.re_transfers to anon, authenticated, service_role;
+
+-- A document vector under a domain of its own.
+create domain public.re_words as tsvector;
+create view public.re_people_words as
+    select id, tag, name, to_tsvector('english', coalesce(bio, ''))::public.re_words as words
+    from public.rf_people;
+grant select on public.re_people_words to anon, authenticated, service_role;
