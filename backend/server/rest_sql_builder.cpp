@@ -591,8 +591,24 @@ QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
     return parts.join(QStringLiteral(" and "));
 }
 
+std::optional<QString> RestSqlBuilder::embedExists(const QString& a,
+                                                   const SchemaCache::Relation& rel,
+                                                   const RestQuery::SelectItem& item, int depth) {
+    auto j = resolve(rel, item);
+    if (!j)
+        return std::nullopt;
+    const QString c = alias();
+    auto w = where(c, *j->child, *item.node, depth + 1);
+    if (!w)
+        return std::nullopt;
+    return QStringLiteral("exists (select 1 from ") + source(*j, a) + QLatin1Char(' ') + c +
+           QStringLiteral(" where ") + joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
+           QLatin1Char(')');
+}
+
 std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaCache::Relation& rel,
-                                                 const RestQuery::Condition& c, int depth) {
+                                                 const RestQuery::Condition& c, int depth,
+                                                 const RestQuery::Node* node) {
     if (depth > RestQuery::kMaxDepth * 2) {
         fail(400, QStringLiteral("PGRST100"), QStringLiteral("logic tree nests too deeply"));
         return std::nullopt;
@@ -601,7 +617,7 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
     if (c.kind != CKind::Leaf) {
         QStringList parts;
         for (const auto& child : c.children) {
-            auto s = condition(a, rel, child, depth + 1);
+            auto s = condition(a, rel, child, depth + 1, node);
             if (!s)
                 return std::nullopt;
             parts.append(*s);
@@ -612,6 +628,18 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
                                                                     : QStringLiteral(" or ")) +
                                     QLatin1Char(')');
     } else {
+        // Inside a logic tree, `emb.is.null` asks whether an embed of this level has a row.
+        const RestQuery::SelectItem* embed = nullptr;
+        if (node && c.field.path.isEmpty() && !rel.column(c.field.column))
+            for (const auto& item : node->select)
+                if (item.kind == Kind::Embed && item.name() == c.field.column)
+                    embed = &item;
+        if (embed && c.op == QLatin1String("is") && c.value.toLower() == QLatin1String("null")) {
+            auto exists = embedExists(a, rel, *embed, depth);
+            if (!exists)
+                return std::nullopt;
+            return c.negated ? *exists : QStringLiteral("not ") + *exists;
+        }
         auto e = fieldExpr(a, rel, c.field);
         if (!e)
             return std::nullopt;
@@ -714,7 +742,7 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
                                              const RestQuery::Node& node, int depth) {
     QStringList parts;
     for (const auto& f : node.filters) {
-        auto s = condition(a, rel, f, 0);
+        auto s = condition(a, rel, f, 0, &node);
         if (!s)
             return std::nullopt;
         parts.append(*s);
@@ -734,18 +762,10 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
             }
         if (!required && !forbidden)
             continue;
-        auto j = resolve(rel, item);
-        if (!j)
+        auto exists = embedExists(a, rel, item, depth);
+        if (!exists)
             return std::nullopt;
-        const QString c = alias();
-        auto w = where(c, *j->child, *item.node, depth + 1);
-        if (!w)
-            return std::nullopt;
-        const QString exists = QStringLiteral("exists (select 1 from ") + source(*j, a) +
-                               QLatin1Char(' ') + c + QStringLiteral(" where ") +
-                               joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
-                               QLatin1Char(')');
-        parts.append(forbidden ? QStringLiteral("not ") + exists : exists);
+        parts.append(forbidden ? QStringLiteral("not ") + *exists : *exists);
     }
     return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
 }

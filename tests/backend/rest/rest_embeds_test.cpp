@@ -102,6 +102,14 @@ void RestEmbedsTest::targets_data() {
     QTest::newRow("a composite key through a view to its table")
         << "re_visits_view?select=id,re_sites(name)&tag=eq.{tag}" << 200
         << R"([{"id":{v1},"re_sites":{"name":"s1"}}])";
+    QTest::newRow("an embed that has rows, inside a logic tree")
+        << "re_clients?select=name,re_projects(name)&re_projects.name=eq.p1"
+           "&or=(re_projects.not.is.null,name.eq.none)&tag=eq.{tag}"
+        << 200 << R"([{"name":"c1","re_projects":[{"name":"p1"}]}])";
+    QTest::newRow("an embed left empty, or another condition")
+        << "re_clients?select=name,re_projects(name)&re_projects.name=eq.p1"
+           "&or=(re_projects.is.null,name.eq.c1)&tag=eq.{tag}&order=name"
+        << 200 << R"([{"name":"c1","re_projects":[{"name":"p1"}]},{"name":"c2","re_projects":[]}])";
     QTest::newRow("a view showing a composite key twice is ambiguous")
         << "re_visits_view?select=id,re_site_twice(name)&tag=eq.{tag}" << 300
         << "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
