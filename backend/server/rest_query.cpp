@@ -649,13 +649,8 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 node->existence.append({word, value == QLatin1String("is.null")});
                 continue;
             }
-            if (isEmbed) {
-                errorCode = QStringLiteral("PGRST120");
-                *error = QStringLiteral("Bad operator on the '%1' embedded resource").arg(word);
-                errorHint = QStringLiteral(
-                    "Only is null or not is null filters are allowed on embedded resources");
-                return false;
-            }
+            // Any other filter named like an embed is a column's, if the relation has one by
+            // that name (the builder refuses it otherwise).
             Condition c;
             qsizetype at = 0;
             if (!parseFilter(word, value, &c, error, &at))

@@ -356,49 +356,58 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 }
     }
     if (!child) {
-        // The foreign-key column itself, or the key's constraint name, as the target: the row
-        // it points to, in the relation the key references. Views showing that relation's key
-        // are targets only when a hint names one, or when the key reaches no served table.
-        std::optional<Join> found;
-        QStringList targets;
-        std::optional<Join> foundTable;
-        QStringList tableTargets;
-        for (int k : pc.foreignKeysFrom(ps, parent.name)) {
+        // A key's constraint name, or its one column, as the target: from the side the key
+        // leaves, the row it points to; from the side it points at (its referenced column), the
+        // rows pointing here. Views showing a key's table are targets only when a hint names
+        // one, or when the key reaches no served table.
+        struct Target {
+            Join join;
+            QString option;
+            bool view = false;
+        };
+        QList<Target> found;
+        for (int k : ends) {
             const SchemaCache::ForeignKey& fk = keys.at(k);
-            if (fk.table != parent.name || fk.tableSchema != ps ||
-                (fk.columns != QStringList{item.relation} && fk.name != item.relation))
-                continue;
-            const SchemaCache* tc = cacheFor(fk.refSchema);
-            if (!tc) {
-                unexposed = fk.refSchema;
-                continue;
-            }
-            const SchemaCache::Relation* target = tc->relation(fk.refTable);
-            bool hintsMatch = true;
-            for (const QString& h : item.hints)
-                if (h != fk.name && h != fk.refTable)
-                    hintsMatch = false;
-            if (!target || !hintsMatch)
-                continue;
-            Join j;
-            j.child = target;
-            for (qsizetype i = 0; i < fk.columns.size(); ++i)
-                j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
-            j.toOne = true;
-            const QString option = QLatin1Char('\'') + item.relation + QLatin1Char('!') +
-                                   fk.refTable + QLatin1Char('\'');
-            found = j;
-            targets.append(option);
-            if (!target->isView()) {
-                foundTable = j;
-                tableTargets.append(option);
+            const bool leaves = fk.table == parent.name && fk.tableSchema == ps;
+            const bool arrives = fk.refTable == parent.name && fk.refSchema == ps;
+            for (const bool fromHere : {true, false}) {
+                if (fromHere ? !leaves : !arrives)
+                    continue;
+                const QStringList& own = fromHere ? fk.columns : fk.refColumns;
+                if (own != QStringList{item.relation} && fk.name != item.relation)
+                    continue;
+                const QString& otherSchema = fromHere ? fk.refSchema : fk.tableSchema;
+                const QString& otherName = fromHere ? fk.refTable : fk.table;
+                const SchemaCache* tc = cacheFor(otherSchema);
+                if (!tc) {
+                    unexposed = otherSchema;
+                    continue;
+                }
+                const SchemaCache::Relation* target = tc->relation(otherName);
+                bool hintsMatch = true;
+                for (const QString& h : item.hints)
+                    if (h != fk.name && h != otherName)
+                        hintsMatch = false;
+                if (!target || !hintsMatch)
+                    continue;
+                Join j;
+                j.child = target;
+                for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                    j.pairs.append(fromHere ? qMakePair(fk.refColumns.at(i), fk.columns.at(i))
+                                            : qMakePair(fk.columns.at(i), fk.refColumns.at(i)));
+                j.toOne = fromHere || tc->isUnique(fk.table, fk.columns);
+                found.append({j,
+                              QLatin1Char('\'') + item.relation + QLatin1Char('!') + otherName +
+                                  QLatin1Char('\''),
+                              target->isView()});
             }
         }
-        if (!tableTargets.isEmpty()) {
-            found = foundTable;
-            targets = tableTargets;
-        }
-        if (targets.size() > 1) {
+        if (std::any_of(found.cbegin(), found.cend(), [](const Target& t) { return !t.view; }))
+            found.removeIf([](const Target& t) { return t.view; });
+        if (found.size() > 1) {
+            QStringList targets;
+            for (const Target& t : found)
+                targets.append(t.option);
             fail(300, QStringLiteral("PGRST201"),
                  QStringLiteral("Could not embed because more than one relationship was found "
                                 "for '%1' and '%2'")
@@ -408,7 +417,7 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                      .arg(item.relation.left(63), targets.join(QStringLiteral(", "))));
             return std::nullopt;
         }
-        return found ? found : noRelationship();
+        return found.isEmpty() ? noRelationship() : std::optional<Join>(found.front().join);
     }
     struct Candidate {
         Join join;
@@ -639,6 +648,14 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
             if (!exists)
                 return std::nullopt;
             return c.negated ? *exists : QStringLiteral("not ") + *exists;
+        }
+        if (embed) {
+            fail(400, QStringLiteral("PGRST120"),
+                 QStringLiteral("Bad operator on the '%1' embedded resource")
+                     .arg(c.field.column.left(63)),
+                 QStringLiteral(
+                     "Only is null or not is null filters are allowed on embedded resources"));
+            return std::nullopt;
         }
         auto e = fieldExpr(a, rel, c.field);
         if (!e)

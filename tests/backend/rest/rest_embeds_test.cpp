@@ -58,8 +58,14 @@ QHash<QString, QString> RestEmbedsTest::seed() {
             add(QStringLiteral("re_clients"),
                 {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), name}}, name);
         const QString project = QStringLiteral("p") + name.mid(1);
-        add(QStringLiteral("re_projects"),
+        const qint64 projectId = add(
+            QStringLiteral("re_projects"),
             {{QStringLiteral("client_id"), client}, {QStringLiteral("name"), project}}, project);
+        if (name == QLatin1String("c1"))
+            add(QStringLiteral("re_tasks"),
+                {{QStringLiteral("project_id"), projectId},
+                 {QStringLiteral("name"), QStringLiteral("t1")}},
+                QStringLiteral("t1"));
     }
     call("POST", QStringLiteral("re_sites"),
          QJsonDocument(QJsonObject{{QStringLiteral("region"), tag},
@@ -87,7 +93,7 @@ void RestEmbedsTest::targets_data() {
     QTest::addColumn<QString>("query"); // {tag}, {c1} {c2} {p1} {p2} {v1}: the seeded ids
     QTest::addColumn<int>("status");
     // The body as JSON, or for 300 the relationships offered ("cardinality: relationship"),
-    // split by "|"
+    // split by "|", or "hint: " and the hint
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("a key column reaches the table it references, not the views showing it")
@@ -99,6 +105,20 @@ void RestEmbedsTest::targets_data() {
     QTest::newRow("a view showing the key, when named")
         << "re_projects?select=name,client_id!re_zeta_projects(name)&id=eq.{p1}" << 200
         << R"([{"name":"p1","client_id":{"name":"p1"}}])";
+    QTest::newRow("a key's constraint from the side it points at: the rows pointing here")
+        << "re_clients?select=name,re_projects_client_id_fkey(name)&tag=eq.{tag}&order=name" << 200
+        << R"([{"name":"c1","re_projects_client_id_fkey":[{"name":"p1"}]},)"
+           R"({"name":"c2","re_projects_client_id_fkey":[{"name":"p2"}]}])";
+    QTest::newRow("the column one key points at: the rows pointing here")
+        << "re_projects?select=name,id(name)&id=in.({p1},{p2})&order=name" << 200
+        << R"([{"name":"p1","id":[{"name":"t1"}]},{"name":"p2","id":[]}])";
+    QTest::newRow("a filter named like an embed and a column filters the column")
+        << "re_projects?select=name,client_id(name)&client_id=eq.{c2}&id=in.({p1},{p2})" << 200
+        << R"([{"name":"p2","client_id":{"name":"c2"}}])";
+    QTest::newRow("a column several keys point at is ambiguous")
+        << "re_clients?select=name,id(name)&tag=eq.{tag}" << 300
+        << "hint: Try changing 'id' to one of the following: 'id!re_projects', "
+           "'id!re_transfers', 'id!re_transfers'.";
     QTest::newRow("a composite key through a view to its table")
         << "re_visits_view?select=id,re_sites(name)&tag=eq.{tag}" << 200
         << R"([{"id":{v1},"re_sites":{"name":"s1"}}])";
@@ -149,6 +169,10 @@ void RestEmbedsTest::targets() {
         return;
     }
     QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("PGRST201"));
+    if (expected.startsWith(QLatin1String("hint: "))) {
+        QCOMPARE(r.json()[QLatin1String("hint")].toString(), expected.mid(6));
+        return;
+    }
     QStringList offered;
     for (const QJsonValue& d : r.json()[QLatin1String("details")].toArray())
         offered.append(d[QLatin1String("cardinality")].toString() + QStringLiteral(": ") +

@@ -74,3 +74,12 @@ create view public.re_people_words as
     select id, tag, name, to_tsvector('english', coalesce(bio, ''))::public.re_words as words
     from public.rf_people;
 grant select on public.re_people_words to anon, authenticated, service_role;
+
+-- The one key pointing at the projects' id.
+create table public.re_tasks (
+    id bigserial primary key,
+    project_id bigint not null references public.re_projects (id),
+    name text not null
+);
+grant select, insert on public.re_tasks to anon, authenticated, service_role;
+grant usage on sequence public.re_tasks_id_seq to anon, authenticated, service_role;
