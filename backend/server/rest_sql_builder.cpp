@@ -795,16 +795,23 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
     for (const auto& t : node.order) {
         QString e;
         if (!t.embed.isEmpty()) {
-            RestQuery::SelectItem probe;
-            probe.kind = Kind::Embed;
-            probe.relation = t.embed;
-            // The embed may be named by its alias in the select.
+            // A related order names an embed of the select, by its alias if it has one.
+            const RestQuery::SelectItem* probe = nullptr;
             for (const auto& item : node.select)
                 if (item.kind == Kind::Embed && item.name() == t.embed) {
-                    probe = item;
+                    probe = &item;
                     break;
                 }
-            auto j = resolve(rel, probe);
+            if (!probe) {
+                fail(400, QStringLiteral("PGRST108"),
+                     QStringLiteral("'%1' is not an embedded resource in this request")
+                         .arg(t.embed.left(63)),
+                     QJsonValue::Null,
+                     QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
+                         .arg(t.embed.left(63)));
+                return std::nullopt;
+            }
+            auto j = resolve(rel, *probe);
             if (!j)
                 return std::nullopt;
             if (!j->toOne) {

@@ -621,6 +621,16 @@ void RestConventionsTest::errorTexts_data() {
     QTest::newRow("a cast to a type of the catalogue")
         << QByteArray("GET") << "rd_items?select=name::bytea&tag=eq.{tag}&name=eq.a" << QString()
         << QString() << 200 << R"([{"name":"\\x61"}])" << QString() << QString();
+    QTest::newRow("a related order on an embed not selected")
+        << QByteArray("GET") << "re_projects?select=name&order=re_clients(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST108","details":null,"hint":"Verify that 're_clients' is included )"
+           R"(in the 'select' query parameter.","message":"'re_clients' is not an embedded )"
+           R"(resource in this request"})"
+        << QString() << QString();
+    QTest::newRow("a related order by the table of an aliased embed")
+        << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
+        << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
     QTest::newRow("a related order on a to-many embed names its alias")
         << QByteArray("GET") << "re_clients?select=name,ps:re_projects(name)&order=ps(name)"
         << QString() << QString() << 400
