@@ -1,5 +1,7 @@
 #include "backend/server/rest_query.h"
 
+#include <QRegularExpression>
+
 namespace halvio::backend {
 
 namespace {
@@ -305,24 +307,23 @@ bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int 
 
 bool parseTreeItem(const QString& item, RestQuery::Condition* out, int depth, QString* error) {
     QString s = item;
-    bool negated = false;
-    if (s.startsWith(QLatin1String("not.")) &&
-        (s.mid(4).startsWith(QLatin1String("and(")) || s.mid(4).startsWith(QLatin1String("or(")))) {
-        negated = true;
-        s = s.mid(4);
-    }
-    for (auto [word, kind] : {std::pair{QLatin1String("and("), RestQuery::Condition::Kind::And},
-                              std::pair{QLatin1String("or("), RestQuery::Condition::Kind::Or}}) {
-        if (s.startsWith(word) && s.endsWith(QLatin1Char(')'))) {
-            if (depth >= RestQuery::kMaxDepth) {
-                *error = QStringLiteral("logic tree nests too deeply");
-                return false;
-            }
-            out->kind = kind;
-            out->negated = negated;
-            return parseConditionList(s.mid(word.size(), s.size() - word.size() - 1), out,
-                                      depth + 1, error);
+    // A nested tree: `and(…)`, `not.or(…)`, spaces allowed before its parenthesis and after it.
+    static const QRegularExpression tree(QStringLiteral("^(not\\.)?(and|or) *\\("));
+    const QRegularExpressionMatch m = tree.match(s);
+    QString closed = s;
+    while (closed.endsWith(QLatin1Char(' ')))
+        closed.chop(1);
+    if (m.hasMatch() && closed.endsWith(QLatin1Char(')'))) {
+        if (depth >= RestQuery::kMaxDepth) {
+            *error = QStringLiteral("logic tree nests too deeply");
+            return false;
         }
+        out->kind = m.captured(2) == QLatin1String("and") ? RestQuery::Condition::Kind::And
+                                                          : RestQuery::Condition::Kind::Or;
+        out->negated = m.capturedLength(1) > 0;
+        const qsizetype open = m.capturedLength();
+        return parseConditionList(closed.mid(open, closed.size() - open - 1), out, depth + 1,
+                                  error);
     }
     // field.op.value: the field ends at the first '.' outside a JSON path key.
     const qsizetype dot = s.indexOf(QLatin1Char('.'));

@@ -357,6 +357,12 @@ void RestConventionsTest::grammar_data() {
         << get << "rd_items?tag=eq.{tag}&or=(name.eq.a, name.eq.c)&select=name&order=name"
         << QString() << QString() << 200 << R"([{"name":"a"},{"name":"c"}])" << QString()
         << QString();
+    QTest::newRow("spaces before and after nested trees")
+        << get
+        << "rd_items?tag=eq.{tag}&select=name&order=name&or=(name.eq.a, and (name.eq.b, qty.eq.7) "
+           ", not.or ( name.eq.a, name.eq.b, name.eq.c))"
+        << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"}])" << QString()
+        << QString();
     QTest::newRow("spaces after commas in order")
         << get << "rd_items?tag=eq.{tag}&select=name&order=qty.desc, name.desc" << QString()
         << QString() << 200 << R"([{"name":"c"},{"name":"b"},{"name":"a"}])" << QString()
