@@ -55,7 +55,8 @@ struct Cursor {
     }
 };
 
-// JSON path steps after a column name: ->key ... (->key | ->>key).
+// JSON path steps after a column name: ->key or ->>key, any number (a step after ->> applies
+// to text, which the database refuses as it does for any operator on a wrong type).
 bool parsePathAt(Cursor& c, RestQuery::Field* f) {
     f->path.clear();
     for (;;) {
@@ -76,8 +77,6 @@ bool parsePathAt(Cursor& c, RestQuery::Field* f) {
             return false;
         step.key += k;
         f->path.append(step);
-        if (text)
-            break;
     }
     return true;
 }

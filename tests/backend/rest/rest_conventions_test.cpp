@@ -378,6 +378,9 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("a path that ends in an index is named by its last key")
         << get << "rc_odd?tag=eq.{tag}&select=data->list->>0::int,data->>0" << QString()
         << QString() << 200 << R"([{"list":10,"data":null}])" << QString() << QString();
+    QTest::newRow("an arrow after ->> reaches the database, which refuses it")
+        << get << "rc_odd?tag=eq.{tag}&select=data->>list->0" << QString() << QString() << 404
+        << "@42883" << QString() << QString();
     QTest::newRow("a lone quote in a list")
         << get << R"(rc_odd?tag=eq.{tag}&first-name=in.(")&select=id)" << QString() << QString()
         << 200 << "[]" << QString() << QString();
