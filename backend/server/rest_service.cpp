@@ -126,6 +126,17 @@ HttpResponse rangeError(const QString& details, const QByteArray& contentRange) 
     return resp;
 }
 
+// An argument's value: a variadic one gathers every value given, any other keeps the last.
+void putArgument(QJsonObject& args, const QString& name, const QString& value, bool variadic) {
+    if (!variadic) {
+        args.insert(name, value);
+        return;
+    }
+    QJsonArray items = args.value(name).toArray();
+    items.append(value);
+    args.insert(name, items);
+}
+
 HttpResponse parseError(const RestQuery& q, const QString& message) {
     if (q.errorCode == QLatin1String("PGRST103"))
         return rangeError(message, "*/*");
@@ -617,13 +628,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 queryParams.append({k, v});
                 continue;
             }
-            if (variadicNames.contains(k)) {
-                QJsonArray items = args.value(k).toArray();
-                items.append(v);
-                args.insert(k, items);
-            } else {
-                args.insert(k, v);
-            }
+            putArgument(args, k, v, variadicNames.contains(k));
             if (!given.contains(k))
                 given.append(k);
         }
@@ -1033,13 +1038,7 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
             };
             const QString key = decode(eq < 0 ? pair : pair.left(eq));
             const QString value = eq < 0 ? QString() : decode(pair.mid(eq + 1));
-            if (variadic.contains(key)) {
-                QJsonArray items = fields.value(key).toArray();
-                items.append(value);
-                fields.insert(key, items);
-            } else {
-                fields.insert(key, value);
-            }
+            putArgument(fields, key, value, variadic.contains(key));
         }
         fromForm->body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
         fromForm->headers.insert("content-type", "application/json");
