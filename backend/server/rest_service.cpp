@@ -722,9 +722,11 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                                  ? NameSuggestion::closest(name, cache->functionNames())
                              : closestList.isEmpty() ? QString()
                                                      : name + closestList;
-        const QString with = given.isEmpty() ? QStringLiteral(" without parameters")
-                                             : QStringLiteral(" with parameters ") +
-                                                   given.join(QStringLiteral(", "));
+        const QString with =
+            given.isEmpty() ? QStringLiteral(" without parameters")
+            : given.size() == 1
+                ? QStringLiteral(" with parameter ") + given.front()
+                : QStringLiteral(" with parameters ") + given.join(QStringLiteral(", "));
         const QString searched =
             rawType.isEmpty()
                 ? with + (isGet ? QString()

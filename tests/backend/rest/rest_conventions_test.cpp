@@ -595,7 +595,7 @@ void RestConventionsTest::bodiesAndRecords_data() {
     QTest::newRow("GET names no unnamed parameter")
         << QByteArray("GET") << "rpc/rx_named?b=1" << QString() << QString() << 404
         << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
-           R"(parameters b, but no matches were found in the schema cache.",)"
+           R"(parameter b, but no matches were found in the schema cache.",)"
            R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
            R"("message":"Could not find the function public.rx_named(b) in the schema cache"})"
         << QString() << QString();
@@ -610,6 +610,14 @@ void RestConventionsTest::errorTexts_data() {
            R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
            R"("message":"Could not find the function public.rx_named without parameters in the )"
            R"(schema cache"})"
+        << QString() << QString();
+    QTest::newRow("two arguments no overload takes")
+        << QByteArray("POST") << "rpc/rx_named"
+        << R"({"b":1,"c":2})" << QString() << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
+           R"(parameters b, c or with a single unnamed json/jsonb parameter, but no matches )"
+           R"(were found in the schema cache.","hint":null,)"
+           R"x("message":"Could not find the function public.rx_named(b, c) in the schema cache"})x"
         << QString() << QString();
     QTest::newRow("overloads that both take the arguments")
         << QByteArray("POST") << "rpc/rt_overload"
