@@ -445,7 +445,10 @@ bool RestQuery::parseFilter(const QString& column, const QString& value, Conditi
 bool RestQuery::parseList(const QString& text, QStringList* out) {
     if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
         return false;
-    const QString inner = text.mid(1, text.size() - 2);
+    // Spaces after the opening parenthesis only separate; nothing else is the empty list.
+    QString inner = text.mid(1, text.size() - 2);
+    while (inner.startsWith(QLatin1Char(' ')))
+        inner.remove(0, 1);
     if (inner.isEmpty())
         return true;
     bool ok = true;

@@ -381,6 +381,14 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("an arrow after ->> reaches the database, which refuses it")
         << get << "rc_odd?tag=eq.{tag}&select=data->>list->0" << QString() << QString() << 404
         << "@42883" << QString() << QString();
+    QTest::newRow("a list of spaces is empty")
+        << get << "rd_items?tag=eq.{tag}&id=in.(    )&select=name" << QString() << QString() << 200
+        << "[]" << QString() << QString();
+    QTest::newRow("spaces after a list's parenthesis go, an empty value stays")
+        << get << "rd_items?tag=eq.{tag}&id=in.( ,3,4)&select=name" << QString() << QString() << 400
+        << R"({"code":"22P02","details":null,"hint":null,)"
+           R"("message":"invalid input syntax for type bigint: \"\""})"
+        << QString() << QString();
     QTest::newRow("a lone quote in a list")
         << get << R"(rc_odd?tag=eq.{tag}&first-name=in.(")&select=id)" << QString() << QString()
         << 200 << "[]" << QString() << QString();
