@@ -578,6 +578,11 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             QStringList cols;
             for (const QString& c : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 cols.append(unquote(c.trimmed()));
+            // Naming no column is a malformed list, not an insert of defaults.
+            if (cols.isEmpty()) {
+                *error = QStringLiteral("unexpected end of input");
+                return failedToParse(QStringLiteral("columns parameter"), value, value.size());
+            }
             columns = cols;
             continue;
         }

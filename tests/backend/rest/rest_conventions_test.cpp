@@ -392,6 +392,9 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("a lone quote in a list")
         << get << R"(rc_odd?tag=eq.{tag}&first-name=in.(")&select=id)" << QString() << QString()
         << 200 << "[]" << QString() << QString();
+    QTest::newRow("an empty columns list") << QByteArray("POST") << "rd_items?columns="
+                                           << R"({"tag":"{tag}","name":"e"})" << QString() << 400
+                                           << "@PGRST100" << QString() << "a:7 b:7 c:7";
     QTest::newRow("the object media type without +json")
         << get << "rd_items?tag=eq.{tag}&name=eq.a&select=name" << QString()
         << "Accept: application/vnd.pgrst.object" << 200 << R"({"name":"a"})" << QString()
