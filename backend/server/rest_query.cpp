@@ -1,5 +1,7 @@
 #include "backend/server/rest_query.h"
 
+#include <QRegularExpression>
+
 namespace halvio::backend {
 
 namespace {
@@ -53,7 +55,8 @@ struct Cursor {
     }
 };
 
-// JSON path steps after a column name: ->key ... (->key | ->>key).
+// JSON path steps after a column name: ->key or ->>key, any number (a step after ->> applies
+// to text, which the database refuses as it does for any operator on a wrong type).
 bool parsePathAt(Cursor& c, RestQuery::Field* f) {
     f->path.clear();
     for (;;) {
@@ -74,8 +77,6 @@ bool parsePathAt(Cursor& c, RestQuery::Field* f) {
             return false;
         step.key += k;
         f->path.append(step);
-        if (text)
-            break;
     }
     return true;
 }
@@ -305,24 +306,23 @@ bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int 
 
 bool parseTreeItem(const QString& item, RestQuery::Condition* out, int depth, QString* error) {
     QString s = item;
-    bool negated = false;
-    if (s.startsWith(QLatin1String("not.")) &&
-        (s.mid(4).startsWith(QLatin1String("and(")) || s.mid(4).startsWith(QLatin1String("or(")))) {
-        negated = true;
-        s = s.mid(4);
-    }
-    for (auto [word, kind] : {std::pair{QLatin1String("and("), RestQuery::Condition::Kind::And},
-                              std::pair{QLatin1String("or("), RestQuery::Condition::Kind::Or}}) {
-        if (s.startsWith(word) && s.endsWith(QLatin1Char(')'))) {
-            if (depth >= RestQuery::kMaxDepth) {
-                *error = QStringLiteral("logic tree nests too deeply");
-                return false;
-            }
-            out->kind = kind;
-            out->negated = negated;
-            return parseConditionList(s.mid(word.size(), s.size() - word.size() - 1), out,
-                                      depth + 1, error);
+    // A nested tree: `and(…)`, `not.or(…)`, spaces allowed before its parenthesis and after it.
+    static const QRegularExpression tree(QStringLiteral("^(not\\.)?(and|or) *\\("));
+    const QRegularExpressionMatch m = tree.match(s);
+    QString closed = s;
+    while (closed.endsWith(QLatin1Char(' ')))
+        closed.chop(1);
+    if (m.hasMatch() && closed.endsWith(QLatin1Char(')'))) {
+        if (depth >= RestQuery::kMaxDepth) {
+            *error = QStringLiteral("logic tree nests too deeply");
+            return false;
         }
+        out->kind = m.captured(2) == QLatin1String("and") ? RestQuery::Condition::Kind::And
+                                                          : RestQuery::Condition::Kind::Or;
+        out->negated = m.capturedLength(1) > 0;
+        const qsizetype open = m.capturedLength();
+        return parseConditionList(closed.mid(open, closed.size() - open - 1), out, depth + 1,
+                                  error);
     }
     // field.op.value: the field ends at the first '.' outside a JSON path key.
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
@@ -445,7 +445,10 @@ bool RestQuery::parseFilter(const QString& column, const QString& value, Conditi
 bool RestQuery::parseList(const QString& text, QStringList* out) {
     if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
         return false;
-    const QString inner = text.mid(1, text.size() - 2);
+    // Spaces after the opening parenthesis only separate; nothing else is the empty list.
+    QString inner = text.mid(1, text.size() - 2);
+    while (inner.startsWith(QLatin1Char(' ')))
+        inner.remove(0, 1);
     if (inner.isEmpty())
         return true;
     bool ok = true;
@@ -575,6 +578,11 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             QStringList cols;
             for (const QString& c : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 cols.append(unquote(c.trimmed()));
+            // Naming no column is a malformed list, not an insert of defaults.
+            if (cols.isEmpty()) {
+                *error = QStringLiteral("unexpected end of input");
+                return failedToParse(QStringLiteral("columns parameter"), value, value.size());
+            }
             columns = cols;
             continue;
         }
@@ -649,13 +657,8 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 node->existence.append({word, value == QLatin1String("is.null")});
                 continue;
             }
-            if (isEmbed) {
-                errorCode = QStringLiteral("PGRST120");
-                *error = QStringLiteral("Bad operator on the '%1' embedded resource").arg(word);
-                errorHint = QStringLiteral(
-                    "Only is null or not is null filters are allowed on embedded resources");
-                return false;
-            }
+            // Any other filter named like an embed is a column's, if the relation has one by
+            // that name (the builder refuses it otherwise).
             Condition c;
             qsizetype at = 0;
             if (!parseFilter(word, value, &c, error, &at))

@@ -126,6 +126,17 @@ HttpResponse rangeError(const QString& details, const QByteArray& contentRange) 
     return resp;
 }
 
+// An argument's value: a variadic one gathers every value given, any other keeps the last.
+void putArgument(QJsonObject& args, const QString& name, const QString& value, bool variadic) {
+    if (!variadic) {
+        args.insert(name, value);
+        return;
+    }
+    QJsonArray items = args.value(name).toArray();
+    items.append(value);
+    args.insert(name, items);
+}
+
 HttpResponse parseError(const RestQuery& q, const QString& message) {
     if (q.errorCode == QLatin1String("PGRST103"))
         return rangeError(message, "*/*");
@@ -428,8 +439,11 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
     const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
-    const bool inserted =
-        kind == Write::Insert || (existing && rs.front().value(0, 0).toLongLong() == 0);
+    // A merge reports the rows it inserted (fourth column): none of several is an update.
+    const bool merged = kind == Write::Insert && r.columns() > 3 &&
+                        r.value(0, 0).toLongLong() > 0 && r.value(0, 3).toLongLong() == 0;
+    const bool inserted = (kind == Write::Insert && !merged) ||
+                          (existing && rs.front().value(0, 0).toLongLong() == 0);
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
     // `.single()` on a write: several (or no) rows changed is refused and undone, whether or
@@ -459,25 +473,28 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
     } else {
         resp = HttpResponse::empty(inserted ? 201 : 204);
     }
-    // Inserts give no range, only the count; updates and deletes the range of changed rows.
-    if (kind == Write::Insert || n == 0)
+    // Inserts and deletes give no range, only the count; updates the range of changed rows.
+    if (kind == Write::Insert || kind == Write::Delete || n == 0)
         resp.header("Content-Range", "*/" + total);
     else if (kind != Write::Put)
         resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);
     if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
-        const QJsonObject key = QJsonDocument::fromJson(r.value(0, 2)).object();
+        // The key's columns and values in its order, a NULL as `is.null`.
+        const QJsonArray key = QJsonDocument::fromJson(r.value(0, 2)).array();
         QByteArray location = '/' + QUrl::toPercentEncoding(table);
         QByteArray sep = "?";
-        for (auto it = key.begin(); it != key.end(); ++it) {
+        for (qsizetype i = 0; i + 1 < key.size(); i += 2) {
+            const QJsonValue value = key.at(i + 1);
             const QString v =
-                it.value().isString()
-                    ? it.value().toString()
+                value.isString()
+                    ? value.toString()
                     : QString::fromUtf8(
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                          QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
                           .mid(1)
                           .chopped(1);
             location +=
-                sep + QUrl::toPercentEncoding(it.key()) + "=eq." + QUrl::toPercentEncoding(v);
+                sep + QUrl::toPercentEncoding(key.at(i).toString()) +
+                (value.isNull() ? QByteArray("=is.null") : "=eq." + QUrl::toPercentEncoding(v));
             sep = "&";
         }
         resp.header("Location", location);
@@ -520,17 +537,20 @@ HttpResponse rpcResponse(const SchemaCache::Function& f, bool scalar, const PgRe
                          Builder::Count count) {
     if (f.returnsVoid)
         return HttpResponse::empty(204);
+    // One value, or one row of a composite type (the object itself, or null), is one item.
+    const QByteArray oneItem = count == Builder::Count::None ? "0-0/*" : "0-0/1";
     if (scalar && !f.returnsSet) {
         const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
         HttpResponse resp = HttpResponse::rawJson(200, body);
-        resp.header("Content-Range", count == Builder::Count::None ? "0-0/*" : "0-0/1");
+        resp.header("Content-Range", oneItem);
         return resp;
     }
     if (!f.returnsSet) {
-        // One row of a composite type: the object itself (or null).
         const QByteArray arr = r.value(0, 2);
-        return HttpResponse::rawJson(
+        HttpResponse resp = HttpResponse::rawJson(
             200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+        resp.header("Content-Range", oneItem);
+        return resp;
     }
     return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
                         count == Builder::Count::Exact);
@@ -608,13 +628,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 queryParams.append({k, v});
                 continue;
             }
-            if (variadicNames.contains(k)) {
-                QJsonArray items = args.value(k).toArray();
-                items.append(v);
-                args.insert(k, items);
-            } else {
-                args.insert(k, v);
-            }
+            putArgument(args, k, v, variadicNames.contains(k));
             if (!given.contains(k))
                 given.append(k);
         }
@@ -708,9 +722,11 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                                  ? NameSuggestion::closest(name, cache->functionNames())
                              : closestList.isEmpty() ? QString()
                                                      : name + closestList;
-        const QString with = given.isEmpty() ? QStringLiteral(" without parameters")
-                                             : QStringLiteral(" with parameters ") +
-                                                   given.join(QStringLiteral(", "));
+        const QString with =
+            given.isEmpty() ? QStringLiteral(" without parameters")
+            : given.size() == 1
+                ? QStringLiteral(" with parameter ") + given.front()
+                : QStringLiteral(" with parameters ") + given.join(QStringLiteral(", "));
         const QString searched =
             rawType.isEmpty()
                 ? with + (isGet ? QString()
@@ -720,9 +736,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             404, QStringLiteral("PGRST202"),
             QStringLiteral("Could not find the function %1.%2%3 in the schema cache")
                 .arg(schema, name.left(63),
-                     rawType.isEmpty()
-                         ? QLatin1Char('(') + given.join(QStringLiteral(", ")) + QLatin1Char(')')
-                         : QString()),
+                     !rawType.isEmpty() ? QString()
+                     : given.isEmpty()
+                         ? QStringLiteral(" without parameters")
+                         : QLatin1Char('(') + given.join(QStringLiteral(", ")) + QLatin1Char(')')),
             QStringLiteral("Searched for the function %1.%2%3, but no matches were found in the "
                            "schema cache.")
                 .arg(schema, name.left(63), searched),
@@ -743,7 +760,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         return HttpResponse::restError(
             300, QStringLiteral("PGRST203"),
             QStringLiteral("Could not choose the best candidate function between: ") +
-                sigs.join(QStringLiteral(", ")));
+                sigs.join(QStringLiteral(", ")),
+            QJsonValue::Null,
+            QStringLiteral("Try renaming the parameters or the function itself in the database so "
+                           "function overloading can be resolved"));
     }
     RestQuery q;
     QString error;
@@ -999,6 +1019,17 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
     std::optional<HttpRequest> fromForm;
     if (mediaType == "application/x-www-form-urlencoded") {
         fromForm = req;
+        // A repeated field fills a variadic argument of the function called; otherwise the
+        // last value counts.
+        QSet<QString> variadic;
+        const QStringList segments = req.path.mid(QStringLiteral("/rest/v1").size())
+                                         .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (segments.size() == 2 && segments.front() == QLatin1String("rpc"))
+            if (const auto cache = SchemaCache::current(schema))
+                for (const auto* f : cache->functions(segments.at(1)))
+                    for (const auto& a : f->args)
+                        if (a.variadic)
+                            variadic.insert(a.name);
         QJsonObject fields;
         for (const QByteArray& pair : req.body.split('&')) {
             if (pair.isEmpty())
@@ -1007,8 +1038,9 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
             auto decode = [](QByteArray part) {
                 return QUrl::fromPercentEncoding(part.replace('+', ' '));
             };
-            fields.insert(decode(eq < 0 ? pair : pair.left(eq)),
-                          eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+            const QString key = decode(eq < 0 ? pair : pair.left(eq));
+            const QString value = eq < 0 ? QString() : decode(pair.mid(eq + 1));
+            putArgument(fields, key, value, variadic.contains(key));
         }
         fromForm->body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
         fromForm->headers.insert("content-type", "application/json");
@@ -1075,9 +1107,9 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
 
     if (segments.size() == 2) {
         if (!isRead && req.method != "POST")
-            return HttpResponse::restError(
-                405, QStringLiteral("PGRST101"),
-                QStringLiteral("Only GET, HEAD and POST are allowed for functions"));
+            return HttpResponse::restError(405, QStringLiteral("PGRST101"),
+                                           QStringLiteral("Cannot use the %1 method on RPC")
+                                               .arg(QString::fromLatin1(req.method.left(16))));
         return handleRpc(req, ctx, w, settings, segments.at(1), cache, media, prefer);
     }
 

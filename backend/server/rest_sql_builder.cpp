@@ -236,12 +236,19 @@ std::optional<QString> RestSqlBuilder::castType(const QString& t) {
             return element.value() + QStringLiteral("[]");
     }
     auto it = castTypes().constFind(t.toLower());
-    if (it == castTypes().cend()) {
+    if (it != castTypes().cend())
+        return it.value();
+    // Any other name is the catalogue's, quoted: the database answers one it lacks (42704).
+    // The object-identifier types stay refused: reading a text as one looks names up in the
+    // catalogue, which would tell callers what exists beyond what they may read.
+    const QString name = t.toLower().left(63);
+    static const QRegularExpression lookups(QStringLiteral("^_?(reg|oid$)"));
+    if (lookups.match(name).hasMatch()) {
         fail(400, QStringLiteral("PGRST100"),
              QStringLiteral("unsupported cast to \"%1\"").arg(t.left(40)));
         return std::nullopt;
     }
-    return it.value();
+    return quoteIdent(name);
 }
 
 std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaCache::Relation& rel,
@@ -349,38 +356,58 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 }
     }
     if (!child) {
-        // The foreign-key column itself, or the key's constraint name, as the target: the row
-        // it points to. Several served relations it may point to (views over its table) need a
-        // hint naming one.
-        std::optional<Join> found;
-        QStringList targets;
-        for (int k : pc.foreignKeysFrom(ps, parent.name)) {
+        // A key's constraint name, or its one column, as the target: from the side the key
+        // leaves, the row it points to; from the side it points at (its referenced column), the
+        // rows pointing here. Views showing a key's table are targets only when a hint names
+        // one, or when the key reaches no served table.
+        struct Target {
+            Join join;
+            QString option;
+            bool view = false;
+        };
+        QList<Target> found;
+        for (int k : ends) {
             const SchemaCache::ForeignKey& fk = keys.at(k);
-            if (fk.table != parent.name || fk.tableSchema != ps ||
-                (fk.columns != QStringList{item.relation} && fk.name != item.relation))
-                continue;
-            const SchemaCache* tc = cacheFor(fk.refSchema);
-            if (!tc) {
-                unexposed = fk.refSchema;
-                continue;
+            const bool leaves = fk.table == parent.name && fk.tableSchema == ps;
+            const bool arrives = fk.refTable == parent.name && fk.refSchema == ps;
+            for (const bool fromHere : {true, false}) {
+                if (fromHere ? !leaves : !arrives)
+                    continue;
+                const QStringList& own = fromHere ? fk.columns : fk.refColumns;
+                if (own != QStringList{item.relation} && fk.name != item.relation)
+                    continue;
+                const QString& otherSchema = fromHere ? fk.refSchema : fk.tableSchema;
+                const QString& otherName = fromHere ? fk.refTable : fk.table;
+                const SchemaCache* tc = cacheFor(otherSchema);
+                if (!tc) {
+                    unexposed = otherSchema;
+                    continue;
+                }
+                const SchemaCache::Relation* target = tc->relation(otherName);
+                bool hintsMatch = true;
+                for (const QString& h : item.hints)
+                    if (h != fk.name && h != otherName)
+                        hintsMatch = false;
+                if (!target || !hintsMatch)
+                    continue;
+                Join j;
+                j.child = target;
+                for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                    j.pairs.append(fromHere ? qMakePair(fk.refColumns.at(i), fk.columns.at(i))
+                                            : qMakePair(fk.columns.at(i), fk.refColumns.at(i)));
+                j.toOne = fromHere || tc->isUnique(fk.table, fk.columns);
+                found.append({j,
+                              QLatin1Char('\'') + item.relation + QLatin1Char('!') + otherName +
+                                  QLatin1Char('\''),
+                              target->isView()});
             }
-            const SchemaCache::Relation* target = tc->relation(fk.refTable);
-            bool hintsMatch = true;
-            for (const QString& h : item.hints)
-                if (h != fk.name && h != fk.refTable)
-                    hintsMatch = false;
-            if (!target || !hintsMatch)
-                continue;
-            Join j;
-            j.child = target;
-            for (qsizetype i = 0; i < fk.columns.size(); ++i)
-                j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
-            j.toOne = true;
-            found = j;
-            targets.append(QLatin1Char('\'') + item.relation + QLatin1Char('!') + fk.refTable +
-                           QLatin1Char('\''));
         }
-        if (targets.size() > 1) {
+        if (std::any_of(found.cbegin(), found.cend(), [](const Target& t) { return !t.view; }))
+            found.removeIf([](const Target& t) { return t.view; });
+        if (found.size() > 1) {
+            QStringList targets;
+            for (const Target& t : found)
+                targets.append(t.option);
             fail(300, QStringLiteral("PGRST201"),
                  QStringLiteral("Could not embed because more than one relationship was found "
                                 "for '%1' and '%2'")
@@ -390,7 +417,7 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                      .arg(item.relation.left(63), targets.join(QStringLiteral(", "))));
             return std::nullopt;
         }
-        return found ? found : noRelationship();
+        return found.isEmpty() ? noRelationship() : std::optional<Join>(found.front().join);
     }
     struct Candidate {
         Join join;
@@ -475,11 +502,13 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             candidates.append({j, &toParent, false, &toChild});
         }
     }
-    // A self-reference with a hint (`nodes!parent_id`) embeds the rows pointing here; the row
-    // pointed to is embedded by naming the column (`parent_id(...)`). Without a hint both
-    // directions stay candidates, which is ambiguous.
-    if (candidates.size() == 2 && candidates[0].fk == candidates[1].fk && !item.hints.isEmpty())
-        candidates.removeAt(0);
+    // A self-reference named by the table (`nodes(...)`, `nodes!parent_id(...)`) embeds the
+    // rows pointing here; the row pointed to is embedded by naming the column (`parent_id(...)`).
+    if (child == &parent || (child->name == parent.name && cs == ps))
+        candidates.removeIf([](const Candidate& c) {
+            return c.manyToOne && !c.fk2 && c.fk->table == c.fk->refTable &&
+                   c.fk->tableSchema == c.fk->refSchema;
+        });
     if (candidates.isEmpty())
         return noRelationship();
     if (candidates.size() > 1) {
@@ -495,15 +524,22 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 relationship = c.join.junction->name + QStringLiteral(" using ") + c.fk->name +
                                columns(QString(), c.fk->columns) + QStringLiteral(" and ") +
                                c.fk2->name + columns(QString(), c.fk2->columns);
-            else
+            else if (c.manyToOne)
                 relationship = c.fk->name + QStringLiteral(" using ") +
-                               columns(c.fk->table, c.fk->columns) + QStringLiteral(" and ") +
-                               columns(c.fk->refTable, c.fk->refColumns);
+                               columns(parent.name, c.fk->columns) + QStringLiteral(" and ") +
+                               columns(child->name, c.fk->refColumns);
+            else // seen from the referenced side: its columns first
+                relationship = c.fk->name + QStringLiteral(" using ") +
+                               columns(parent.name, c.fk->refColumns) + QStringLiteral(" and ") +
+                               columns(child->name, c.fk->columns);
             const QString embedding = parent.name + QStringLiteral(" with ") + child->name;
-            const QString cardinality = c.fk2          ? QStringLiteral("many-to-many")
-                                        : c.manyToOne  ? QStringLiteral("many-to-one")
-                                        : c.join.toOne ? QStringLiteral("one-to-one")
-                                                       : QStringLiteral("one-to-many");
+            // A key whose columns are unique where it starts is one-to-one either way.
+            const bool oneToOne =
+                c.manyToOne ? cacheOf(parent).isUnique(c.fk->table, c.fk->columns) : c.join.toOne;
+            const QString cardinality = c.fk2         ? QStringLiteral("many-to-many")
+                                        : oneToOne    ? QStringLiteral("one-to-one")
+                                        : c.manyToOne ? QStringLiteral("many-to-one")
+                                                      : QStringLiteral("one-to-many");
             QJsonObject d;
             d.insert(QStringLiteral("cardinality"), cardinality);
             d.insert(QStringLiteral("embedding"), embedding);
@@ -564,8 +600,24 @@ QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
     return parts.join(QStringLiteral(" and "));
 }
 
+std::optional<QString> RestSqlBuilder::embedExists(const QString& a,
+                                                   const SchemaCache::Relation& rel,
+                                                   const RestQuery::SelectItem& item, int depth) {
+    auto j = resolve(rel, item);
+    if (!j)
+        return std::nullopt;
+    const QString c = alias();
+    auto w = where(c, *j->child, *item.node, depth + 1);
+    if (!w)
+        return std::nullopt;
+    return QStringLiteral("exists (select 1 from ") + source(*j, a) + QLatin1Char(' ') + c +
+           QStringLiteral(" where ") + joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
+           QLatin1Char(')');
+}
+
 std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaCache::Relation& rel,
-                                                 const RestQuery::Condition& c, int depth) {
+                                                 const RestQuery::Condition& c, int depth,
+                                                 const RestQuery::Node* node) {
     if (depth > RestQuery::kMaxDepth * 2) {
         fail(400, QStringLiteral("PGRST100"), QStringLiteral("logic tree nests too deeply"));
         return std::nullopt;
@@ -574,7 +626,7 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
     if (c.kind != CKind::Leaf) {
         QStringList parts;
         for (const auto& child : c.children) {
-            auto s = condition(a, rel, child, depth + 1);
+            auto s = condition(a, rel, child, depth + 1, node);
             if (!s)
                 return std::nullopt;
             parts.append(*s);
@@ -585,6 +637,26 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
                                                                     : QStringLiteral(" or ")) +
                                     QLatin1Char(')');
     } else {
+        // Inside a logic tree, `emb.is.null` asks whether an embed of this level has a row.
+        const RestQuery::SelectItem* embed = nullptr;
+        if (node && c.field.path.isEmpty() && !rel.column(c.field.column))
+            for (const auto& item : node->select)
+                if (item.kind == Kind::Embed && item.name() == c.field.column)
+                    embed = &item;
+        if (embed && c.op == QLatin1String("is") && c.value.toLower() == QLatin1String("null")) {
+            auto exists = embedExists(a, rel, *embed, depth);
+            if (!exists)
+                return std::nullopt;
+            return c.negated ? *exists : QStringLiteral("not ") + *exists;
+        }
+        if (embed) {
+            fail(400, QStringLiteral("PGRST120"),
+                 QStringLiteral("Bad operator on the '%1' embedded resource")
+                     .arg(c.field.column.left(63)),
+                 QStringLiteral(
+                     "Only is null or not is null filters are allowed on embedded resources"));
+            return std::nullopt;
+        }
         auto e = fieldExpr(a, rel, c.field);
         if (!e)
             return std::nullopt;
@@ -635,7 +707,7 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
             // Text and JSON are searched through their document vector.
             const SchemaCache::Column* column = rel.column(c.field.column);
             const bool vector =
-                c.field.path.isEmpty() && (column ? column->type == QLatin1String("tsvector")
+                c.field.path.isEmpty() && (column ? column->baseType == QLatin1String("tsvector")
                                                   : isVectorFunction(rel, c.field.column));
             const QString document =
                 vector ? *e : QStringLiteral("to_tsvector(") + config + *e + QLatin1Char(')');
@@ -687,7 +759,7 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
                                              const RestQuery::Node& node, int depth) {
     QStringList parts;
     for (const auto& f : node.filters) {
-        auto s = condition(a, rel, f, 0);
+        auto s = condition(a, rel, f, 0, &node);
         if (!s)
             return std::nullopt;
         parts.append(*s);
@@ -707,18 +779,10 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
             }
         if (!required && !forbidden)
             continue;
-        auto j = resolve(rel, item);
-        if (!j)
+        auto exists = embedExists(a, rel, item, depth);
+        if (!exists)
             return std::nullopt;
-        const QString c = alias();
-        auto w = where(c, *j->child, *item.node, depth + 1);
-        if (!w)
-            return std::nullopt;
-        const QString exists = QStringLiteral("exists (select 1 from ") + source(*j, a) +
-                               QLatin1Char(' ') + c + QStringLiteral(" where ") +
-                               joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
-                               QLatin1Char(')');
-        parts.append(forbidden ? QStringLiteral("not ") + exists : exists);
+        parts.append(forbidden ? QStringLiteral("not ") + *exists : *exists);
     }
     return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
 }
@@ -731,16 +795,23 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
     for (const auto& t : node.order) {
         QString e;
         if (!t.embed.isEmpty()) {
-            RestQuery::SelectItem probe;
-            probe.kind = Kind::Embed;
-            probe.relation = t.embed;
-            // The embed may be named by its alias in the select.
+            // A related order names an embed of the select, by its alias if it has one.
+            const RestQuery::SelectItem* probe = nullptr;
             for (const auto& item : node.select)
                 if (item.kind == Kind::Embed && item.name() == t.embed) {
-                    probe = item;
+                    probe = &item;
                     break;
                 }
-            auto j = resolve(rel, probe);
+            if (!probe) {
+                fail(400, QStringLiteral("PGRST108"),
+                     QStringLiteral("'%1' is not an embedded resource in this request")
+                         .arg(t.embed.left(63)),
+                     QJsonValue::Null,
+                     QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
+                         .arg(t.embed.left(63)));
+                return std::nullopt;
+            }
+            auto j = resolve(rel, *probe);
             if (!j)
                 return std::nullopt;
             if (!j->toOne) {
@@ -749,7 +820,7 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
                     QStringLiteral("A related order on '%1' is not possible").arg(t.embed.left(63)),
                     QStringLiteral(
                         "'%1' and '%2' do not form a many-to-one or one-to-one relationship")
-                        .arg(rel.name, j->child->name));
+                        .arg(rel.name, t.embed.left(63)));
                 return std::nullopt;
             }
             const QString c = alias();
@@ -1155,11 +1226,12 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
     }
     QString location = QStringLiteral("null::text");
     if (o.location && !rel.primaryKey.isEmpty()) {
-        QStringList cols;
+        // Names and values in the key's order: [name, value, name, value, …].
+        QStringList parts;
         for (const QString& k : rel.primaryKey)
-            cols.append(quoteIdent(k));
-        location = QStringLiteral("(select row_to_json(_k)::text from (select ") +
-                   cols.join(QStringLiteral(", ")) + QStringLiteral(" from _w limit 1) _k)");
+            parts.append(param(k) + QStringLiteral("::text, _k.") + quoteIdent(k));
+        location = QStringLiteral("(select json_build_array(") + parts.join(QStringLiteral(", ")) +
+                   QStringLiteral(")::text from _w _k limit 1)");
     }
     return QStringLiteral(" select (select count(*) from _w), ") + body + QStringLiteral(", ") +
            location;
@@ -1189,6 +1261,9 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     // Without a representation the row need not pass the select policies of RETURNING, so a
     // caller may insert what it cannot read (reports, messages to others).
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
+    // A merge that returns its rows tells inserted ones (xmax 0) from updated ones, so an
+    // upsert that only updated answers 200. A view's rows carry no xmax.
+    const bool tracked = !bare && o.resolution == Resolution::Merge && !rel.isView();
     auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
         QStringList values;
@@ -1224,7 +1299,16 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
         }
+        if (tracked)
+            return s + QStringLiteral(" returning (t_ins.xmax = 0) as _ins, t_ins as _row");
         return bare ? s : QString(s + QStringLiteral(" returning t_ins.*"));
+    };
+    // The written rows as _w (their changes apart as _wi when tracked).
+    auto written = [&](const QString& rowsSql) {
+        if (tracked)
+            return QString(QStringLiteral("_wi as (") + rowsSql +
+                           QStringLiteral("), _w as (select (_row).* from _wi)"));
+        return QString(QStringLiteral("_w as (") + rowsSql + QLatin1Char(')'));
     };
     QString ctes;
     if (o.missingDefault && keySets.size() > 1) {
@@ -1253,8 +1337,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
                 name + QStringLiteral(" as (") + statement(cols, source) + QStringLiteral("), ");
             parts.append(QStringLiteral("select * from ") + name);
         }
-        ctes += QStringLiteral("_w as (") + parts.join(QStringLiteral(" union all ")) +
-                QLatin1Char(')');
+        ctes += written(parts.join(QStringLiteral(" union all ")));
     } else {
         const QString source = populated(rel, rows + QStringLiteral("::json"));
         // One key set: with missing=default only the keys the rows carry are written, so
@@ -1268,12 +1351,14 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
         }
         if (bare)
             return PgStatement{statement(cols, source).toUtf8(), m_params};
-        ctes = QStringLiteral("_w as (") + statement(cols, source) + QLatin1Char(')');
+        ctes = written(statement(cols, source));
     }
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
-    const QString sql = QStringLiteral("with ") + ctes + *proj;
+    const QString sql =
+        QStringLiteral("with ") + ctes + *proj +
+        (tracked ? QStringLiteral(", (select count(*) from _wi where _ins)") : QString());
     return PgStatement{sql.toUtf8(), m_params};
 }
 

@@ -141,8 +141,13 @@ private:
                                const RestQuery::Node& node, int depth);
     std::optional<QString> where(const QString& a, const SchemaCache::Relation& rel,
                                  const RestQuery::Node& node, int depth);
+    // `node`: the level the condition filters, whose embeds `emb.is.null` may name.
     std::optional<QString> condition(const QString& a, const SchemaCache::Relation& rel,
-                                     const RestQuery::Condition& c, int depth);
+                                     const RestQuery::Condition& c, int depth,
+                                     const RestQuery::Node* node = nullptr);
+    // Whether an embed of `node` has a row (after its own filters) for the row `a`.
+    std::optional<QString> embedExists(const QString& a, const SchemaCache::Relation& rel,
+                                       const RestQuery::SelectItem& item, int depth);
     std::optional<QString> orderBy(const QString& a, const SchemaCache::Relation& rel,
                                    const RestQuery::Node& node);
     QString limitOffset(const RestQuery::Node& node);

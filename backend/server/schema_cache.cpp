@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 namespace halvio::backend {
@@ -186,7 +187,8 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         "            from pg_cast k join pg_proc f on f.oid = k.castfunc "
         "            join pg_namespace fn on fn.oid = f.pronamespace "
         "            where t.typtype = 'd' and k.casttarget = t.oid "
-        "              and k.castsource = 'text'::regtype), '') "
+        "              and k.castsource = 'text'::regtype), ''), "
+        "  format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), null) "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "left join pg_type t on t.oid = a.atttypid "
@@ -213,6 +215,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         col.readFn = cols.text(i, 8);
         col.writeFn = cols.text(i, 9);
         col.filterFn = cols.text(i, 10);
+        col.baseType = cols.text(i, 11);
         rel.columns.append(col);
     }
 
@@ -388,16 +391,19 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         }
         return {0, 0};
     };
-    QHash<quint32, QHash<Column, int>> shown; // served view → table column → view attnum
+    // served view → table column → the view's attnums showing it (a column may show twice)
+    QHash<quint32, QHash<Column, QList<int>>> shown;
     QSet<quint32> tables;
     for (auto it = served.cbegin(); it != served.cend(); ++it)
         for (const auto& e : origins.value(it.key())) {
             if (e.originTable == 0)
                 continue;
             const Column b = base({e.originTable, e.originColumn});
-            if (b.first == 0 || shown[it.key()].contains(b))
+            if (b.first == 0)
                 continue;
-            shown[it.key()].insert(b, e.column);
+            QList<int>& at = shown[it.key()][b];
+            if (!at.contains(e.column))
+                at.append(e.column);
             tables.insert(b.first);
         }
     if (tables.isEmpty())
@@ -457,7 +463,10 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         QStringList columns;
         bool isView = false;
     };
-    // The relation itself, then each served view showing all of `cols`, under its own names.
+    // The relation itself, then each served view showing all of `cols`, under its own names:
+    // once for every way of picking them where the view shows a column more than once, so
+    // such a view is as ambiguous as it looks (a bound keeps a pathological view small).
+    constexpr qsizetype kMaxShowings = 16;
     auto ends = [&](quint32 oid, const QList<int>& cols) {
         QList<End> out;
         End own{rel.value(oid).schema, rel.value(oid).name, {}, false};
@@ -465,15 +474,18 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
             own.columns.append(rel.value(oid).columns.value(c));
         out.append(own);
         for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-            End view{m_schema, served.value(it.key()), {}, true};
+            QList<QStringList> picks{QStringList{}};
             for (int c : cols) {
-                const int at = it.value().value({oid, c}, 0);
-                if (at == 0)
-                    break;
-                view.columns.append(rel.value(it.key()).columns.value(at));
+                const QList<int> at = it.value().value({oid, c});
+                QList<QStringList> next;
+                for (const QStringList& p : picks)
+                    for (int a : at)
+                        if (next.size() < kMaxShowings)
+                            next.append(p + QStringList{rel.value(it.key()).columns.value(a)});
+                picks = std::move(next);
             }
-            if (view.columns.size() == cols.size())
-                out.append(view);
+            for (const QStringList& p : picks)
+                out.append(End{m_schema, served.value(it.key()), p, true});
         }
         return out;
     };
@@ -482,13 +494,19 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
         const quint32 table = quint32(keys.value(i, 2).toLongLong());
         const QList<int> cols = attnums(keys.value(i, 3));
         if (type != "f") {
+            // A view's primary key is every table's it shows whole (a join names a row by all).
+            QSet<QString> keyed;
             for (const End& v : ends(table, cols)) {
                 if (!v.isView)
                     continue;
                 Relation& view = m_relations[v.name];
                 view.uniqueKeys.append(v.columns);
-                if (type == "p" && view.primaryKey.isEmpty())
-                    view.primaryKey = v.columns;
+                if (type != "p" || keyed.contains(v.name))
+                    continue;
+                keyed.insert(v.name);
+                for (const QString& c : v.columns)
+                    if (!view.primaryKey.contains(c))
+                        view.primaryKey.append(c);
             }
             continue;
         }
@@ -500,6 +518,22 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
                 if (a.isView || b.isView)
                     m_foreignKeys.append({keys.text(i, 0), a.name, a.columns, b.name, b.columns,
                                           a.schema, b.schema});
+    }
+    // Keys gathered from several tables, in the view's column order.
+    for (auto it = served.cbegin(); it != served.cend(); ++it) {
+        const auto found = m_relations.find(it.value());
+        if (found == m_relations.end() || found->primaryKey.size() < 2)
+            continue;
+        QStringList& key = found->primaryKey;
+        auto position = [&](const QString& name) {
+            for (qsizetype c = 0; c < found->columns.size(); ++c)
+                if (found->columns.at(c).name == name)
+                    return c;
+            return found->columns.size();
+        };
+        std::stable_sort(key.begin(), key.end(), [&](const QString& x, const QString& y) {
+            return position(x) < position(y);
+        });
     }
 }
 

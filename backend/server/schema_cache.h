@@ -21,6 +21,7 @@ public:
         QString name;
         QString type;     // format_type(), e.g. "timestamp with time zone", "text[]"
         QString category; // pg_type.typcategory: S string, N numeric, A array, U user (json)…
+        QString baseType; // a domain's base type (format_type, no modifier), else the type's
         bool notNull = false;
         bool hasDefault = false;
         bool generated = false;

@@ -118,6 +118,7 @@ class AuthListenerTest : public QObject {
     QString blockedMe;    // older pair layout: they blocked me
     QString myCommunity;  // blocked_communities row
     QString someoneElses; // a block between two other users
+    QString lateBlock;    // blocked just before a token refresh
 
 private Q_SLOTS:
     void initTestCase() {
@@ -129,7 +130,12 @@ private Q_SLOTS:
         QVERIFY(user.valid());
         email = user.email;
         userId = user.id;
-        blockedByMe = newId();
+        // A block names someone with a profile.
+        const QList<test::BackendHarness::User> blocked =
+            test::sessionHarness().createUsers(u"blocked"_s, 3);
+        for (const auto& b : blocked)
+            QVERIFY(b.valid());
+        blockedByMe = blocked.at(0).id;
         blockedMe = newId();
         // A community of its own to block.
         const QJsonValue community = test::sessionHarness().adminRest(
@@ -137,7 +143,8 @@ private Q_SLOTS:
             QJsonObject{{u"name"_s, QString(u"مجتمع "_s + newId().left(8))}});
         myCommunity = community.toArray().first().toObject().value(u"id"_s).toString();
         QVERIFY(!myCommunity.isEmpty());
-        someoneElses = newId();
+        someoneElses = blocked.at(1).id;
+        lateBlock = blocked.at(2).id;
         // Rows of both layouts at once: columns= names every key, as the client sends it.
         test::sessionHarness().adminRest(
             "POST",
@@ -201,7 +208,6 @@ private Q_SLOTS:
     void tokenRefreshSavesAgainAndReloads() {
         if (!auth().currentSession())
             SIGN_IN_AS(user);
-        const QString lateBlock = newId();
         test::sessionHarness().adminRest("POST", u"/rest/v1/blocks"_s,
                                          QJsonObject{{u"blocker_id"_s, userId},
                                                      {u"blocked_id"_s, lateBlock},

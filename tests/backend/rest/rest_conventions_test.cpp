@@ -183,9 +183,14 @@ void RestConventionsTest::writeAnswers_data() {
     QTest::newRow("update of no row")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=eq.zz"
         << R"({"qty":1})" << QString() << 204 << QString() << "content-range: */*" << unchanged;
-    QTest::newRow("delete counted")
-        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.c" << QString()
-        << "Prefer: count=exact" << 204 << QString() << "content-range: 0-0/1"
+    QTest::newRow("delete counted: only the count")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=neq.a" << QString()
+        << "Prefer: count=exact" << 204 << QString() << "content-range: */2"
+        << "a:7";
+    QTest::newRow("delete with its rows: no range")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.c&select=name" << QString()
+        << "Prefer: return=representation" << 200 << R"([{"name":"c"}])"
+        << "content-range: */*"
         << "a:7 b:7";
     QTest::newRow("a Range header does not narrow a write")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
@@ -198,11 +203,26 @@ void RestConventionsTest::writeAnswers_data() {
         << "Prefer: resolution=merge-duplicates, missing=default" << 201 << QString()
         << "preference-applied: resolution=merge-duplicates, missing=default"
         << "a:2 b:7 c:7";
+    QTest::newRow("merge where every row was there: 200")
+        << QByteArray("POST") << "rd_items?select=name,qty&order=name"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{b},"tag":"{tag}","name":"b","qty":3}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 200
+        << R"([{"name":"a","qty":2},{"name":"b","qty":3}])" << QString() << "a:2 b:3 c:7";
+    QTest::newRow("merge that inserts one of two: 201")
+        << QByteArray("POST") << "rd_items?select=name,qty&order=name"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{new},"tag":"{tag}","name":"d","qty":3}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"a","qty":2},{"name":"d","qty":3}])" << QString() << "a:2 b:7 c:7 d:3";
     QTest::newRow("headers-only names the new row")
         << QByteArray("POST") << "rd_items"
         << R"({"tag":"{tag}","name":"d"})"
         << "Prefer: return=headers-only" << 201 << QString() << "location~ /rd_items?id=eq."
         << "a:7 b:7 c:7 d:7";
+    QTest::newRow("headers-only into a view over two tables names both keys, a null one by is")
+        << QByteArray("POST") << "re_project_rows"
+        << R"({"id":{new},"name":"p"})"
+        << "Prefer: return=headers-only" << 201 << QString()
+        << "location: /re_project_rows?id=eq.{new}&client_id=is.null" << QString();
     QTest::newRow("tx=rollback applied") << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
                                          << R"({"qty":1})"
                                          << "Prefer: tx=rollback" << 204 << QString()
@@ -317,7 +337,13 @@ void RestConventionsTest::functions_data() {
         << R"({"a":"x","b":"y"})" << QString() << 200 << R"("x-dflt")" << QString() << QString();
     QTest::newRow("INOUT and OUT arguments make the row")
         << QByteArray("POST") << "rpc/rc_inout"
-        << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})" << QString() << QString();
+        << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})"
+        << "content-range: 0-0/*" << QString();
+    QTest::newRow("a composite result counted is one item")
+        << QByteArray("POST") << "rpc/rc_inout"
+        << R"({"n":3})"
+        << "Prefer: count=exact" << 200 << R"({"n":4,"doubled":6})"
+        << "content-range: 0-0/1" << QString();
 }
 
 void RestConventionsTest::functions() {
@@ -330,6 +356,12 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("spaces after commas in a logic tree")
         << get << "rd_items?tag=eq.{tag}&or=(name.eq.a, name.eq.c)&select=name&order=name"
         << QString() << QString() << 200 << R"([{"name":"a"},{"name":"c"}])" << QString()
+        << QString();
+    QTest::newRow("spaces before and after nested trees")
+        << get
+        << "rd_items?tag=eq.{tag}&select=name&order=name&or=(name.eq.a, and (name.eq.b, qty.eq.7) "
+           ", not.or ( name.eq.a, name.eq.b, name.eq.c))"
+        << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"}])" << QString()
         << QString();
     QTest::newRow("spaces after commas in order")
         << get << "rd_items?tag=eq.{tag}&select=name&order=qty.desc, name.desc" << QString()
@@ -346,9 +378,23 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("a path that ends in an index is named by its last key")
         << get << "rc_odd?tag=eq.{tag}&select=data->list->>0::int,data->>0" << QString()
         << QString() << 200 << R"([{"list":10,"data":null}])" << QString() << QString();
+    QTest::newRow("an arrow after ->> reaches the database, which refuses it")
+        << get << "rc_odd?tag=eq.{tag}&select=data->>list->0" << QString() << QString() << 404
+        << "@42883" << QString() << QString();
+    QTest::newRow("a list of spaces is empty")
+        << get << "rd_items?tag=eq.{tag}&id=in.(    )&select=name" << QString() << QString() << 200
+        << "[]" << QString() << QString();
+    QTest::newRow("spaces after a list's parenthesis go, an empty value stays")
+        << get << "rd_items?tag=eq.{tag}&id=in.( ,3,4)&select=name" << QString() << QString() << 400
+        << R"({"code":"22P02","details":null,"hint":null,)"
+           R"("message":"invalid input syntax for type bigint: \"\""})"
+        << QString() << QString();
     QTest::newRow("a lone quote in a list")
         << get << R"(rc_odd?tag=eq.{tag}&first-name=in.(")&select=id)" << QString() << QString()
         << 200 << "[]" << QString() << QString();
+    QTest::newRow("an empty columns list") << QByteArray("POST") << "rd_items?columns="
+                                           << R"({"tag":"{tag}","name":"e"})" << QString() << 400
+                                           << "@PGRST100" << QString() << "a:7 b:7 c:7";
     QTest::newRow("the object media type without +json")
         << get << "rd_items?tag=eq.{tag}&name=eq.a&select=name" << QString()
         << "Accept: application/vnd.pgrst.object" << 200 << R"({"name":"a"})" << QString()
@@ -560,10 +606,70 @@ void RestConventionsTest::bodiesAndRecords_data() {
     QTest::newRow("GET names no unnamed parameter")
         << QByteArray("GET") << "rpc/rx_named?b=1" << QString() << QString() << 404
         << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
-           R"(parameters b, but no matches were found in the schema cache.",)"
+           R"(parameter b, but no matches were found in the schema cache.",)"
            R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
            R"("message":"Could not find the function public.rx_named(b) in the schema cache"})"
         << QString() << QString();
+}
+
+void RestConventionsTest::errorTexts_data() {
+    addColumns();
+    QTest::newRow("a function called without parameters it needs")
+        << QByteArray("GET") << "rpc/rx_named" << QString() << QString() << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named without )"
+           R"(parameters, but no matches were found in the schema cache.",)"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
+           R"("message":"Could not find the function public.rx_named without parameters in the )"
+           R"(schema cache"})"
+        << QString() << QString();
+    QTest::newRow("two arguments no overload takes")
+        << QByteArray("POST") << "rpc/rx_named"
+        << R"({"b":1,"c":2})" << QString() << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
+           R"(parameters b, c or with a single unnamed json/jsonb parameter, but no matches )"
+           R"(were found in the schema cache.","hint":null,)"
+           R"x("message":"Could not find the function public.rx_named(b, c) in the schema cache"})x"
+        << QString() << QString();
+    QTest::newRow("overloads that both take the arguments")
+        << QByteArray("POST") << "rpc/rt_overload"
+        << R"({"x":1})" << QString() << 300
+        << R"({"code":"PGRST203","details":null,"hint":"Try renaming the parameters or the )"
+           R"(function itself in the database so function overloading can be resolved",)"
+           R"("message":"Could not choose the best candidate function between: )"
+           R"x(public.rt_overload(x => integer), public.rt_overload(x => text)"})x"
+        << QString() << QString();
+    QTest::newRow("DELETE on a function")
+        << QByteArray("DELETE") << "rpc/rx_named?a=1" << QString() << QString() << 405
+        << R"({"code":"PGRST101","details":null,"hint":null,)"
+           R"("message":"Cannot use the DELETE method on RPC"})"
+        << QString() << QString();
+    QTest::newRow("a cast to a type that does not exist")
+        << QByteArray("GET") << "rd_items?select=id::nosuchtype&tag=eq.{tag}" << QString()
+        << QString() << 400 << "@42704" << QString() << QString();
+    QTest::newRow("a cast to a type of the catalogue")
+        << QByteArray("GET") << "rd_items?select=name::bytea&tag=eq.{tag}&name=eq.a" << QString()
+        << QString() << 200 << R"([{"name":"\\x61"}])" << QString() << QString();
+    QTest::newRow("a related order on an embed not selected")
+        << QByteArray("GET") << "re_projects?select=name&order=re_clients(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST108","details":null,"hint":"Verify that 're_clients' is included )"
+           R"(in the 'select' query parameter.","message":"'re_clients' is not an embedded )"
+           R"(resource in this request"})"
+        << QString() << QString();
+    QTest::newRow("a related order by the table of an aliased embed")
+        << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
+        << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
+    QTest::newRow("a related order on a to-many embed names its alias")
+        << QByteArray("GET") << "re_clients?select=name,ps:re_projects(name)&order=ps(name)"
+        << QString() << QString() << 400
+        << R"({"code":"PGRST118","details":"'re_clients' and 'ps' do not form a many-to-one or )"
+           R"(one-to-one relationship","hint":null,)"
+           R"("message":"A related order on 'ps' is not possible"})"
+        << QString() << QString();
+}
+
+void RestConventionsTest::errorTexts() {
+    runCase();
 }
 
 void RestConventionsTest::bodiesAndRecords() {
@@ -774,6 +880,142 @@ void RestConventionsTest::partitionedEmbeds() {
     QVERIFY2(r.status == 200, r.body.constData());
     QCOMPARE(compact(r.json()),
              compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));
+}
+
+// Which relation an embed reaches when key columns, constraints or views name it, whether an
+// embed has rows inside a logic tree, and the relationships an ambiguous embed offers.
+QHash<QString, QString> RestConventionsTest::seedEmbedTargets() {
+    const QString tag =
+        QStringLiteral("t") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QHash<QString, QString> vars{{QStringLiteral("tag"), tag}};
+    auto add = [&](const QString& relation, const QJsonObject& row, const QString& name) {
+        const auto r = call("POST", relation + QStringLiteral("?select=id"),
+                            QJsonDocument(row).toJson(QJsonDocument::Compact),
+                            {{"Prefer", "return=representation"}});
+        vars.insert(name, QString::number(r.json()[0][QLatin1String("id")].toInteger()));
+        return vars.value(name).toLongLong();
+    };
+    for (const char* n : {"c1", "c2"}) {
+        const QString name = QString::fromLatin1(n);
+        const qint64 client =
+            add(QStringLiteral("re_clients"),
+                {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), name}}, name);
+        const QString project = QStringLiteral("p") + name.mid(1);
+        const qint64 projectId = add(
+            QStringLiteral("re_projects"),
+            {{QStringLiteral("client_id"), client}, {QStringLiteral("name"), project}}, project);
+        if (name == QLatin1String("c1"))
+            add(QStringLiteral("re_tasks"),
+                {{QStringLiteral("project_id"), projectId},
+                 {QStringLiteral("name"), QStringLiteral("t1")}},
+                QStringLiteral("t1"));
+    }
+    call("POST", QStringLiteral("re_sites"),
+         QJsonDocument(QJsonObject{{QStringLiteral("region"), tag},
+                                   {QStringLiteral("code"), 1},
+                                   {QStringLiteral("name"), QStringLiteral("s1")}})
+             .toJson(QJsonDocument::Compact),
+         {});
+    add(QStringLiteral("re_visits"),
+        {{QStringLiteral("tag"), tag},
+         {QStringLiteral("region"), tag},
+         {QStringLiteral("code"), 1}},
+        QStringLiteral("v1"));
+    return vars;
+}
+
+void RestConventionsTest::embedTargets_data() {
+    QTest::addColumn<QString>("query"); // {tag}, {c1} {c2} {p1} {p2} {v1}: the seeded ids
+    QTest::addColumn<int>("status");
+    // The body as JSON, or for 300 the relationships offered ("cardinality: relationship"),
+    // split by "|", or "hint: " and the hint
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a key column reaches the table it references, not the views showing it")
+        << "re_projects?select=name,client_id(name)&id=in.({p1},{p2})&order=name" << 200
+        << R"([{"name":"p1","client_id":{"name":"c1"}},{"name":"p2","client_id":{"name":"c2"}}])";
+    QTest::newRow("so does the key's constraint")
+        << "re_projects?select=name,re_projects_client_id_fkey(name)&id=eq.{p2}" << 200
+        << R"([{"name":"p2","re_projects_client_id_fkey":{"name":"c2"}}])";
+    QTest::newRow("a view showing the key, when named")
+        << "re_projects?select=name,client_id!re_zeta_projects(name)&id=eq.{p1}" << 200
+        << R"([{"name":"p1","client_id":{"name":"p1"}}])";
+    QTest::newRow("a key's constraint from the side it points at: the rows pointing here")
+        << "re_clients?select=name,re_projects_client_id_fkey(name)&tag=eq.{tag}&order=name" << 200
+        << R"([{"name":"c1","re_projects_client_id_fkey":[{"name":"p1"}]},)"
+           R"({"name":"c2","re_projects_client_id_fkey":[{"name":"p2"}]}])";
+    QTest::newRow("the column one key points at: the rows pointing here")
+        << "re_projects?select=name,id(name)&id=in.({p1},{p2})&order=name" << 200
+        << R"([{"name":"p1","id":[{"name":"t1"}]},{"name":"p2","id":[]}])";
+    QTest::newRow("a filter named like an embed and a column filters the column")
+        << "re_projects?select=name,client_id(name)&client_id=eq.{c2}&id=in.({p1},{p2})" << 200
+        << R"([{"name":"p2","client_id":{"name":"c2"}}])";
+    QTest::newRow("a column several keys point at is ambiguous")
+        << "re_clients?select=name,id(name)&tag=eq.{tag}" << 300
+        << "hint: Try changing 'id' to one of the following: 'id!re_projects', "
+           "'id!re_transfers', 'id!re_transfers'.";
+    QTest::newRow("a composite key through a view to its table")
+        << "re_visits_view?select=id,re_sites(name)&tag=eq.{tag}" << 200
+        << R"([{"id":{v1},"re_sites":{"name":"s1"}}])";
+    QTest::newRow("an embed that has rows, inside a logic tree")
+        << "re_clients?select=name,re_projects(name)&re_projects.name=eq.p1"
+           "&or=(re_projects.not.is.null,name.eq.none)&tag=eq.{tag}"
+        << 200 << R"([{"name":"c1","re_projects":[{"name":"p1"}]}])";
+    QTest::newRow("an embed left empty, or another condition")
+        << "re_clients?select=name,re_projects(name)&re_projects.name=eq.p1"
+           "&or=(re_projects.is.null,name.eq.c1)&tag=eq.{tag}&order=name"
+        << 200 << R"([{"name":"c1","re_projects":[{"name":"p1"}]},{"name":"c2","re_projects":[]}])";
+    QTest::newRow("a view showing a composite key twice is ambiguous")
+        << "re_visits_view?select=id,re_site_twice(name)&tag=eq.{tag}" << 300
+        << "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "re_site_twice(region, code)|"
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "re_site_twice(region, home_code)|"
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "re_site_twice(home_region, code)|"
+           "many-to-one: re_visits_region_code_fkey using re_visits_view(region, code) and "
+           "re_site_twice(home_region, home_code)";
+    QTest::newRow("two keys to one table, the second unique")
+        << "re_transfers?select=id,re_clients(name)" << 300
+        << "many-to-one: re_transfers_from_client_fkey using re_transfers(from_client) and "
+           "re_clients(id)|"
+           "one-to-one: re_transfers_to_client_fkey using re_transfers(to_client) and "
+           "re_clients(id)";
+    QTest::newRow("the same keys from the referenced side")
+        << "re_clients?select=id,re_transfers(id)" << 300
+        << "one-to-many: re_transfers_from_client_fkey using re_clients(id) and "
+           "re_transfers(from_client)|"
+           "one-to-one: re_transfers_to_client_fkey using re_clients(id) and "
+           "re_transfers(to_client)";
+}
+
+void RestConventionsTest::embedTargets() {
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    const QHash<QString, QString> vars = seedEmbedTargets();
+    const auto r = call("GET", fill(query, vars), {}, {});
+    QVERIFY2(r.status == status, r.body.constData());
+    if (status != 300) {
+        QCOMPARE(
+            compact(r.json()),
+            compact(
+                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+        return;
+    }
+    QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("PGRST201"));
+    if (expected.startsWith(QLatin1String("hint: "))) {
+        QCOMPARE(r.json()[QLatin1String("hint")].toString(), expected.mid(6));
+        return;
+    }
+    QStringList offered;
+    for (const QJsonValue& d : r.json()[QLatin1String("details")].toArray())
+        offered.append(d[QLatin1String("cardinality")].toString() + QStringLiteral(": ") +
+                       d[QLatin1String("relationship")].toString());
+    QStringList wanted = expected.split(QLatin1Char('|'));
+    offered.sort();
+    wanted.sort();
+    QCOMPARE(offered, wanted);
 }
 
 QTEST_GUILESS_MAIN(RestConventionsTest)

@@ -9,7 +9,8 @@
 #include <memory>
 
 // Write answers (ranges, statuses, headers), PUT and PATCH bodies, calling conventions of
-// functions and the query grammar, each against rows of its own tag.
+// functions, the query grammar and which relation an embed reaches, each against rows of its
+// own tag.
 class RestConventionsTest : public QObject {
     Q_OBJECT
 
@@ -23,6 +24,9 @@ private:
                                          const halvio::test::RawHttp::Headers& headers);
     // Rows a, b, c in rd_items and one rc_odd row under a new tag; placeholders to fill in.
     QHash<QString, QString> seed();
+    // Clients c1, c2 with projects p1, p2 (a task t1 of p1) and a site with a visit v1, under
+    // a new tag; the placeholders of their ids.
+    QHash<QString, QString> seedEmbedTargets();
     static void addColumns();
     void runCase();
 
@@ -50,6 +54,9 @@ private Q_SLOTS:
     void hints_data();
     void hints();
 
+    void errorTexts_data();
+    void errorTexts();
+
     void bodiesAndRecords_data();
     void bodiesAndRecords();
 
@@ -58,4 +65,7 @@ private Q_SLOTS:
 
     void partitionedEmbeds_data();
     void partitionedEmbeds();
+
+    void embedTargets_data();
+    void embedTargets();
 };

@@ -226,7 +226,15 @@ void RestDialectTest::selfReference_data() {
            "name&name=eq.root"
         << 200
         << R"([{"name":"root","kids":[{"name":"child1","kids":[{"name":"grandchild"}]},{"name":"child2","kids":[]}]}])";
-    QTest::newRow("no hint is ambiguous") << "select=name,rd_nodes(name)" << 300 << "PGRST201";
+    QTest::newRow("the table alone: the rows below")
+        << "select=name,rd_nodes(name)&rd_nodes.order=name&name=in.(root,grandchild)&order=name"
+        << 200
+        << R"([{"name":"grandchild","rd_nodes":[]},)"
+           R"({"name":"root","rd_nodes":[{"name":"child1"},{"name":"child2"}]}])";
+    QTest::newRow("the table alone, nested")
+        << "select=name,rd_nodes(name,rd_nodes(name))&rd_nodes.order=name&name=eq.root" << 200
+        << R"([{"name":"root","rd_nodes":[{"name":"child1","rd_nodes":[{"name":"grandchild"}]},)"
+           R"({"name":"child2","rd_nodes":[]}]}])";
 }
 
 void RestDialectTest::selfReference() {

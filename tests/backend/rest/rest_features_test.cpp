@@ -364,6 +364,9 @@ void RestFeaturesTest::columnForms_data() {
     QTest::newRow("full-text search on jsonb")
         << get << mine("rf_people?select=name&info=wfts(english).cat") << none << none << 200
         << R"([{"name":"b"}])" << QByteArray();
+    QTest::newRow("full-text search on a document vector of a domain")
+        << get << mine("re_people_words?select=name&words=fts.cat") << none << none << 200
+        << R"([{"name":"a"}])" << QByteArray();
     QTest::newRow("full-text search on a jsonb path, negated")
         << get << mine("rf_people?select=name&info->>about=not.fts.quick&order=name") << none
         << none << 200 << R"([{"name":"b"}])" << QByteArray();
@@ -400,6 +403,14 @@ void RestFeaturesTest::callingConventions_data() {
         << get << "rpc/rf_sum?v=4&v=5" << none << none << 200 << "9" << QByteArray();
     QTest::newRow("variadic by one GET argument")
         << get << "rpc/rf_sum?v=4" << none << none << 200 << "4" << QByteArray();
+    QTest::newRow("variadic by repeated form fields")
+        << post << "rpc/rf_sum"
+        << "v=1&v=2&v=4"
+        << "Content-Type: application/x-www-form-urlencoded" << 200 << "7" << QByteArray();
+    QTest::newRow("variadic by one form field")
+        << post << "rpc/rf_sum"
+        << "v=5"
+        << "Content-Type: application/x-www-form-urlencoded" << 200 << "5" << QByteArray();
     QTest::newRow("params=single-object passes the body whole")
         << post << "rpc/rf_keys"
         << R"({"b":1,"a":2})"

@@ -458,11 +458,11 @@ void RestTest::writes() {
     QCOMPARE(r.status, 400);
     QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("23502"));
 
-    // Upsert: merge updates the existing row, ignore leaves it.
+    // Upsert: merge updates the existing row (200: nothing new), ignore leaves it.
     r = call("POST", QStringLiteral("rt_profiles?on_conflict=id&select=username,age"), m_a,
              R"({"id":"{A}","username":"a_{tag}","age":31})",
              {{"Prefer", "resolution=merge-duplicates, return=representation"}});
-    QVERIFY2(r.status == 201, r.body.constData());
+    QVERIFY2(r.status == 200, r.body.constData());
     QCOMPARE(r.json()[0][QLatin1String("age")].toInt(), 31);
     r = call("POST", QStringLiteral("rt_profiles?select=age"), m_a,
              R"({"id":"{A}","username":"a_{tag}","age":99})",
@@ -515,7 +515,7 @@ void RestTest::writes() {
     r = call("DELETE", QStringLiteral("rt_comments?body=in.(b1,b2)&user_id=eq.{A}"), m_a, {},
              {{"Prefer", "count=exact"}});
     QCOMPARE(r.status, 204);
-    QCOMPARE(r.header("content-range"), QByteArray("0-1/2"));
+    QCOMPARE(r.header("content-range"), QByteArray("*/2"));
 
     // A row the caller may write but not read: fine without a representation, refused with.
     r = call("POST", QStringLiteral("rt_reports"), m_c, R"({"reason":"spam"})");
@@ -547,7 +547,7 @@ void RestTest::rowLevelSecurity() {
     QCOMPARE(r.header("content-range"), QByteArray("*/0"));
     r = call("DELETE", QStringLiteral("rt_comments?post_id=eq.{p1}"), m_b, {},
              {{"Prefer", "count=exact"}});
-    QCOMPARE(r.header("content-range"), QByteArray("0-0/1")); // only B's own comment
+    QCOMPARE(r.header("content-range"), QByteArray("*/1")); // only B's own comment
     call("POST", QStringLiteral("rt_comments"), QStringLiteral("service"),
          R"({"post_id":{p1},"user_id":"{B}","body":"nice","kind":"text"})");
     // ... nor writes rows in A's name, nor moves its own row to A.

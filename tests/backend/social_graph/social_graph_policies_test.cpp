@@ -427,6 +427,19 @@ void SocialGraphPoliciesTest::blockedPairsAreHiddenFromEachOther() {
     const QJsonArray blocked = rpc(*t.asker, u"get_my_blocked_users"_s).toArray();
     QCOMPARE(blocked.size(), 1);
     QCOMPARE(blocked.first().toObject().value(u"blocked_user_id"_s).toString(), b);
+    // The list's fallback read embeds the blocked person's profile by the pair's own column
+    // (the profile itself stays hidden across the block).
+    const auto pairs =
+        await((*t.asker)
+                  ->from(u"blocks"_s)
+                  .select(u"blocked_user_id,profiles:blocked_user_id(name,avatar_url)"_s)
+                  .eq(u"user_id"_s, a)
+                  .execute());
+    QVERIFY2(pairs.ok(), qPrintable(pairs.describe()));
+    QCOMPARE(pairs.value->data.toArray().size(), 1);
+    const QJsonObject pair = pairs.value->data.toArray().first().toObject();
+    QCOMPARE(pair.value(u"blocked_user_id"_s).toString(), b);
+    QVERIFY(pair.contains(u"profiles"_s));
     // A second block of the same pair is refused as a duplicate, and one delete lifts it.
     QVERIFY(!await((*t.asker)
                        ->from(u"blocks"_s)
