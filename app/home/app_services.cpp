@@ -962,7 +962,7 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
         FollowRequestService* follows = m_follows.get();
         SocialGraphApi* social = m_socialGraph.get();
         options.canMessageUser = [follows](QString userId) {
-            return follows->canMessageUser(std::move(userId));
+            return follows->askCanMessageUser(std::move(userId));
         };
         options.isBlockedByCurrentUser = [social](QString userId) {
             return social->isBlockedByCurrentUser(std::move(userId));

@@ -235,6 +235,13 @@ QCoro::Task<bool> FollowRequestService::canMessageUser(QString recipientId) {
     co_return co_await permission(u"can_message_user"_s, u"p_recipient_id"_s, recipientId);
 }
 
+QCoro::Task<bool> FollowRequestService::askCanMessageUser(QString recipientId) {
+    const supabase::RpcArguments arguments =
+        supabase::RpcArguments().add(u"p_recipient_id"_s, recipientId);
+    const auto response = co_await m_requests->rpc(u"can_message_user"_s, arguments);
+    co_return response.data.isBool() && response.data.toBool();
+}
+
 QCoro::Task<bool> FollowRequestService::canCommentOnAnyPost(QString postAuthorId) {
     co_return co_await permission(u"can_comment_on_any_post"_s, u"p_post_author_id"_s,
                                   postAuthorId);

@@ -53,6 +53,9 @@ public:
     QCoro::Task<QString> getFollowStatus(QString userId);
     // Fail closed: false on any failure.
     QCoro::Task<bool> canMessageUser(QString recipientId);
+    // The backend's answer; throws when the question got none (no connection, a server fault),
+    // so a check that never ran is not read as a refusal.
+    QCoro::Task<bool> askCanMessageUser(QString recipientId);
     QCoro::Task<bool> canCommentOnAnyPost(QString postAuthorId);
     QCoro::Task<FollowStats> getUserFollowStats(QString userId);
 
