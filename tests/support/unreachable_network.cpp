@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace halvio::test {
 
@@ -37,6 +38,10 @@ void UnreachableNetwork::relay(QTcpSocket* client) {
     // The backend has done the work once it answers: the answer never reaches the client.
     connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
         upstream->readAll();
+        if (m_holdAnswers) {
+            m_kept.append(qMakePair(QPointer<QTcpSocket>(client), QPointer<QTcpSocket>(upstream)));
+            return;
+        }
         ++m_dropped;
         upstream->abort();
         client->abort();
@@ -55,6 +60,21 @@ void UnreachableNetwork::setMode(Mode mode, QString path, bool writesOnly) {
             if (socket)
                 socket->abort();
         m_held.clear();
+    }
+}
+
+void UnreachableNetwork::holdAnswers(bool hold) {
+    m_holdAnswers = hold;
+    if (hold)
+        return;
+    for (const auto& [client, upstream] : std::exchange(m_kept, {})) {
+        ++m_dropped;
+        if (upstream)
+            upstream->abort();
+        if (client) {
+            client->abort();
+            client->deleteLater();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
@@ -30,6 +31,9 @@ public:
     // `writesOnly`: reads (GET, HEAD) pass whatever the mode.
     void setMode(Mode mode, QString path = {}, bool writesOnly = false);
     Mode mode() const { return m_mode; }
+    // While held, `AnswerLost` keeps the answers back (the request stays on its way); let go,
+    // the kept ones are dropped and their connections cut.
+    void holdAnswers(bool hold);
     // Answers the relay has dropped so far.
     int answersDropped() const { return m_dropped; }
 
@@ -49,6 +53,8 @@ private:
     QString m_upstreamHost;
     int m_upstreamPort = 0;
     int m_dropped = 0;
+    bool m_holdAnswers = false;
+    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_kept;
 };
 
 } // namespace halvio::test

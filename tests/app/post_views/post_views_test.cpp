@@ -11,6 +11,7 @@
 #include "app/media/chat_directory.h"
 #include "app/media/media_api.h"
 #include "app/media/send_in_chat_dialog.h"
+#include "app/offline/offline_queue_service.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -38,6 +39,7 @@
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -206,10 +208,10 @@ private Q_SLOTS:
         QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
         QVERIFY(waitFor([&] { return viewsHasPending(screen->comments()); }));
         QVERIFY(screen->composer()->text().isEmpty());
-        QCOMPARE(screen->post().commentsCount, 1);
         QVERIFY(ended(finished));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(screen->post().commentsCount, 1);
 
         // The stored copy takes the pending one's place, once.
         QVERIFY(waitFor(
@@ -277,6 +279,93 @@ private Q_SLOTS:
         QVERIFY(waitFor(
             [&] { return findByText(window.get(), u"Failed to add comment"_s) != nullptr; }));
         QCOMPARE(backendComments(postId, text).size(), 0);
+    }
+
+    // The backend stores the comment but its answer is cut: until then the copy says it is
+    // sending, never "posted"; the text comes back, stays for a page opened again, and the next
+    // press finds it stored instead of storing it twice.
+    void aCommentWhoseAnswerIsLostIsStoredOnce() {
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور والرد يضيع"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        network.setMode(halvio::test::UnreachableNetwork::Mode::AnswerLost, u"/rest/v1/comments"_s,
+                        true);
+        network.holdAnswers(true);
+        const QString text = u"حفظ ولم يصل الجواب"_s;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return findByText(screen, u"جاري الإرسال..."_s) != nullptr; }));
+        QVERIFY(viewsHasPending(screen->comments()));
+        QVERIFY(!findByText(screen->commentList(), u"الآن"_s));
+        QVERIFY(waitFor([&] { return backendComments(postId, text).size() == 1; }, 20000));
+        network.holdAnswers(false);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(screen->composer()->text(), text);
+
+        // Opened again, as after a restart: the text is back and goes under the same id.
+        delete screen;
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QCOMPARE(screen->composer()->text(), text);
+        QSignalSpy again(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(ended(again));
+        QCOMPARE(again.first().first().toBool(), true);
+        QCOMPARE(backendComments(postId, text).size(), 1);
+        QVERIFY(waitFor([&] { return viewsStoredWithText(screen->comments(), text) == 1; }, 15000));
+        delete screen;
+        screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(screen->composer()->text().isEmpty());
+    }
+
+    // The page closed while its comment was on the way and the answer never came: the comment
+    // goes to the replay queue under its id, and the queue's replay leaves it stored once.
+    void aCommentLeftByItsPageIsQueued() {
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور تغلق صفحته"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        // The queue is the signed-in user's: the program's client is this reader's.
+        halvio::supabase::SupabaseClient* before = halvio::supabase::SupabaseClient::instance();
+        halvio::supabase::SupabaseClient::setInstance(&alice->client->client());
+        const auto restore =
+            qScopeGuard([before] { halvio::supabase::SupabaseClient::setInstance(before); });
+        halvio::OfflineQueueService& queue = halvio::OfflineQueueService::instance();
+        queue._setAll({});
+        network.setMode(halvio::test::UnreachableNetwork::Mode::AnswerLost, u"/rest/v1/comments"_s,
+                        true);
+        network.holdAnswers(true);
+        const QString text = u"تعليق صفحته أغلقت"_s;
+        screen->composer()->setText(text);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return backendComments(postId, text).size() == 1; }, 20000));
+        delete screen;
+        network.holdAnswers(false);
+        QVERIFY(waitFor([&] { return queue.getAll().size() == 1; }, 30000));
+
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        QVERIFY(await(queue.flushPending()).ok());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(backendComments(postId, text).size(), 1);
+        // Opened again, the field is empty: the queue took the comment.
+        screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(screen->composer()->text().isEmpty());
     }
 
     void thePostsCommentPermissionIsHeld_data() {
@@ -710,10 +799,22 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<ViewsReader> reader(const QString& tag) {
+    // `network`, when given, carries the reader's requests (a test's cut connection).
+    std::unique_ptr<ViewsReader> reader(const QString& tag,
+                                        QNetworkAccessManager* network = nullptr) {
         auto made = std::make_unique<ViewsReader>();
         QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
-        made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
+        const BackendHarness::User user = harness.createUser(tag, metadata);
+        if (network) {
+            halvio::supabase::SupabaseClientOptions options = harness.clientOptions();
+            options.networkAccessManager = network;
+            auto client = harness.makeClient(options);
+            QString failure = halvio::test::signInClient(*client, user);
+            made->client =
+                std::make_unique<SignedInClient>(user, std::move(client), std::move(failure));
+        } else {
+            made->client = std::make_unique<SignedInClient>(harness, user);
+        }
         if (made->client->ok()) {
             made->root = halvio::AppServices::forClient(made->client->client());
             made->context = &made->root->postViews();
