@@ -41,7 +41,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1057,17 +1056,9 @@ void ChatPage::restoreUnsentText() {
 }
 
 void ChatPage::onComposerTextChanged(const QString& text) {
-    // A kept text follows the composer: emptied, it is discarded; changed, it is a new message.
-    const QString me = _myId();
-    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(me, unsentPlace());
-    if (!kept || kept->text == text.trimmed())
-        return;
-    m_retryWhenOnline = false;
-    if (text.trimmed().isEmpty())
-        UnsentTexts::forget(me, unsentPlace());
-    else
-        UnsentTexts::keep(me, unsentPlace(),
-                          {text.trimmed(), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    // A kept text changed by the user is no longer the one whose send failed.
+    if (UnsentTexts::follow(_myId(), unsentPlace(), text))
+        m_retryWhenOnline = false;
 }
 
 QCoro::Task<> ChatPage::_sendQuickLike() {

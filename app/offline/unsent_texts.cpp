@@ -59,6 +59,18 @@ void UnsentTexts::forget(const QString& userId, const QString& place, const QStr
     box().put(kKey, all);
 }
 
+bool UnsentTexts::follow(const QString& userId, const QString& place, const QString& text) {
+    const std::optional<Entry> kept = read(userId, place);
+    const QString now = text.trimmed();
+    if (!kept || kept->text == now)
+        return false;
+    if (now.isEmpty())
+        forget(userId, place);
+    else
+        keep(userId, place, {now, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    return true;
+}
+
 QString UnsentTexts::rowIdFor(const QString& userId, const QString& place, const QString& text) {
     const std::optional<Entry> kept = read(userId, place);
     if (kept && kept->text == text)

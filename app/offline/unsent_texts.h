@@ -24,6 +24,10 @@ public:
     // Forgets the place's entry; with `rowId`, only when the entry is still that send's.
     static void forget(const QString& userId, const QString& place, const QString& rowId = {});
 
+    // Keeps the place's entry in step with its composer's `text`: emptied, the entry is
+    // discarded; changed, it is another message under a new id. True when the entry changed.
+    static bool follow(const QString& userId, const QString& place, const QString& text);
+
     // The id for sending `text` at `place`: the kept one when the text is the kept text, else
     // a new one (kept with the text).
     static QString rowIdFor(const QString& userId, const QString& place, const QString& text);

@@ -534,19 +534,8 @@ QString PostFullViewScreen::unsentPlace() const {
 
 void PostFullViewScreen::followUnsentText() {
     // While a send runs the field is the user's next comment; the kept text is the one sent.
-    if (m_sending)
-        return;
-    const QString me = readerId();
-    const QString text = m_composer->text().trimmed();
-    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(me, unsentPlace());
-    if (!kept || kept->text == text)
-        return;
-    // Emptied, it is discarded; changed, it is another comment.
-    if (text.isEmpty())
-        UnsentTexts::forget(me, unsentPlace());
-    else
-        UnsentTexts::keep(me, unsentPlace(),
-                          {text, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    if (!m_sending)
+        UnsentTexts::follow(readerId(), unsentPlace(), m_composer->text());
 }
 
 QCoro::Task<> PostFullViewScreen::_addComment() {

@@ -161,19 +161,9 @@ void CommentsSheet::restoreUnsentText() {
 }
 
 void CommentsSheet::followUnsentText() {
-    if (_isSending)
-        return;
-    const QString me = m_api->currentUserId().value_or(QString());
-    const QString text = m_field->toPlainText().trimmed();
-    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(me, unsentPlace());
-    if (!kept || kept->text == text)
-        return;
-    // Emptied, it is discarded; changed, it is another comment.
-    if (text.isEmpty())
-        UnsentTexts::forget(me, unsentPlace());
-    else
-        UnsentTexts::keep(me, unsentPlace(),
-                          {text, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    if (!_isSending)
+        UnsentTexts::follow(m_api->currentUserId().value_or(QString()), unsentPlace(),
+                            m_field->toPlainText());
 }
 
 CommentsSheet::~CommentsSheet() = default;

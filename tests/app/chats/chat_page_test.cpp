@@ -64,6 +64,13 @@ class ChatPageTest : public QObject {
         auto o = await(a.api->getOrCreateChat(b.id()));
         return o.ok() ? o.value.value_or(QString()) : QString();
     }
+    // The messages of the chat with this text, as the backend has them.
+    static int storedTexts(Side& reader, const QString& chatId, const QString& text) {
+        int n = 0;
+        for (const Message& m : await(reader.api->fetchMessages(chatId, 80)).valueOr())
+            n += m.content == text ? 1 : 0;
+        return n;
+    }
     static void shoot(QWidget* w, const QString& name,
                       const QList<int>& widths = {500, 900, 1400}) {
         test::shootChat(w, name, widths);
@@ -228,12 +235,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return a.snack() == kOffline; }, 30000));
         QVERIFY(network.answersDropped() >= 1);
         QCOMPARE(a.input(), u"وصلت ولم يصل الرد"_s);
-        const auto stored = [&] {
-            int n = 0;
-            for (const Message& m : await(b.api->fetchMessages(chatId, 80)).valueOr())
-                n += m.content == u"وصلت ولم يصل الرد"_s ? 1 : 0;
-            return n;
-        };
+        const auto stored = [&] { return storedTexts(b, chatId, u"وصلت ولم يصل الرد"_s); };
         QCOMPARE(stored(), 1);
         network.setMode(test::UnreachableNetwork::Mode::Answering);
         clearSnackBars(a.window.get());
@@ -256,12 +258,7 @@ private Q_SLOTS:
         QVERIFY(!chatId.isEmpty());
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
-        const auto stored = [&](const QString& text) {
-            int n = 0;
-            for (const Message& m : await(b.api->fetchMessages(chatId, 80)).valueOr())
-                n += m.content == text ? 1 : 0;
-            return n;
-        };
+        const auto stored = [&](const QString& text) { return storedTexts(b, chatId, text); };
         network.setMode(test::UnreachableNetwork::Mode::Refused, u"/rest/v1/rpc/"_s);
         a.type(u"بلا فحص"_s);
         a.send();
