@@ -568,7 +568,7 @@ AppServices::AppServices(Options options)
     views.media = m_media.get();
     if (facade)
         views.canCommentOnAnyPost = [follows = m_follows.get()](QString authorId) {
-            return follows->canCommentOnAnyPost(std::move(authorId));
+            return follows->askCanCommentOnAnyPost(std::move(authorId));
         };
     else
         views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {

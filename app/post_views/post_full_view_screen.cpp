@@ -510,22 +510,16 @@ void PostFullViewScreen::_removeCommentFromList(const QString& id) {
 }
 
 QCoro::Task<bool> PostFullViewScreen::_canComment() {
-    QPointer self{this};
-    try {
-        const QString me = readerId();
-        const std::optional<bool> right = PostViewRules::commentRight(_post, me);
-        if (right)
-            co_return *right;
-        if (!m_context.canCommentOnAnyPost)
-            co_return false;
-        const QString author = _post.userId;
-        QCoro::Task<bool> ask = m_context.canCommentOnAnyPost(author);
-        const bool allowed = co_await std::move(ask);
-        co_return allowed;
-    } catch (const std::exception& e) {
-        qCDebug(lcFullView) << "comment permission test failed:" << ErrorUtils::errorText(e);
+    const QString me = readerId();
+    const std::optional<bool> right = PostViewRules::commentRight(_post, me);
+    if (right)
+        co_return *right;
+    if (!m_context.canCommentOnAnyPost)
         co_return false;
-    }
+    const QString author = _post.userId;
+    QCoro::Task<bool> ask = m_context.canCommentOnAnyPost(author);
+    const bool allowed = co_await std::move(ask);
+    co_return allowed;
 }
 
 QString PostFullViewScreen::unsentPlace() const {
@@ -552,14 +546,28 @@ QCoro::Task<> PostFullViewScreen::_addComment() {
     const QString place = unsentPlace();
     const QString rowId = UnsentTexts::rowIdFor(me, place, text);
 
-    QCoro::Task<bool> test = _canComment();
-    const bool allowed = co_await std::move(test);
+    bool allowed = false;
+    std::exception_ptr unanswered;
+    try {
+        QCoro::Task<bool> test = _canComment();
+        allowed = co_await std::move(test);
+    } catch (...) {
+        unanswered = std::current_exception();
+    }
     if (!self)
         co_return;
     if (!allowed) {
         m_sending = false;
         refreshSendButton();
-        showSnackBar(this, u"Comment is not allowed for this post"_s);
+        // A check that got no answer is no refusal; the text stays for another try.
+        if (unanswered) {
+            qCDebug(lcFullView) << "comment permission test failed:"
+                                << ErrorUtils::errorText(unanswered);
+            showSnackBar(this,
+                         ErrorUtils::userFriendlyMessage(unanswered, u"Failed to add comment"_s));
+        } else {
+            showSnackBar(this, u"Comment is not allowed for this post"_s);
+        }
         Q_EMIT commentSendFinished(false);
         co_return;
     }

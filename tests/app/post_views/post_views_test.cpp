@@ -313,14 +313,8 @@ private Q_SLOTS:
         // Opened again, as after a restart: the text is back and goes under the same id.
         delete screen;
         network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
-        screen = openFullView(*window, *alice, postId);
+        screen = sendKeptTextAgain(*window, *alice, postId, text);
         QVERIFY(screen);
-        QCOMPARE(screen->composer()->text(), text);
-        QSignalSpy again(screen, &PostFullViewScreen::commentSendFinished);
-        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
-        QVERIFY(ended(again));
-        QCOMPARE(again.first().first().toBool(), true);
-        QCOMPARE(backendComments(postId, text).size(), 1);
         QVERIFY(waitFor([&] { return viewsStoredWithText(screen->comments(), text) == 1; }, 15000));
         delete screen;
         screen = openFullView(*window, *alice, postId);
@@ -388,12 +382,7 @@ private Q_SLOTS:
             insertPost(author->id(), u"منشور بإذن"_s, {{u"comment_permission"_s, permission}});
         QVERIFY(!postId.isEmpty());
         if (follows)
-            QVERIFY(!harness
-                         .adminRest("POST", u"/rest/v1/follows"_s,
-                                    QJsonObject{{u"follower_id"_s, alice->id()},
-                                                {u"following_id"_s, author->id()},
-                                                {u"status"_s, u"accepted"_s}})
-                         .isNull());
+            QVERIFY(follow(alice->id(), author->id()));
         auto window = mainWindow(900);
         PostFullViewScreen* screen = openFullView(*window, *alice, postId);
         QVERIFY(screen);
@@ -429,6 +418,49 @@ private Q_SLOTS:
             auto direct = await(insert.execute());
             QCOMPARE(direct.ok(), allowed);
         }
+    }
+
+    // The followers-only check gets no answer: the page says the connection is down, never that
+    // commenting is refused; the text stays, for this page and the next, and goes once the
+    // backend answers again.
+    void aPermissionCheckWithoutAnswerIsNoRefusal_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("connection refused") << int(halvio::test::UnreachableNetwork::Mode::Refused);
+        QTest::newRow("answer cut") << int(halvio::test::UnreachableNetwork::Mode::AnswerLost);
+    }
+    void aPermissionCheckWithoutAnswerIsNoRefusal() {
+        QFETCH(int, mode);
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور للمتابعين"_s,
+                                          {{u"comment_permission"_s, u"followers"_s}});
+        QVERIFY(!postId.isEmpty());
+        QVERIFY(follow(alice->id(), author->id()));
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        network.setMode(halvio::test::UnreachableNetwork::Mode(mode), u"/rest/v1/follows"_s);
+
+        const QString text = u"تعليق والفحص بلا جواب"_s;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(waitFor([&] {
+            return findByText(window.get(),
+                              u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s) !=
+                   nullptr;
+        }));
+        QVERIFY(!findByText(window.get(), u"Comment is not allowed for this post"_s));
+        QCOMPARE(screen->composer()->text(), text);
+        QVERIFY(!viewsHasPending(screen->comments()));
+
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        delete screen;
+        QVERIFY(sendKeptTextAgain(*window, *alice, postId, text));
     }
 
     void thePostRouteOpensTheDetailPage_data() {
@@ -821,6 +853,15 @@ private:
         }
         return made;
     }
+    // An accepted follow, written as the backend's service.
+    bool follow(const QString& followerId, const QString& followingId) {
+        return !harness
+                    .adminRest("POST", u"/rest/v1/follows"_s,
+                               QJsonObject{{u"follower_id"_s, followerId},
+                                           {u"following_id"_s, followingId},
+                                           {u"status"_s, u"accepted"_s}})
+                    .isNull();
+    }
     QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
         extra.insert(u"user_id"_s, authorId);
         extra.insert(u"content"_s, content);
@@ -856,6 +897,20 @@ private:
         return window;
     }
     // The screen over the window, its first tree shown.
+    // The page opened again, as after a restart: the kept text is in its field and one press
+    // stores it once. The page, or null when any of that failed.
+    PostFullViewScreen* sendKeptTextAgain(QMainWindow& window, ViewsReader& who,
+                                          const QString& postId, const QString& text) {
+        PostFullViewScreen* screen = openFullView(window, who, postId);
+        if (!screen || screen->composer()->text() != text)
+            return nullptr;
+        QSignalSpy again(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        if (!ended(again) || !again.first().first().toBool() ||
+            backendComments(postId, text).size() != 1)
+            return nullptr;
+        return screen;
+    }
     PostFullViewScreen* openFullView(QMainWindow& window, ViewsReader& who, const QString& postId,
                                      PostFullViewScreen::PostUpdated onUpdated = {}) {
         auto loaded = await(who.context->cards->posts->reads.getPostByIdWithReactions(postId));
