@@ -17,6 +17,8 @@
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
+#include "app/offline/offline_service.h"
+#include "app/offline/unsent_texts.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
@@ -159,6 +161,15 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_replyBar->hide();
     root->addWidget(m_replyBar);
     buildBottom(root);
+    restoreUnsentText();
+    OfflineService::instance().isOffline.listen(this, [this](bool offline) {
+        if (offline || !m_retryWhenOnline || _editingMessage)
+            return;
+        // Only the text whose send failed, as it still stands in the composer.
+        const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
+        if (kept && kept->text == m_input->text().trimmed())
+            spawn(_sendText(), u"send text again"_s);
+    });
 
     AppTheme::onThemeChange(this, [this] { applyTheme(); });
     m_markBackoff.setSingleShot(true);
@@ -398,6 +409,7 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
         m_send->setVisible(!empty);
         m_like->setVisible(empty);
         _removeComposerOverlay();
+        onComposerTextChanged(text);
     });
     m_input->installEventFilter(this);
     // Only the user's own edits tell the other member.
@@ -948,6 +960,12 @@ QCoro::Task<> ChatPage::_sendText() {
     }
     const std::optional<Message> editing = _editingMessage;
     const std::optional<Message> replying = _replyingTo;
+    m_retryWhenOnline = false;
+    // Kept before anything is asked: a kill from here on leaves the text for the next open, and
+    // every try of it goes under the same id.
+    const QString me = _myId();
+    const QString place = unsentPlace();
+    const QString rowId = editing ? QString() : UnsentTexts::rowIdFor(me, place, text);
     // An edit of an own message needs no permission.
     if (!editing) {
         const bool allowed = co_await mayWriteNow();
@@ -967,16 +985,20 @@ QCoro::Task<> ChatPage::_sendText() {
             pendingId = _newPendingLocalMessageId();
             _addPendingLocalMessage(
                 _buildPendingLocalMessage(text, pendingId, MediaType::Text, replying->id));
-            co_await m_options.api->sendReply(m_chatId, text, replying->id);
+            co_await m_options.api->sendReply(m_chatId, text, replying->id, rowId);
+            UnsentTexts::forget(me, place, rowId);
             if (!self)
                 co_return;
+            dropPendingIfListed(pendingId, rowId);
             setReplyingTo(std::nullopt);
         } else {
             pendingId = _newPendingLocalMessageId();
             _addPendingLocalMessage(_buildPendingLocalMessage(text, pendingId, MediaType::Text));
-            co_await m_options.api->sendMessage(m_chatId, text, MediaType::Text);
+            co_await m_options.api->sendMessageAs(rowId, m_chatId, text, MediaType::Text);
+            UnsentTexts::forget(me, place, rowId);
             if (!self)
                 co_return;
+            dropPendingIfListed(pendingId, rowId);
         }
         // The text goes once it is stored, unless the user typed on meanwhile.
         if (m_input->text().trimmed() == text)
@@ -988,6 +1010,7 @@ QCoro::Task<> ChatPage::_sendText() {
         qCDebug(lcChats) << "SEND TEXT ERROR →" << ErrorUtils::errorText(e);
         if (!pendingId.isEmpty())
             _removePendingLocalMessage(pendingId);
+        m_retryWhenOnline = !editing && ErrorUtils::isNetworkError(&e);
         showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
     }
 }
@@ -995,11 +1018,47 @@ QCoro::Task<> ChatPage::_sendText() {
 QCoro::Task<bool> ChatPage::mayWriteNow() {
     QPointer self{this};
     bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
+    try {
+        if (m_options.canMessageUser)
+            allowed = co_await m_options.canMessageUser(m_otherUserId);
+    } catch (const std::exception& e) {
+        // No answer is no refusal.
+        if (self) {
+            m_retryWhenOnline = ErrorUtils::isNetworkError(&e);
+            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
+        }
+        co_return false;
+    }
     if (self && !allowed)
         showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
     co_return allowed;
+}
+
+void ChatPage::dropPendingIfListed(const QString& pendingId, const QString& rowId) {
+    // A try again of a message stored long ago: the list has the stored copy already, and no
+    // arrival will take the pending copy's place.
+    for (const Message& m : std::as_const(_messages)) {
+        if (m.id == rowId && !_pendingLocalIds.contains(m.id)) {
+            _removePendingLocalMessage(pendingId);
+            return;
+        }
+    }
+}
+
+QString ChatPage::unsentPlace() const {
+    return u"chat:"_s + m_chatId;
+}
+
+void ChatPage::restoreUnsentText() {
+    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
+    if (kept && m_input->text().trimmed().isEmpty())
+        m_input->setText(kept->text);
+}
+
+void ChatPage::onComposerTextChanged(const QString& text) {
+    // A kept text changed by the user is no longer the one whose send failed.
+    if (UnsentTexts::follow(_myId(), unsentPlace(), text))
+        m_retryWhenOnline = false;
 }
 
 QCoro::Task<> ChatPage::_sendQuickLike() {

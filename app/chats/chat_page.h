@@ -52,6 +52,7 @@ public:
         ChatsApi* api = nullptr;            // required
         ChatThemeService* themes = nullptr; // null: no chat theme
         // Whether the signed-in user may write to the user; false on any error.
+        // Throws when the check could not run: that is no refusal.
         std::function<QCoro::Task<bool>(QString)> canMessageUser;
         std::function<QCoro::Task<bool>(QString)> isBlockedByCurrentUser;
         std::function<QCoro::Task<bool>(QString)> isBlockedByOtherUser;
@@ -212,8 +213,14 @@ private:
 
     QCoro::Task<> _sendText();
     QCoro::Task<> _sendQuickLike();
-    // Whether the other member takes messages from the user now; says so when not.
+    // Whether the other member takes messages from the user now; says so when not, and says
+    // the connection is down when the check could not run.
     QCoro::Task<bool> mayWriteNow();
+    // Where the unsent text of this chat is kept.
+    QString unsentPlace() const;
+    void restoreUnsentText();
+    void dropPendingIfListed(const QString& pendingId, const QString& rowId);
+    void onComposerTextChanged(const QString& text);
     void _setupTypingChannel();
     void _sendTyping();
     void _onTyping(const QJsonObject& message);
@@ -314,6 +321,9 @@ private:
     VoiceNoteRecorder* m_voice = nullptr;
     QLabel* m_recordingClock = nullptr;
     QPointer<QWidget> m_themePicker;
+    // The last text send failed for want of a connection: it goes again when the connection
+    // comes back.
+    bool m_retryWhenOnline = false;
 };
 
 } // namespace halvio

@@ -131,8 +131,15 @@ void ChatPage::_removeComposerOverlay() {
 QCoro::Task<bool> ChatPage::mayAttach(bool followRefusal) {
     QPointer self{this};
     bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
+    try {
+        if (m_options.canMessageUser)
+            allowed = co_await m_options.canMessageUser(m_otherUserId);
+    } catch (const std::exception& e) {
+        // No answer is no refusal.
+        if (self)
+            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
+        co_return false;
+    }
     if (self && !allowed) {
         // Pictures and stickers word the refusal as a follow request on red, files plainly.
         if (followRefusal)

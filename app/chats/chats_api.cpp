@@ -40,6 +40,7 @@ constexpr int kChatListLimit = 200;
 const QString kNoMessagesCode = u"HV001"_s;
 const QString kFollowersOnlyCode = u"HV002"_s;
 const QString kRefusedByPolicyCode = u"42501"_s;
+const QString kDuplicateKeyCode = u"23505"_s;
 
 const QString& noMessagesText() {
     static const QString text = u"لا يستقبل هذا المستخدم رسائل مباشرة."_s;
@@ -375,6 +376,8 @@ QCoro::Task<QList<Message>> ChatsApi::fetchMessagesBefore(QString chatId, QDateT
 }
 
 QCoro::Task<QString> ChatsApi::insertMessage(QJsonObject row) {
+    const QString ownId = row.value(u"id"_s).toString();
+    bool repeated = false;
     try {
         // The backend names the receiver and refuses what the receiver does not take.
         auto insert =
@@ -384,8 +387,23 @@ QCoro::Task<QString> ChatsApi::insertMessage(QJsonObject row) {
     } catch (const supabase::BackendError& e) {
         if (e.code == kRefusedByPolicyCode)
             throw UserFacingError(u"لا يسمح هذا المستخدم باستقبال الرسائل منك."_s);
-        throw;
+        // A try whose answer was lost on the way already stored this message.
+        repeated = !ownId.isEmpty() && e.code == kDuplicateKeyCode;
+        if (!repeated)
+            throw;
     }
+    const QString sender = row.value(u"sender_id"_s).toString();
+    const QString chatId = row.value(u"chat_id"_s).toString();
+    auto stored = m_requests->from(kMessagesTable)
+                      .select(u"receiver_id"_s)
+                      .eq(u"id"_s, ownId)
+                      .eq(u"sender_id"_s, sender)
+                      .eq(u"chat_id"_s, chatId)
+                      .maybeSingle();
+    const auto found = co_await stored;
+    if (!found.data.isObject())
+        throw UserFacingError(u"تعذّر إرسال الرسالة"_s);
+    co_return found.data.toObject().value(u"receiver_id"_s).toString();
 }
 
 QCoro::Task<> ChatsApi::notifyReceiver(QString chatId, QString receiverId, QString senderId) {
@@ -400,29 +418,45 @@ QCoro::Task<> ChatsApi::notifyReceiver(QString chatId, QString receiverId, QStri
 }
 
 QCoro::Task<> ChatsApi::sendMessage(QString chatId, QString content, MediaType type) {
+    const QString noId;
+    QCoro::Task<> send = sendMessageAs(noId, std::move(chatId), std::move(content), type);
+    co_await std::move(send);
+}
+
+QCoro::Task<> ChatsApi::sendMessageAs(QString messageId, QString chatId, QString content,
+                                      MediaType type) {
     const QString self = requireMe(m_client);
     requireId(chatId);
     checkText(content);
-    const QJsonObject row{{u"chat_id"_s, chatId},
-                          {u"sender_id"_s, self},
-                          {u"content"_s, content},
-                          {u"media_url"_s, QJsonValue()},
-                          {u"media_type"_s, mediaTypeName(type)}};
+    QJsonObject row{{u"chat_id"_s, chatId},
+                    {u"sender_id"_s, self},
+                    {u"content"_s, content},
+                    {u"media_url"_s, QJsonValue()},
+                    {u"media_type"_s, mediaTypeName(type)}};
+    if (!messageId.isEmpty()) {
+        requireId(messageId);
+        row.insert(u"id"_s, messageId);
+    }
     const QString receiver = co_await insertMessage(row);
     co_await notifyReceiver(chatId, receiver, self);
 }
 
-QCoro::Task<> ChatsApi::sendReply(QString chatId, QString content, QString replyToId) {
+QCoro::Task<> ChatsApi::sendReply(QString chatId, QString content, QString replyToId,
+                                  QString messageId) {
     const QString self = requireMe(m_client);
     requireId(chatId);
     requireId(replyToId);
     checkText(content);
     // One insert carries the link: no other row is touched.
-    const QJsonObject row{{u"chat_id"_s, chatId},
-                          {u"sender_id"_s, self},
-                          {u"content"_s, content},
-                          {u"media_type"_s, mediaTypeName(MediaType::Text)},
-                          {u"reply_to_id"_s, replyToId}};
+    QJsonObject row{{u"chat_id"_s, chatId},
+                    {u"sender_id"_s, self},
+                    {u"content"_s, content},
+                    {u"media_type"_s, mediaTypeName(MediaType::Text)},
+                    {u"reply_to_id"_s, replyToId}};
+    if (!messageId.isEmpty()) {
+        requireId(messageId);
+        row.insert(u"id"_s, messageId);
+    }
     const QString receiver = co_await insertMessage(row);
     co_await notifyReceiver(chatId, receiver, self);
 }

@@ -64,9 +64,13 @@ public:
     QCoro::Task<QList<Message>> fetchMessages(QString chatId, int limit);
     // Up to 60 messages created before `before`, oldest first; empty on failure.
     QCoro::Task<QList<Message>> fetchMessagesBefore(QString chatId, QDateTime before);
-    // Throw; the receiver is told after the message is stored.
+    // Throw; the receiver is told after the message is stored. `messageId`, a UUID made by the
+    // caller, is the row's id: a try again under the same id after a lost answer finds the
+    // message stored and does not write it twice.
     QCoro::Task<> sendMessage(QString chatId, QString content, MediaType type);
-    QCoro::Task<> sendReply(QString chatId, QString content, QString replyToId);
+    QCoro::Task<> sendMessageAs(QString messageId, QString chatId, QString content, MediaType type);
+    QCoro::Task<> sendReply(QString chatId, QString content, QString replyToId,
+                            QString messageId = {});
     // A picture, file or voice note: the local file goes into the chat's media, then the
     // message names it. Throws; nothing stays stored when the message is refused.
     QCoro::Task<> sendMessage(QString chatId, QString content, MediaType type, QString localFile);

@@ -14,6 +14,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/offline/connectivity_banner.h"
+#include "app/offline/offline_queue_service.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/async/side_thread.h"
@@ -148,6 +149,9 @@ QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTime
     // Later users expect the box "cache" open; opened once the first page has had its paint.
     Box::open(u"cache"_s);
     startupStamp(clock, "box-open");
+    // What was written without a connection goes out now, at each sign-in and at each return
+    // of the connection, whatever page is up.
+    OfflineQueueService::instance().watch(SupabaseService::instance().client());
 
     try {
         co_await PushService::init();

@@ -568,7 +568,7 @@ AppServices::AppServices(Options options)
     views.media = m_media.get();
     if (facade)
         views.canCommentOnAnyPost = [follows = m_follows.get()](QString authorId) {
-            return follows->canCommentOnAnyPost(std::move(authorId));
+            return follows->askCanCommentOnAnyPost(std::move(authorId));
         };
     else
         views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {
@@ -962,7 +962,7 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
         FollowRequestService* follows = m_follows.get();
         SocialGraphApi* social = m_socialGraph.get();
         options.canMessageUser = [follows](QString userId) {
-            return follows->canMessageUser(std::move(userId));
+            return follows->askCanMessageUser(std::move(userId));
         };
         options.isBlockedByCurrentUser = [social](QString userId) {
             return social->isBlockedByCurrentUser(std::move(userId));

@@ -1,16 +1,20 @@
 #include "app/offline/offline_queue_service.h"
 
 #include "app/core/settings_sync.h"
+#include "app/offline/offline_service.h"
 
 #include "platform/store/box.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QUuid>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -182,13 +186,48 @@ QCoro::Task<OfflineQueueService::Replayed> OfflineQueueService::replay(const QSt
 }
 
 QCoro::Task<> OfflineQueueService::flushPending() {
-    if (m_flushing)
+    if (m_flushing) {
+        // What was queued after the running pass read the queue goes in the pass after it.
+        m_again = true;
+        co_await qCoro(this, &OfflineQueueService::flushFinished);
         co_return;
-    const QString userId = signedInUserId();
-    if (userId.isEmpty())
-        co_return;
+    }
     m_flushing = true;
-    auto done = qScopeGuard([this] { m_flushing = false; });
+    auto done = qScopeGuard([this] {
+        m_flushing = false;
+        Q_EMIT flushFinished();
+    });
+    do {
+        m_again = false;
+        const QString userId = signedInUserId();
+        if (userId.isEmpty())
+            break;
+        co_await flushOnce(userId);
+    } while (m_again);
+}
+
+void OfflineQueueService::flushNow() {
+    spawn(flushPending(), u"replay queued actions"_s);
+}
+
+void OfflineQueueService::watch(supabase::SupabaseClient& client) {
+    disconnect(m_signIns);
+    Notifier<bool>& offline = OfflineService::instance().isOffline;
+    if (!std::exchange(m_watchingOnline, true))
+        offline.listen(this, [this](bool isOffline) {
+            if (!isOffline)
+                flushNow();
+        });
+    // Called at once with the state of the start-up, then at every change.
+    m_signIns = client.auth().onAuthStateChange(this, [this](const supabase::AuthState& state) {
+        const bool signedIn = state.event == supabase::AuthChangeEvent::InitialSession ||
+                              state.event == supabase::AuthChangeEvent::SignedIn;
+        if (signedIn && state.session && !OfflineService::instance().isOffline.value())
+            flushNow();
+    });
+}
+
+QCoro::Task<> OfflineQueueService::flushOnce(QString userId) {
     // Settings changed offline are replayed with the other actions.
     if (auto* client = supabase::SupabaseClient::instance())
         co_await SettingsSync::replayPending(*client, userId);

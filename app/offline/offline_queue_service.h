@@ -10,6 +10,10 @@ namespace halvio {
 
 class Box;
 
+namespace supabase {
+class SupabaseClient;
+}
+
 // The replay queue of like, comment and share actions made without a connection, kept in the
 // box "cache" under "pending_actions" and replayed for the signed-in user when the connection
 // returns. Each entry names the user it belongs to and is replayed only for that user; an entry
@@ -34,9 +38,15 @@ public:
     // oldest first, until one fails in a way worth trying
     // again (no answer, a busy server, an expired token: it and the rest stay queued). An entry
     // the backend refuses for good (a post that is gone, a value it will never take) is dropped
-    // with entryDropped and the rest go on. A second call while one runs does nothing.
+    // with entryDropped and the rest go on. One flush runs at a time: a call while one runs
+    // waits for it, and one more pass follows for what was queued meanwhile.
     QCoro::Task<> flushPending();
     bool flushing() const { return m_flushing; }
+
+    // Flushes whenever a user is signed in and online, whichever screen is shown: now, at
+    // every sign-in of `client` and at every return of the connection. A later call replaces
+    // the earlier one's client.
+    void watch(supabase::SupabaseClient& client);
 
     // Tests: a box other than "cache".
     void setBoxForTesting(Box* box) { m_testBox = box; }
@@ -44,6 +54,8 @@ public:
 Q_SIGNALS:
     // An entry that could not be read was dropped; `reason` says why.
     void entrySkipped(const QString& reason);
+    // A flush (with the passes asked for while it ran) ended.
+    void flushFinished();
     // An entry was written to the backend.
     void entryReplayed(const QJsonObject& action);
     // The backend refused an entry for good; it left the queue. `reason` is the server's text.
@@ -58,6 +70,8 @@ private:
         Outcome outcome = Outcome::TryLater;
         QString reason;
     };
+    QCoro::Task<> flushOnce(QString userId);
+    void flushNow();
     QCoro::Task<Replayed> replay(const QString& userId, const QString& rowId,
                                  const QJsonObject& action);
     // The entry's id as the row id of its insert; an entry without a usable one gets one, stored
@@ -66,6 +80,9 @@ private:
 
     Box* m_testBox = nullptr;
     bool m_flushing = false;
+    bool m_again = false;
+    QMetaObject::Connection m_signIns;
+    bool m_watchingOnline = false;
 };
 
 } // namespace halvio

@@ -7,6 +7,8 @@
 #include "app/core/loading_spinner.h"
 #include "app/media/media_save_service.h"
 #include "app/media/send_in_chat_dialog.h"
+#include "app/offline/offline_queue_service.h"
+#include "app/offline/unsent_texts.h"
 #include "app/post_card/body/text_encoding_utils.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -29,6 +31,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -116,7 +119,11 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
             _hasText = has;
             refreshSendButton();
         }
+        followUnsentText();
     });
+    // A comment whose send never ended (the program was closed or killed) is back in the field.
+    if (const auto kept = UnsentTexts::read(readerId(), unsentPlace()))
+        m_composer->setText(kept->text);
     column->addWidget(commentsArea, 3);
 
     queuePostRead();
@@ -503,22 +510,26 @@ void PostFullViewScreen::_removeCommentFromList(const QString& id) {
 }
 
 QCoro::Task<bool> PostFullViewScreen::_canComment() {
-    QPointer self{this};
-    try {
-        const QString me = readerId();
-        const std::optional<bool> right = PostViewRules::commentRight(_post, me);
-        if (right)
-            co_return *right;
-        if (!m_context.canCommentOnAnyPost)
-            co_return false;
-        const QString author = _post.userId;
-        QCoro::Task<bool> ask = m_context.canCommentOnAnyPost(author);
-        const bool allowed = co_await std::move(ask);
-        co_return allowed;
-    } catch (const std::exception& e) {
-        qCDebug(lcFullView) << "comment permission test failed:" << ErrorUtils::errorText(e);
+    const QString me = readerId();
+    const std::optional<bool> right = PostViewRules::commentRight(_post, me);
+    if (right)
+        co_return *right;
+    if (!m_context.canCommentOnAnyPost)
         co_return false;
-    }
+    const QString author = _post.userId;
+    QCoro::Task<bool> ask = m_context.canCommentOnAnyPost(author);
+    const bool allowed = co_await std::move(ask);
+    co_return allowed;
+}
+
+QString PostFullViewScreen::unsentPlace() const {
+    return u"post:"_s + _post.id;
+}
+
+void PostFullViewScreen::followUnsentText() {
+    // While a send runs the field is the user's next comment; the kept text is the one sent.
+    if (!m_sending)
+        UnsentTexts::follow(readerId(), unsentPlace(), m_composer->text());
 }
 
 QCoro::Task<> PostFullViewScreen::_addComment() {
@@ -529,15 +540,34 @@ QCoro::Task<> PostFullViewScreen::_addComment() {
         co_return;
     m_sending = true;
     refreshSendButton();
+    // Kept from the press on: a kill before the backend has it leaves the text for the next
+    // opening, and every try goes under one id, so it is stored once.
+    const QString me = readerId();
+    const QString place = unsentPlace();
+    const QString rowId = UnsentTexts::rowIdFor(me, place, text);
 
-    QCoro::Task<bool> test = _canComment();
-    const bool allowed = co_await std::move(test);
+    bool allowed = false;
+    std::exception_ptr unanswered;
+    try {
+        QCoro::Task<bool> test = _canComment();
+        allowed = co_await std::move(test);
+    } catch (...) {
+        unanswered = std::current_exception();
+    }
     if (!self)
         co_return;
     if (!allowed) {
         m_sending = false;
         refreshSendButton();
-        showSnackBar(this, u"Comment is not allowed for this post"_s);
+        // A check that got no answer is no refusal; the text stays for another try.
+        if (unanswered) {
+            qCDebug(lcFullView) << "comment permission test failed:"
+                                << ErrorUtils::errorText(unanswered);
+            showSnackBar(this,
+                         ErrorUtils::userFriendlyMessage(unanswered, u"Failed to add comment"_s));
+        } else {
+            showSnackBar(this, u"Comment is not allowed for this post"_s);
+        }
         Q_EMIT commentSendFinished(false);
         co_return;
     }
@@ -560,33 +590,44 @@ QCoro::Task<> PostFullViewScreen::_addComment() {
     showComments();
     _replyingTo.reset();
     m_composer->setReplyingTo(std::nullopt);
-    setPostLocally(_post.copyWith({.commentsCount = _post.commentsCount + 1}), true);
     m_composer->setText(QString());
 
     bool stored = false;
+    const QString postId = _post.id;
+    const std::optional<QString> parentId = pending.parentId;
     try {
-        const QString postId = _post.id;
-        const std::optional<QString> parentId = pending.parentId;
         QCoro::Task<QString> create = m_context.comments->createComment(
-            text, postId, CommentType::Text, CommentAttachments{}, parentId);
+            text, postId, CommentType::Text, CommentAttachments{}, parentId, rowId);
         co_await std::move(create);
         stored = true;
+        UnsentTexts::forget(me, place, rowId);
         if (!self)
             co_return;
+        // Counted once stored: the copy that was sending is now the user's comment.
+        setPostLocally(_post.copyWith({.commentsCount = _post.commentsCount + 1}), true);
         QCoro::Task<> reload = _loadPostData();
         co_await std::move(reload);
         if (!self)
             co_return;
         m_list->scrollToEnd();
     } catch (const std::exception& e) {
-        if (!self)
+        if (!self) {
+            // The page went first: a comment that did not reach the server waits in the replay
+            // queue, under its id, and leaves the kept texts to it.
+            const QJsonObject action{{u"type"_s, u"comment"_s},
+                                     {u"postId"_s, postId},
+                                     {u"text"_s, text},
+                                     {u"commentType"_s, toString(CommentType::Text)},
+                                     {u"parentId"_s, parentId.value_or(QString())}};
+            if (!stored && ErrorUtils::isNetworkError(&e) &&
+                OfflineQueueService::instance().enqueue(action, rowId))
+                UnsentTexts::forget(me, place, rowId);
             co_return;
+        }
         qCDebug(lcFullView) << "comment send failed:" << ErrorUtils::errorText(e);
         if (!stored) {
             PostViewRules::removeCommentByIdRecursive(_comments, pending.id);
             showComments();
-            const int count = _post.commentsCount > 0 ? _post.commentsCount - 1 : 0;
-            setPostLocally(_post.copyWith({.commentsCount = count}), true);
             // Nothing typed is lost: the text and the reply come back for another try.
             if (m_composer->text().trimmed().isEmpty())
                 m_composer->setText(text);

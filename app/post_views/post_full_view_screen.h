@@ -90,6 +90,9 @@ private:
     void refreshHeader();
     void refreshSendButton();
     QString readerId() const;
+    // Where the unsent comment of this post is kept; kept in step with the field.
+    QString unsentPlace() const;
+    void followUnsentText();
 
     PostViewsContext& m_context;
     PostUpdated m_onPostUpdated;

@@ -34,7 +34,8 @@ struct PostViewsContext {
     PostCardContext* cards = nullptr;
     CommentsApi* comments = nullptr;
     MediaApi* media = nullptr;
-    // Followers-only posts: whether the reader may comment on the author's posts.
+    // Followers-only posts: whether the reader may comment on the author's posts; throws when
+    // the question got no answer.
     std::function<QCoro::Task<bool>(QString authorId)> canCommentOnAnyPost;
     // Null: the desktop's file dialogs.
     media::MediaPicker* picker = nullptr;

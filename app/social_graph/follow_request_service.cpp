@@ -222,9 +222,8 @@ QCoro::Task<QString> FollowRequestService::getFollowStatus(QString userId) {
 QCoro::Task<bool> FollowRequestService::permission(QString function, QString parameter,
                                                    QString id) {
     try {
-        const auto response =
-            co_await m_requests->rpc(function, supabase::RpcArguments().add(parameter, id));
-        co_return response.data.isBool() && response.data.toBool();
+        QCoro::Task<bool> question = ask(function, parameter, id);
+        co_return co_await std::move(question);
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << function << "unreadable:" << ErrorUtils::errorText(e);
     }
@@ -235,9 +234,23 @@ QCoro::Task<bool> FollowRequestService::canMessageUser(QString recipientId) {
     co_return co_await permission(u"can_message_user"_s, u"p_recipient_id"_s, recipientId);
 }
 
+QCoro::Task<bool> FollowRequestService::ask(QString function, QString parameter, QString id) {
+    const supabase::RpcArguments arguments = supabase::RpcArguments().add(parameter, id);
+    const auto response = co_await m_requests->rpc(function, arguments);
+    co_return response.data.isBool() && response.data.toBool();
+}
+
+QCoro::Task<bool> FollowRequestService::askCanMessageUser(QString recipientId) {
+    co_return co_await ask(u"can_message_user"_s, u"p_recipient_id"_s, recipientId);
+}
+
 QCoro::Task<bool> FollowRequestService::canCommentOnAnyPost(QString postAuthorId) {
     co_return co_await permission(u"can_comment_on_any_post"_s, u"p_post_author_id"_s,
                                   postAuthorId);
+}
+
+QCoro::Task<bool> FollowRequestService::askCanCommentOnAnyPost(QString postAuthorId) {
+    co_return co_await ask(u"can_comment_on_any_post"_s, u"p_post_author_id"_s, postAuthorId);
 }
 
 QCoro::Task<FollowStats> FollowRequestService::getUserFollowStats(QString userId) {

@@ -53,7 +53,12 @@ public:
     QCoro::Task<QString> getFollowStatus(QString userId);
     // Fail closed: false on any failure.
     QCoro::Task<bool> canMessageUser(QString recipientId);
+    // The backend's answer; throws when the question got none (no connection, a server fault),
+    // so a check that never ran is not read as a refusal.
+    QCoro::Task<bool> askCanMessageUser(QString recipientId);
     QCoro::Task<bool> canCommentOnAnyPost(QString postAuthorId);
+    // Like askCanMessageUser: throws when the question got no answer.
+    QCoro::Task<bool> askCanCommentOnAnyPost(QString postAuthorId);
     QCoro::Task<FollowStats> getUserFollowStats(QString userId);
 
     // Requests waiting for the signed-in user's answer, and the signed-in user's followers,
@@ -81,6 +86,8 @@ private:
                                       QString failureText, QString extraName = {},
                                       QString extraValue = {});
     QCoro::Task<bool> permission(QString function, QString parameter, QString id);
+    // The same question, throwing when it got no answer.
+    QCoro::Task<bool> ask(QString function, QString parameter, QString id);
     QCoro::Task<QList<FollowPerson>> requestRows(QString function);
     QCoro::Task<QList<FollowPerson>> relationList(QString userId, bool followers);
     void listenToRequests(QObject* context, bool received,

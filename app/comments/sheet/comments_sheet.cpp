@@ -14,6 +14,7 @@
 #include "app/feed/feed_state.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_queue_service.h"
+#include "app/offline/unsent_texts.h"
 #include "app/posts/post_views_api.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/async/one_shot.h"
@@ -82,6 +83,15 @@ QJsonObject queuedComment(const QString& postId, const QString& text, CommentTyp
     return action;
 }
 
+// What makes two presses the same send: a press after a write that did not reach the server
+// goes again under the same id only when this is unchanged.
+QString sendSignature(const QString& text, CommentType type, const QString& localFile,
+                      const QString& sticker, int voiceSeconds, const QString& replyToId) {
+    return QStringList{text,     toString(type), localFile, sticker, QString::number(voiceSeconds),
+                       replyToId}
+        .join(QChar(0x1f));
+}
+
 QToolButton* composerButton(const QString& icon, const QString& tip, const QString& name,
                             QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -130,8 +140,30 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
         m_threadContext.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_threadContext.expandedReplies = &m_expandedReplies;
     buildUi();
+    restoreUnsentText();
     _refreshCommentsStream();
     redraw();
+}
+
+QString CommentsSheet::unsentPlace() const {
+    return QStringLiteral("sheet:") + m_post.id;
+}
+
+void CommentsSheet::restoreUnsentText() {
+    const std::optional<UnsentTexts::Entry> kept =
+        UnsentTexts::read(m_api->currentUserId().value_or(QString()), unsentPlace());
+    if (!kept)
+        return;
+    m_field->setPlainText(kept->text);
+    // The next press is the same send as the one that never ended.
+    m_unreachedRowId = kept->rowId;
+    m_unreachedSend = sendSignature(kept->text, CommentType::Text, {}, {}, 0, {});
+}
+
+void CommentsSheet::followUnsentText() {
+    if (!_isSending)
+        UnsentTexts::follow(m_api->currentUserId().value_or(QString()), unsentPlace(),
+                            m_field->toPlainText());
 }
 
 CommentsSheet::~CommentsSheet() = default;
@@ -328,6 +360,7 @@ QWidget* CommentsSheet::buildComposer() {
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() +
                             2 * int(m_text->documentMargin()) + 8);
     m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] { followUnsentText(); });
     auto* sticker = composerButton(QStringLiteral("emoji_emotions"), QStringLiteral("ملصقات"),
                                    QStringLiteral("addSticker"), box);
     connect(sticker, &QToolButton::clicked, this,
@@ -756,16 +789,17 @@ QCoro::Task<> CommentsSheet::_addComment() {
     const QString postId = m_post.id;
     // The row's own id: a write left to the offline queue is replayed under it, and a press
     // after a write that did not reach the server sends the same comment under the same id.
-    const QString sent = QStringList{text,
-                                     toString(type),
-                                     localFile.value_or(QString()),
-                                     sticker.value_or(QString()),
-                                     QString::number(voiceSeconds),
-                                     replyTo ? replyTo->id : QString()}
-                             .join(QChar(0x1f));
+    const QString sent =
+        sendSignature(text, type, localFile.value_or(QString()), sticker.value_or(QString()),
+                      voiceSeconds, replyTo ? replyTo->id : QString());
     QString rowId = m_unreachedRowId;
     if (rowId.isEmpty() || m_unreachedSend != sent)
         rowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A text alone is kept until the backend has it: a kill leaves it for the next opening.
+    const QString me = m_api->currentUserId().value_or(QString());
+    const bool kept = !localFile && !sticker;
+    if (kept)
+        UnsentTexts::keep(me, unsentPlace(), {text, rowId});
     std::optional<QString> pendingId;
     std::optional<Upload> uploaded;
     std::exception_ptr failure;
@@ -836,6 +870,9 @@ QCoro::Task<> CommentsSheet::_addComment() {
             queuedComment(postId, text, type, uploaded ? uploaded->address : sticker, voice,
                           voiceSeconds, replyTo ? replyTo->id : QString()),
             rowId);
+    // Stored, or left to the queue: nothing is kept for the composer any more.
+    if (kept && (!failure || queued))
+        UnsentTexts::forget(me, unsentPlace(), rowId);
     const bool keepUpload = unreached && (self || queued);
     if (failure && uploaded && !keepUpload) {
         const QStringList paths{uploaded->storagePath};

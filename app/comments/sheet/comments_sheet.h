@@ -182,6 +182,10 @@ private:
     // The row id of a send whose write did not reach the server, and what it sent: pressing
     // again with the same comment writes under the same id, so a write whose answer was lost is
     // not made twice.
+    // Where a text whose send never ended is kept, and keeping it in step with the field.
+    QString unsentPlace() const;
+    void restoreUnsentText();
+    void followUnsentText();
     QString m_unreachedRowId;
     QString m_unreachedSend;
 

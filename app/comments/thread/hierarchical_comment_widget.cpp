@@ -516,8 +516,12 @@ QWidget* HierarchicalCommentWidget::_buildActionButtons() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(16);
+    // A copy shown before the backend has it (its id is the lists' "temp_" one) is not posted
+    // yet, and says so.
+    const bool sending = m_comment.id.startsWith(u"temp_"_s);
     auto* time =
-        commentThreadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
+        commentThreadLabel(sending ? u"جاري الإرسال..."_s : formatRelativeTime(m_comment.createdAt),
+                           12, QFont::Normal, kThreadGrey);
     time->setObjectName(u"commentTime"_s);
     row->addWidget(time);
 

@@ -8,6 +8,7 @@
 #include "app/chats/theme_picker.h"
 #include "app/core/app_theme.h"
 #include "app/offline/offline_cache_service.h"
+#include "app/offline/offline_service.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -23,6 +24,7 @@
 #include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,6 +51,8 @@ namespace {
 
 enum { Composer, BlockedNotice, BlockedForMe, ReadOnly };
 
+const QString kOffline = u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s;
+
 } // namespace
 
 class ChatPageTest : public QObject {
@@ -59,6 +63,13 @@ class ChatPageTest : public QObject {
     QString chatBetween(Side& a, Side& b) {
         auto o = await(a.api->getOrCreateChat(b.id()));
         return o.ok() ? o.value.value_or(QString()) : QString();
+    }
+    // The messages of the chat with this text, as the backend has them.
+    static int storedTexts(Side& reader, const QString& chatId, const QString& text) {
+        int n = 0;
+        for (const Message& m : await(reader.api->fetchMessages(chatId, 80)).valueOr())
+            n += m.content == text ? 1 : 0;
+        return n;
     }
     static void shoot(QWidget* w, const QString& name,
                       const QList<int>& widths = {500, 900, 1400}) {
@@ -207,6 +218,82 @@ private Q_SLOTS:
         QVERIFY(a.snack().contains(u"طويلة"_s));
         QVERIFY(a.page->messages().isEmpty());
         QCOMPARE(await(b.api->fetchMessages(chatId, 80)).valueOr().size(), 0);
+    }
+
+    // The backend stores the message but its answer is cut on the way: the text stays with
+    // the offline notice, and the second press finds it stored instead of storing it again.
+    void aLostAnswerIsNotStoredTwice() {
+        test::UnreachableNetwork network;
+        Side a(harness, u"chat-lost-a"_s, &network), b(harness, u"chat-lost-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
+        network.setMode(test::UnreachableNetwork::Mode::AnswerLost, u"/rest/v1/messages"_s, true);
+        a.type(u"وصلت ولم يصل الرد"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return a.snack() == kOffline; }, 30000));
+        QVERIFY(network.answersDropped() >= 1);
+        QCOMPARE(a.input(), u"وصلت ولم يصل الرد"_s);
+        const auto stored = [&] { return storedTexts(b, chatId, u"وصلت ولم يصل الرد"_s); };
+        QCOMPARE(stored(), 1);
+        network.setMode(test::UnreachableNetwork::Mode::Answering);
+        clearSnackBars(a.window.get());
+        a.send();
+        QVERIFY(waitFor([&] { return a.input().isEmpty(); }, 20000));
+        QCOMPARE(stored(), 1);
+        QVERIFY(a.snack().isEmpty());
+        QVERIFY(waitFor([&] { return a.find(u"وصلت ولم يصل الرد"_s).has_value(); }, 20000));
+        QVERIFY(test::staysTrue([&] { return a.countOf(u"وصلت ولم يصل الرد"_s) == 1; },
+                                std::chrono::milliseconds(1500)));
+    }
+
+    // A permission check that gets no answer is no refusal: the page says the connection is
+    // down. The text stays, comes back to a page opened again, goes out by itself once the
+    // connection returns, and is discarded when the user empties the composer.
+    void uncheckedTextIsKeptAndSentWhenOnline() {
+        test::UnreachableNetwork network;
+        Side a(harness, u"chat-unchecked-a"_s, &network), b(harness, u"chat-unchecked-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
+        const auto stored = [&](const QString& text) { return storedTexts(b, chatId, text); };
+        network.setMode(test::UnreachableNetwork::Mode::Refused, u"/rest/v1/rpc/"_s);
+        a.type(u"بلا فحص"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return !a.snack().isEmpty(); }, 20000));
+        QCOMPARE(a.snack(), kOffline);
+        QCOMPARE(a.input(), u"بلا فحص"_s);
+        QCOMPARE(a.countOf(u"بلا فحص"_s), 0);
+
+        // Opened again (the program started again): the text is back in the composer.
+        a.open(chatId, b.id(), u"ب"_s);
+        QCOMPARE(a.input(), u"بلا فحص"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return a.snack() == kOffline; }, 20000));
+        network.setMode(test::UnreachableNetwork::Mode::Answering);
+        OfflineService::instance().isOffline.set(true);
+        OfflineService::instance().isOffline.set(false);
+        QVERIFY(waitFor([&] { return a.input().isEmpty(); }, 20000));
+        QVERIFY(waitFor([&] { return a.find(u"بلا فحص"_s).has_value(); }, 20000));
+        QCOMPARE(stored(u"بلا فحص"_s), 1);
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(a.input().isEmpty());
+
+        // Emptied by the user, an unsent text is gone for good.
+        network.setMode(test::UnreachableNetwork::Mode::Refused, u"/rest/v1/rpc/"_s);
+        a.type(u"سأحذفه"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return a.snack() == kOffline; }, 20000));
+        a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(a.input().isEmpty());
+        network.setMode(test::UnreachableNetwork::Mode::Answering);
+        OfflineService::instance().isOffline.set(true);
+        OfflineService::instance().isOffline.set(false);
+        QVERIFY(test::staysTrue([&] { return stored(u"سأحذفه"_s) == 0; },
+                                std::chrono::milliseconds(1000)));
     }
 
     // The newest 80 show first; scrolling to the top brings the older ones, once, in order.

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -38,15 +39,12 @@ inline QCoro::Task<bool> rowExists(supabase::SupabaseClient* client, QString blo
     co_return !answer.data.toArray().isEmpty();
 }
 
+// As the application asks: a question that got no answer throws.
 inline QCoro::Task<bool> mayMessage(supabase::SupabaseClient* client, QString userId) {
     const supabase::RpcArguments args{{u"p_recipient_id"_s, userId}};
     auto call = client->rpc(u"can_message_user"_s, args);
-    try {
-        const auto answer = co_await call.execute();
-        co_return answer.data.toBool();
-    } catch (const std::exception&) {
-    }
-    co_return false;
+    const auto answer = co_await call.execute();
+    co_return answer.data.toBool();
 }
 
 // One member of a chat on a client of their own, with the page's hooks over that client.
@@ -61,8 +59,19 @@ struct Side {
     bool letWrite = false; // the page's own check says yes; the backend still decides
     int sent = 0, received = 0;
 
-    Side(const BackendHarness& harness, const QString& tag) {
-        user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+    // `network`, when given, carries the client's requests (a test's cut connection).
+    Side(const BackendHarness& harness, const QString& tag,
+         QNetworkAccessManager* network = nullptr) {
+        if (network) {
+            supabase::SupabaseClientOptions clientOptions = harness.clientOptions();
+            clientOptions.networkAccessManager = network;
+            auto client = harness.makeClient(clientOptions);
+            const BackendHarness::User made = harness.createUser(tag);
+            QString failure = signInClient(*client, made);
+            user = std::make_unique<SignedInClient>(made, std::move(client), std::move(failure));
+        } else {
+            user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        }
         api = std::make_unique<ChatsApi>(user->client(), nullptr);
         themes = std::make_unique<ChatThemeService>(*api);
     }

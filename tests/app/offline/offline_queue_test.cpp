@@ -1,5 +1,6 @@
 #include "app/offline/connectivity_banner.h"
 #include "app/offline/offline_queue_service.h"
+#include "app/offline/offline_service.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -159,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(queue.getAll().size(), 5);
 
         QSignalSpy skipped(&queue, &OfflineQueueService::entrySkipped);
-        // Two flushes started together: the second does nothing while the first runs.
+        // Two flushes started together: the second waits for the first.
         const auto first = test::start(queue.flushPending());
         const auto second = test::start(queue.flushPending());
         QVERIFY(first->wait() && second->wait());
@@ -267,6 +268,76 @@ private Q_SLOTS:
         QVERIFY(test::await(queue.flushPending()).ok());
         QVERIFY(queue.getAll().isEmpty());
         QCOMPARE(countRows(*client, table), 1);
+        QVERIFY(test::await(client->auth().signOut()).ok());
+    }
+
+    // A flush asked for while one runs is not lost: the entry queued meanwhile goes out before
+    // the second call returns.
+    void secondFlushWaitsAndSendsWhatCameMeanwhile() {
+        auto client = makeClient();
+        HALVIO_SIGN_IN(*client, newUser());
+        const QString postId = ownPost(*client);
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({});
+        queue.enqueue(
+            QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, postId}, {u"text"_s, u"أول"_s}});
+        const auto first = test::start(queue.flushPending());
+        QVERIFY(queue.flushing());
+        queue.enqueue(
+            QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, postId}, {u"text"_s, u"ثان"_s}});
+        const auto second = test::start(queue.flushPending());
+        QVERIFY(second->wait());
+        QVERIFY(second->ok());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(countRows(*client, u"comments"_s), 2);
+        QVERIFY(first->wait());
+        QVERIFY(test::await(client->auth().signOut()).ok());
+    }
+
+    // A queued comment goes out once a user is signed in and online, with no screen asking:
+    // at the start of a signed-in session, at a sign-in, and when the connection comes back.
+    void watchedQueueFlushesWhenSignedInAndOnline_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("start-up with a session") << u"start-up"_s;
+        QTest::newRow("sign-in") << u"sign-in"_s;
+        QTest::newRow("connection back") << u"connection back"_s;
+    }
+
+    void watchedQueueFlushesWhenSignedInAndOnline() {
+        QFETCH(QString, when);
+        UnreachableManager manager;
+        auto client = makeClient(&manager);
+        const auto user = newUser();
+        HALVIO_SIGN_IN(*client, user);
+        const QString postId = ownPost(*client);
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({});
+        queue.enqueue(QJsonObject{
+            {u"type"_s, u"comment"_s}, {u"postId"_s, postId}, {u"text"_s, u"من الطابور"_s}});
+        OfflineService& offline = OfflineService::instance();
+        offline.isOffline.set(false);
+        if (when == u"sign-in"_s)
+            QVERIFY(test::await(client->auth().signOut()).ok());
+        if (when == u"connection back"_s) {
+            // The first try, at once, finds no backend and keeps the entry.
+            manager.unreachable = true;
+            queue.watch(*client);
+            QVERIFY(QTest::qWaitFor([&] { return !queue.flushing(); }, 20000));
+            QCOMPARE(queue.getAll().size(), 1);
+            manager.unreachable = false;
+            offline.isOffline.set(true);
+            offline.isOffline.set(false);
+        } else {
+            queue.watch(*client);
+        }
+        if (when == u"sign-in"_s) {
+            QVERIFY(QTest::qWaitFor([&] { return !queue.flushing(); }, 20000));
+            QCOMPARE(queue.getAll().size(), 1); // nobody signed in: kept
+            HALVIO_SIGN_IN(*client, user);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return queue.getAll().isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !queue.flushing(); }, 20000));
+        QCOMPARE(countRows(*client, u"comments"_s), 1);
         QVERIFY(test::await(client->auth().signOut()).ok());
     }
 };

@@ -11,6 +11,7 @@
 #include "app/media/chat_directory.h"
 #include "app/media/media_api.h"
 #include "app/media/send_in_chat_dialog.h"
+#include "app/offline/offline_queue_service.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -38,6 +39,7 @@
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -206,10 +208,10 @@ private Q_SLOTS:
         QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
         QVERIFY(waitFor([&] { return viewsHasPending(screen->comments()); }));
         QVERIFY(screen->composer()->text().isEmpty());
-        QCOMPARE(screen->post().commentsCount, 1);
         QVERIFY(ended(finished));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(screen->post().commentsCount, 1);
 
         // The stored copy takes the pending one's place, once.
         QVERIFY(waitFor(
@@ -279,6 +281,87 @@ private Q_SLOTS:
         QCOMPARE(backendComments(postId, text).size(), 0);
     }
 
+    // The backend stores the comment but its answer is cut: until then the copy says it is
+    // sending, never "posted"; the text comes back, stays for a page opened again, and the next
+    // press finds it stored instead of storing it twice.
+    void aCommentWhoseAnswerIsLostIsStoredOnce() {
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور والرد يضيع"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        network.setMode(halvio::test::UnreachableNetwork::Mode::AnswerLost, u"/rest/v1/comments"_s,
+                        true);
+        network.holdAnswers(true);
+        const QString text = u"حفظ ولم يصل الجواب"_s;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return findByText(screen, u"جاري الإرسال..."_s) != nullptr; }));
+        QVERIFY(viewsHasPending(screen->comments()));
+        QVERIFY(!findByText(screen->commentList(), u"الآن"_s));
+        QVERIFY(waitFor([&] { return backendComments(postId, text).size() == 1; }, 20000));
+        network.holdAnswers(false);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(screen->composer()->text(), text);
+
+        // Opened again, as after a restart: the text is back and goes under the same id.
+        delete screen;
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        screen = sendKeptTextAgain(*window, *alice, postId, text);
+        QVERIFY(screen);
+        QVERIFY(waitFor([&] { return viewsStoredWithText(screen->comments(), text) == 1; }, 15000));
+        delete screen;
+        screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(screen->composer()->text().isEmpty());
+    }
+
+    // The page closed while its comment was on the way and the answer never came: the comment
+    // goes to the replay queue under its id, and the queue's replay leaves it stored once.
+    void aCommentLeftByItsPageIsQueued() {
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور تغلق صفحته"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        // The queue is the signed-in user's: the program's client is this reader's.
+        halvio::supabase::SupabaseClient* before = halvio::supabase::SupabaseClient::instance();
+        halvio::supabase::SupabaseClient::setInstance(&alice->client->client());
+        const auto restore =
+            qScopeGuard([before] { halvio::supabase::SupabaseClient::setInstance(before); });
+        halvio::OfflineQueueService& queue = halvio::OfflineQueueService::instance();
+        queue._setAll({});
+        network.setMode(halvio::test::UnreachableNetwork::Mode::AnswerLost, u"/rest/v1/comments"_s,
+                        true);
+        network.holdAnswers(true);
+        const QString text = u"تعليق صفحته أغلقت"_s;
+        screen->composer()->setText(text);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return backendComments(postId, text).size() == 1; }, 20000));
+        delete screen;
+        network.holdAnswers(false);
+        QVERIFY(waitFor([&] { return queue.getAll().size() == 1; }, 30000));
+
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        QVERIFY(await(queue.flushPending()).ok());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(backendComments(postId, text).size(), 1);
+        // Opened again, the field is empty: the queue took the comment.
+        screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(screen->composer()->text().isEmpty());
+    }
+
     void thePostsCommentPermissionIsHeld_data() {
         QTest::addColumn<QString>("permission");
         QTest::addColumn<bool>("follows");
@@ -299,12 +382,7 @@ private Q_SLOTS:
             insertPost(author->id(), u"منشور بإذن"_s, {{u"comment_permission"_s, permission}});
         QVERIFY(!postId.isEmpty());
         if (follows)
-            QVERIFY(!harness
-                         .adminRest("POST", u"/rest/v1/follows"_s,
-                                    QJsonObject{{u"follower_id"_s, alice->id()},
-                                                {u"following_id"_s, author->id()},
-                                                {u"status"_s, u"accepted"_s}})
-                         .isNull());
+            QVERIFY(follow(alice->id(), author->id()));
         auto window = mainWindow(900);
         PostFullViewScreen* screen = openFullView(*window, *alice, postId);
         QVERIFY(screen);
@@ -340,6 +418,49 @@ private Q_SLOTS:
             auto direct = await(insert.execute());
             QCOMPARE(direct.ok(), allowed);
         }
+    }
+
+    // The followers-only check gets no answer: the page says the connection is down, never that
+    // commenting is refused; the text stays, for this page and the next, and goes once the
+    // backend answers again.
+    void aPermissionCheckWithoutAnswerIsNoRefusal_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("connection refused") << int(halvio::test::UnreachableNetwork::Mode::Refused);
+        QTest::newRow("answer cut") << int(halvio::test::UnreachableNetwork::Mode::AnswerLost);
+    }
+    void aPermissionCheckWithoutAnswerIsNoRefusal() {
+        QFETCH(int, mode);
+        auto author = reader(u"author"_s);
+        halvio::test::UnreachableNetwork network;
+        auto alice = reader(u"alice"_s, &network);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور للمتابعين"_s,
+                                          {{u"comment_permission"_s, u"followers"_s}});
+        QVERIFY(!postId.isEmpty());
+        QVERIFY(follow(alice->id(), author->id()));
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        network.setMode(halvio::test::UnreachableNetwork::Mode(mode), u"/rest/v1/follows"_s);
+
+        const QString text = u"تعليق والفحص بلا جواب"_s;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(waitFor([&] {
+            return findByText(window.get(),
+                              u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s) !=
+                   nullptr;
+        }));
+        QVERIFY(!findByText(window.get(), u"Comment is not allowed for this post"_s));
+        QCOMPARE(screen->composer()->text(), text);
+        QVERIFY(!viewsHasPending(screen->comments()));
+
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        delete screen;
+        QVERIFY(sendKeptTextAgain(*window, *alice, postId, text));
     }
 
     void thePostRouteOpensTheDetailPage_data() {
@@ -710,15 +831,36 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<ViewsReader> reader(const QString& tag) {
+    // `network`, when given, carries the reader's requests (a test's cut connection).
+    std::unique_ptr<ViewsReader> reader(const QString& tag,
+                                        QNetworkAccessManager* network = nullptr) {
         auto made = std::make_unique<ViewsReader>();
         QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
-        made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
+        const BackendHarness::User user = harness.createUser(tag, metadata);
+        if (network) {
+            halvio::supabase::SupabaseClientOptions options = harness.clientOptions();
+            options.networkAccessManager = network;
+            auto client = harness.makeClient(options);
+            QString failure = halvio::test::signInClient(*client, user);
+            made->client =
+                std::make_unique<SignedInClient>(user, std::move(client), std::move(failure));
+        } else {
+            made->client = std::make_unique<SignedInClient>(harness, user);
+        }
         if (made->client->ok()) {
             made->root = halvio::AppServices::forClient(made->client->client());
             made->context = &made->root->postViews();
         }
         return made;
+    }
+    // An accepted follow, written as the backend's service.
+    bool follow(const QString& followerId, const QString& followingId) {
+        return !harness
+                    .adminRest("POST", u"/rest/v1/follows"_s,
+                               QJsonObject{{u"follower_id"_s, followerId},
+                                           {u"following_id"_s, followingId},
+                                           {u"status"_s, u"accepted"_s}})
+                    .isNull();
     }
     QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
         extra.insert(u"user_id"_s, authorId);
@@ -755,6 +897,20 @@ private:
         return window;
     }
     // The screen over the window, its first tree shown.
+    // The page opened again, as after a restart: the kept text is in its field and one press
+    // stores it once. The page, or null when any of that failed.
+    PostFullViewScreen* sendKeptTextAgain(QMainWindow& window, ViewsReader& who,
+                                          const QString& postId, const QString& text) {
+        PostFullViewScreen* screen = openFullView(window, who, postId);
+        if (!screen || screen->composer()->text() != text)
+            return nullptr;
+        QSignalSpy again(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        if (!ended(again) || !again.first().first().toBool() ||
+            backendComments(postId, text).size() != 1)
+            return nullptr;
+        return screen;
+    }
     PostFullViewScreen* openFullView(QMainWindow& window, ViewsReader& who, const QString& postId,
                                      PostFullViewScreen::PostUpdated onUpdated = {}) {
         auto loaded = await(who.context->cards->posts->reads.getPostByIdWithReactions(postId));

@@ -7,6 +7,7 @@
 #include "app/badges/interactive_gold_verified_badge.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/notifications/notifications_api.h"
@@ -728,6 +729,12 @@ void SocialGraphTest::commandsWithoutAnAnswer() {
     QCOMPARE(*status.value, u"error"_s);
     HALVIO_AWAIT_OK(message, follows.canMessageUser(other.id));
     QVERIFY(!*message.value);
+    // Asked where no answer must not read as a refusal, the permission questions say so.
+    for (const auto& asked : {await(follows.askCanMessageUser(other.id)),
+                              await(follows.askCanCommentOnAnyPost(other.id))}) {
+        QVERIFY(!asked.ok());
+        QVERIFY2(ErrorUtils::isNetworkError(asked.exception), qPrintable(asked.describe()));
+    }
     QCOMPARE(announced.size(), 0);
 
     // Back on line, the same command goes through.
@@ -735,6 +742,8 @@ void SocialGraphTest::commandsWithoutAnAnswer() {
     HALVIO_AWAIT_OK(again, follows.sendFollowRequest(other.id));
     QVERIFY(again.value->success);
     QCOMPARE(announced.size(), 1);
+    HALVIO_AWAIT_OK(comment, follows.askCanCommentOnAnyPost(other.id));
+    QVERIFY(*comment.value);
 }
 
 void SocialGraphTest::acceptNotifiesTheFollowerOnce() {

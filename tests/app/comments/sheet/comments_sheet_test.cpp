@@ -315,6 +315,7 @@ private Q_SLOTS:
     void lostWriteIsRetriedWithTheSameUpload_data();
     void lostWriteIsRetriedWithTheSameUpload();
     void closedSheetQueuesACommentThatCannotBeSent();
+    void unsentTextWaitsForTheNextSheet();
     void oversizeAndExecutableFiles();
     void voiceRecording();
     void stickerEndsReplyAndIsSent();
@@ -1432,6 +1433,50 @@ void CommentsSheetTest::closedSheetQueuesACommentThatCannotBeSent() {
                  .size(),
              1);
     QVERIFY(queuedHere().isEmpty());
+}
+
+// A text whose send failed, its answer lost, stays for the next sheet of the post (as after a
+// restart) and goes under the same id there: stored once. Emptied by the user, it is gone.
+void CommentsSheetTest::unsentTextWaitsForTheNextSheet() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto network = std::make_unique<FailingWrites>();
+    FailingWrites* failing = network.get();
+    Writer w = makeWriter(u"unsent_text"_s, false, std::move(network));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    const QString text = u"نص لم يصل جوابه"_s;
+    const auto stored = [&] {
+        return harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
+            .toArray()
+            .size();
+    };
+    auto sheet = openSheet(w, postId);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(text);
+    failing->loseAnswers = true;
+    HALVIO_AWAIT_OK(first, sheet->_addComment());
+    failing->loseAnswers = false;
+    QCOMPARE(stored(), 1);
+    sheet.reset();
+
+    sheet = openSheet(w, postId);
+    QCOMPARE(sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->toPlainText(), text);
+    HALVIO_AWAIT_OK(second, sheet->_addComment());
+    QVERIFY(sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->toPlainText().isEmpty());
+    QCOMPARE(stored(), 1);
+    sheet.reset();
+    sheet = openSheet(w, postId);
+    QVERIFY(sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->toPlainText().isEmpty());
+
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"سيُمحى"_s);
+    failing->failWrites = true;
+    HALVIO_AWAIT_OK(third, sheet->_addComment());
+    failing->failWrites = false;
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->clear();
+    sheet.reset();
+    sheet = openSheet(w, postId);
+    QVERIFY(sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->toPlainText().isEmpty());
 }
 
 void CommentsSheetTest::oversizeAndExecutableFiles() {
