@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <tuple>
 
 Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
 
@@ -205,6 +204,7 @@ void RealtimeService::onMessage(RealtimeConnection* c, const RealtimeMessage& m)
     }
     RealtimeChannel& ch = it.value();
     if (m.event == u"phx_leave") {
+        ch.gate->shut(); // no change after the reply
         reply(c, m, u"ok"_s, {});
         leave(c, m.topic, true);
     } else if (m.event == u"access_token") {
@@ -386,6 +386,8 @@ RealtimeService::Access RealtimeService::authorize(Worker& w, const RequestConte
 void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m,
                                  RealtimeChannel ch, const QJsonArray& replyBindings) {
     countChannel(ch.ctx.userId, +1);
+    if (const auto earlier = c->channels().constFind(m.topic); earlier != c->channels().cend())
+        earlier->gate->shut();
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
     if (ch.presenceEnabled && ch.canReadPresence)
@@ -404,6 +406,7 @@ void RealtimeService::leave(RealtimeConnection* c, const QString& topic, bool no
     if (it == c->channels().end())
         return;
     const RealtimeChannel ch = it.value();
+    ch.gate->shut();
     c->channels().erase(it);
     countChannel(ch.ctx.userId, -1);
     if (notify)
@@ -661,64 +664,57 @@ void RealtimeService::onChange(const QJsonObject& change) {
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
-    QList<Delivery> deliveries;
+    // Subscribers of one role and claims set go side by side, so a share of the list keeps them
+    // together: grouped as they are found, where sorting thousands of claims texts took most of
+    // this thread's time for a change.
+    QList<QList<Delivery>> groups;
+    QHash<QByteArray, qsizetype> groupOf;
+    qsizetype count = 0;
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
-            Delivery d{c->id(), ch.topic, ch.joinRef, ch.ctx, {}, c->serializer()};
+            QList<RealtimeBinding> bindings;
             for (const RealtimeBinding& b : ch.bindings)
                 if (b.matches(schema, table, type))
-                    d.bindings << b;
-            if (!d.bindings.isEmpty())
-                deliveries << d;
+                    bindings << b;
+            if (bindings.isEmpty())
+                continue;
+            const QByteArray key = ch.ctx.role.toUtf8() + '\n' + ch.ctx.claimsJson;
+            auto it = groupOf.constFind(key);
+            if (it == groupOf.constEnd()) {
+                it = groupOf.insert(key, groups.size());
+                groups.emplace_back();
+            }
+            groups[*it].append(
+                Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer()});
+            ++count;
         }
     }
-    if (deliveries.isEmpty())
+    if (count == 0)
         return;
-    // Subscribers of one role and claims set sit side by side, so a share of the list keeps them
-    // together; the shares are read back on several workers at once, so a change with many
-    // subscribers is not one long queue of reads on one connection.
-    std::stable_sort(
-        deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
-            return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
-        });
-    // Several shares for each worker that may take them: the first shares' frames go out while
-    // the rest are still being read, where one share per worker sent nothing until its
-    // thousand reads were all done.
+    // Several shares for each worker that may take them, read back on several workers at once:
+    // the first shares' frames go out while the rest are still being read, where one share per
+    // worker sent nothing until its thousand reads were all done.
     const qsizetype shares =
         qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
                qsizetype(32));
-    const qsizetype per =
-        qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
-    for (qsizetype from = 0; from < deliveries.size();) {
-        qsizetype to = qMin(from + per, deliveries.size());
-        while (to < deliveries.size() && deliveries[to].ctx.role == deliveries[to - 1].ctx.role &&
-               deliveries[to].ctx.claimsJson == deliveries[to - 1].ctx.claimsJson)
-            ++to;
-        submitCheck(change, deliveries.mid(from, to - from));
-        from = to;
+    const qsizetype per = qMax<qsizetype>(kDeliveriesPerShare, (count + shares - 1) / shares);
+    QList<Delivery> share;
+    for (QList<Delivery>& group : groups) {
+        share.append(std::move(group));
+        if (share.size() >= per) {
+            submitCheck(change, share);
+            share.clear();
+        }
     }
+    if (!share.isEmpty())
+        submitCheck(change, share);
 }
 
 void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
-    QPointer<RealtimeService> self(this);
-    m_server->workers().submitBackground([self, change, deliveries](Worker& w) {
-        auto results = check(w, change, deliveries);
-        if (results.isEmpty() || !self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, results = std::move(results)] {
-                if (!self)
-                    return;
-                for (const auto& [d, text] : results) {
-                    RealtimeConnection* c = self->m_connections.value(d.connection);
-                    // Gone, or left and joined again since: nothing to send to.
-                    if (!c || c->channels().value(d.topic).joinRef != d.joinRef)
-                        continue;
-                    c->sendEncoded(text);
-                }
-            },
-            Qt::QueuedConnection);
+    m_server->workers().submitBackground([change, deliveries](Worker& w) {
+        // A channel left or closed since has its gate shut: nothing goes to it.
+        for (const auto& [d, text] : check(w, change, deliveries))
+            d.gate->send(*d.socket, text);
     });
 }
 

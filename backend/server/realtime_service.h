@@ -45,9 +45,9 @@ public:
 private:
     // One matched channel of a change, with what the worker needs to check it.
     struct Delivery {
-        quint64 connection = 0;
+        std::shared_ptr<WebSocketPeer> socket;
+        std::shared_ptr<RealtimeChannelGate> gate; // the join's: shut once it has ended
         QString topic;
-        QString joinRef;
         RequestContext ctx;
         QList<RealtimeBinding> bindings;
         RealtimeSerializer serializer{RealtimeSerializer::Version::V2}; // the socket's
@@ -77,7 +77,8 @@ private:
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
     void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
-    // Reads `change` back for these subscribers on a worker and sends what each may see.
+    // Reads `change` back for these subscribers on a worker and sends what each may see from
+    // there, straight to its socket.
     void submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries);
     void dropConnection(quint64 id);
 
