@@ -5,7 +5,9 @@
 -- them (every one of the four settings is set again for each entry), and the transaction is
 -- read-only before the first entry runs, so no read can leave a write behind for the next one.
 -- A read that fails ends the call: the server then reads its groups again one by one, each in a
--- transaction of its own, so a failing entry still ends only itself.
+-- transaction of its own, so a failing entry still ends only itself. An entry whose row reads
+-- the same as the one returned before it comes back with a null row_json ("the same"): most
+-- subscribers see the same row, and its text was most of what a call sent back.
 create or replace function realtime.read_back(query text, params jsonb, entries jsonb)
     returns table (entry integer, row_json jsonb, passes boolean[])
     language plpgsql volatile
@@ -17,6 +19,7 @@ declare
     e jsonb;
     i integer := 0;
     rec jsonb;
+    last jsonb;
     pass boolean[];
 begin
     for e in select value from jsonb_array_elements(entries) loop
@@ -28,7 +31,8 @@ begin
         select q.* into rec, pass from (@query@) q;
         if found then
             entry := i;
-            row_json := rec;
+            row_json := case when rec is distinct from last then rec end;
+            last := rec;
             passes := pass;
             return next;
         end if;

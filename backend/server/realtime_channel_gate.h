@@ -7,9 +7,10 @@ namespace halvio::backend {
 
 class WebSocketPeer;
 
-// Whether a joined channel still takes its changes, for the workers that send them straight to
-// its socket. The server thread shuts it before the channel's leave or close goes out, under the
-// same lock a worker holds while it hands a frame to the socket, so no change follows them.
+// Whether a joined channel still takes its changes, read where a change's frames are handed to
+// the socket without a look-up of the channel. It is shut before the channel's leave or close
+// goes out, under the same lock a sender holds while it hands a frame on, so no change follows
+// them, whichever thread sends.
 class RealtimeChannelGate {
 public:
     // On the server thread.

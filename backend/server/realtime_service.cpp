@@ -711,10 +711,22 @@ void RealtimeService::onChange(const QJsonObject& change) {
 }
 
 void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
-    m_server->workers().submitBackground([change, deliveries](Worker& w) {
-        // A channel left or closed since has its gate shut: nothing goes to it.
-        for (const auto& [d, text] : check(w, change, deliveries))
-            d.gate->send(*d.socket, text);
+    QPointer<RealtimeService> self(this);
+    m_server->workers().submitBackground([self, change, deliveries](Worker& w) {
+        auto results = check(w, change, deliveries);
+        if (results.isEmpty() || !self)
+            return;
+        // The frames go out from this thread one share at a time: handed to the sockets' queues
+        // from the workers themselves, they raced the I/O threads for those queues and cost a
+        // quarter more processor time a change.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [results = std::move(results)] {
+                // A channel left or closed since has its gate shut: nothing goes to it.
+                for (const auto& [d, text] : results)
+                    d.gate->send(*d.socket, text);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -876,22 +888,30 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     // encoding it again into every subscriber's message was as much of a worker's time as their
     // reads in the database.
     QHash<QByteArray, QByteArray> dataOf;
+    // The entry before's: the rows of a call mostly share one text, found without hashing it.
+    QByteArray lastRow;
+    QByteArray lastData;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
-        auto data = dataOf.constFind(rowJson);
-        if (data == dataOf.constEnd()) {
-            const QJsonValue record = isDelete
-                                          ? QJsonValue(QJsonValue::Null)
-                                          : QJsonValue(QJsonDocument::fromJson(rowJson).object());
-            const QJsonObject object{{u"schema"_s, schema},
-                                     {u"table"_s, table},
-                                     {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                                     {u"type"_s, type},
-                                     {u"columns"_s, columns},
-                                     {u"record"_s, record},
-                                     {u"old_record"_s, old},
-                                     {u"errors"_s, QJsonValue::Null}};
-            data = dataOf.insert(rowJson, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        if (lastData.isNull() || !rowJson.isSharedWith(lastRow)) {
+            auto data = dataOf.constFind(rowJson);
+            if (data == dataOf.constEnd()) {
+                const QJsonValue record =
+                    isDelete ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(QJsonDocument::fromJson(rowJson).object());
+                const QJsonObject object{
+                    {u"schema"_s, schema},
+                    {u"table"_s, table},
+                    {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                    {u"type"_s, type},
+                    {u"columns"_s, columns},
+                    {u"record"_s, record},
+                    {u"old_record"_s, old},
+                    {u"errors"_s, QJsonValue::Null}};
+                data = dataOf.insert(rowJson, QJsonDocument(object).toJson(QJsonDocument::Compact));
+            }
+            lastRow = rowJson;
+            lastData = *data;
         }
         // A boolean array's text: {t,f,...}
         const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
@@ -907,7 +927,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                     ids.append(b.id);
             if (ids.isEmpty())
                 continue;
-            out.append({d, d.serializer.encodeChange(d.topic, ids, *data)});
+            out.append({d, d.serializer.encodeChange(d.topic, ids, lastData)});
         }
     };
 
@@ -970,10 +990,14 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             continue;
         }
         const PgResult& r = answers[k].back();
+        // A null row reads as the one before it in the call.
+        QByteArray rowJson;
         for (int row = 0; row < r.rows(); ++row) {
+            if (!r.isNullAt(row, 1))
+                rowJson = r.value(row, 1);
             const qsizetype entry = r.text(row, 0).toLongLong() - 1;
             if (entry >= 0 && entry < qsizetype(calls[k].size()))
-                deliver(*calls[k][size_t(entry)], r.value(row, 1), r.value(row, 2));
+                deliver(*calls[k][size_t(entry)], rowJson, r.value(row, 2));
         }
     }
     for (size_t from = 0; from < again.size(); from += size_t(kReadsPerRoundTrip)) {

@@ -77,8 +77,7 @@ private:
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
     void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
-    // Reads `change` back for these subscribers on a worker and sends what each may see from
-    // there, straight to its socket.
+    // Reads `change` back for these subscribers on a worker and sends what each may see.
     void submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries);
     void dropConnection(quint64 id);
 
