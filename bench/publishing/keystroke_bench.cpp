@@ -49,7 +49,11 @@ QString longText() {
 
 // Types kKeys letters at the field's end, each as a key event of the window's, and gives each
 // key's time until handled and painted.
-QList<double> type(QPlainTextEdit* field) {
+QList<double> type(QPlainTextEdit* field, bool settleFirst = true) {
+    // What the sheet or the services started reading when they were made is answered first,
+    // unless the keys are meant to meet it.
+    if (settleFirst)
+        QTest::qWait(1500);
     field->setFocus();
     field->moveCursor(QTextCursor::End);
     QApplication::processEvents();
@@ -135,7 +139,7 @@ int main(int argc, char** argv) {
             new halvio::NewSpacePostSheet({}, {}, {}, {}, {}, root->publishing().sheet, &window);
         sheet->resize(900, 850);
         sheet->show();
-        report("main composer, typed as it opens:", type(sheet->activeTextField()));
+        report("main composer, typed as it opens:", type(sheet->activeTextField(), false));
         delete sheet;
     }
     {
