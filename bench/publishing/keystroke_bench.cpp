@@ -9,6 +9,7 @@
 #include "app/home/app_services.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_context.h"
+#include "bench/support/percentile.h"
 #include "bench/support/reference_loop.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
@@ -22,7 +23,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -32,12 +32,7 @@ namespace {
 constexpr int kKeys = 300;
 constexpr qsizetype kTextLength = 2000;
 
-double percentile(QList<double> ms, double p) {
-    if (ms.isEmpty())
-        return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms.at(qsizetype(p * double(ms.size() - 1) + 0.5));
-}
+using halvio::bench::percentile;
 
 QString longText() {
     QString text;
