@@ -1,10 +1,13 @@
 #pragma once
 
+#include "backend/server/realtime_channel_gate.h"
 #include "backend/server/realtime_filter.h"
 #include "backend/server/request_context.h"
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 namespace halvio::backend {
 
@@ -46,6 +49,8 @@ struct RealtimeChannel {
     QString sessionId;
     QString presenceKey;
     QList<RealtimeBinding> bindings;
+    // Shared by the copies of this join, shut when it ends.
+    std::shared_ptr<RealtimeChannelGate> gate = std::make_shared<RealtimeChannelGate>();
 
     // Public and private channels of one topic are separate rooms.
     static QString routeKey(const QString& topic, bool isPrivate) {

@@ -32,6 +32,7 @@ public:
     const QByteArray& apiKey() const { return m_apiKey; }
     bool isV2() const { return m_serializer.version() == RealtimeSerializer::Version::V2; }
     const RealtimeSerializer& serializer() const { return m_serializer; }
+    const std::shared_ptr<WebSocketPeer>& socket() const { return m_socket; }
     qint64 idleMs() const { return m_lastSeen.elapsed(); }
 
     void send(const RealtimeMessage& message);

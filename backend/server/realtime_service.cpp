@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <tuple>
 
 Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
 
@@ -205,6 +204,7 @@ void RealtimeService::onMessage(RealtimeConnection* c, const RealtimeMessage& m)
     }
     RealtimeChannel& ch = it.value();
     if (m.event == u"phx_leave") {
+        ch.gate->shut(); // no change after the reply
         reply(c, m, u"ok"_s, {});
         leave(c, m.topic, true);
     } else if (m.event == u"access_token") {
@@ -386,6 +386,8 @@ RealtimeService::Access RealtimeService::authorize(Worker& w, const RequestConte
 void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m,
                                  RealtimeChannel ch, const QJsonArray& replyBindings) {
     countChannel(ch.ctx.userId, +1);
+    if (const auto earlier = c->channels().constFind(m.topic); earlier != c->channels().cend())
+        earlier->gate->shut();
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
     if (ch.presenceEnabled && ch.canReadPresence)
@@ -404,6 +406,7 @@ void RealtimeService::leave(RealtimeConnection* c, const QString& topic, bool no
     if (it == c->channels().end())
         return;
     const RealtimeChannel ch = it.value();
+    ch.gate->shut();
     c->channels().erase(it);
     countChannel(ch.ctx.userId, -1);
     if (notify)
@@ -661,42 +664,50 @@ void RealtimeService::onChange(const QJsonObject& change) {
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
-    QList<Delivery> deliveries;
+    // Subscribers of one role and claims set go side by side, so a share of the list keeps them
+    // together: grouped as they are found, where sorting thousands of claims texts took most of
+    // this thread's time for a change.
+    QList<QList<Delivery>> groups;
+    QHash<QByteArray, qsizetype> groupOf;
+    qsizetype count = 0;
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
-            Delivery d{c->id(), ch.topic, ch.joinRef, ch.ctx, {}, c->serializer()};
+            QList<RealtimeBinding> bindings;
             for (const RealtimeBinding& b : ch.bindings)
                 if (b.matches(schema, table, type))
-                    d.bindings << b;
-            if (!d.bindings.isEmpty())
-                deliveries << d;
+                    bindings << b;
+            if (bindings.isEmpty())
+                continue;
+            const QByteArray key = ch.ctx.role.toUtf8() + '\n' + ch.ctx.claimsJson;
+            auto it = groupOf.constFind(key);
+            if (it == groupOf.constEnd()) {
+                it = groupOf.insert(key, groups.size());
+                groups.emplace_back();
+            }
+            groups[*it].append(
+                Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer()});
+            ++count;
         }
     }
-    if (deliveries.isEmpty())
+    if (count == 0)
         return;
-    // Subscribers of one role and claims set sit side by side, so a share of the list keeps them
-    // together; the shares are read back on several workers at once, so a change with many
-    // subscribers is not one long queue of reads on one connection.
-    std::stable_sort(
-        deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
-            return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
-        });
-    // Several shares for each worker that may take them: the first shares' frames go out while
-    // the rest are still being read, where one share per worker sent nothing until its
-    // thousand reads were all done.
+    // Several shares for each worker that may take them, read back on several workers at once:
+    // the first shares' frames go out while the rest are still being read, where one share per
+    // worker sent nothing until its thousand reads were all done.
     const qsizetype shares =
         qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
                qsizetype(32));
-    const qsizetype per =
-        qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
-    for (qsizetype from = 0; from < deliveries.size();) {
-        qsizetype to = qMin(from + per, deliveries.size());
-        while (to < deliveries.size() && deliveries[to].ctx.role == deliveries[to - 1].ctx.role &&
-               deliveries[to].ctx.claimsJson == deliveries[to - 1].ctx.claimsJson)
-            ++to;
-        submitCheck(change, deliveries.mid(from, to - from));
-        from = to;
+    const qsizetype per = qMax<qsizetype>(kDeliveriesPerShare, (count + shares - 1) / shares);
+    QList<Delivery> share;
+    for (QList<Delivery>& group : groups) {
+        share.append(std::move(group));
+        if (share.size() >= per) {
+            submitCheck(change, share);
+            share.clear();
+        }
     }
+    if (!share.isEmpty())
+        submitCheck(change, share);
 }
 
 void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
@@ -705,18 +716,15 @@ void RealtimeService::submitCheck(const QJsonObject& change, const QList<Deliver
         auto results = check(w, change, deliveries);
         if (results.isEmpty() || !self)
             return;
+        // The frames go out from this thread one share at a time: handed to the sockets' queues
+        // from the workers themselves, they raced the I/O threads for those queues and cost a
+        // quarter more processor time a change.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, results = std::move(results)] {
-                if (!self)
-                    return;
-                for (const auto& [d, text] : results) {
-                    RealtimeConnection* c = self->m_connections.value(d.connection);
-                    // Gone, or left and joined again since: nothing to send to.
-                    if (!c || c->channels().value(d.topic).joinRef != d.joinRef)
-                        continue;
-                    c->sendEncoded(text);
-                }
+            [results = std::move(results)] {
+                // A channel left or closed since has its gate shut: nothing goes to it.
+                for (const auto& [d, text] : results)
+                    d.gate->send(*d.socket, text);
             },
             Qt::QueuedConnection);
     });
@@ -880,22 +888,30 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     // encoding it again into every subscriber's message was as much of a worker's time as their
     // reads in the database.
     QHash<QByteArray, QByteArray> dataOf;
+    // The entry before's: the rows of a call mostly share one text, found without hashing it.
+    QByteArray lastRow;
+    QByteArray lastData;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
-        auto data = dataOf.constFind(rowJson);
-        if (data == dataOf.constEnd()) {
-            const QJsonValue record = isDelete
-                                          ? QJsonValue(QJsonValue::Null)
-                                          : QJsonValue(QJsonDocument::fromJson(rowJson).object());
-            const QJsonObject object{{u"schema"_s, schema},
-                                     {u"table"_s, table},
-                                     {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                                     {u"type"_s, type},
-                                     {u"columns"_s, columns},
-                                     {u"record"_s, record},
-                                     {u"old_record"_s, old},
-                                     {u"errors"_s, QJsonValue::Null}};
-            data = dataOf.insert(rowJson, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        if (lastData.isNull() || !rowJson.isSharedWith(lastRow)) {
+            auto data = dataOf.constFind(rowJson);
+            if (data == dataOf.constEnd()) {
+                const QJsonValue record =
+                    isDelete ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(QJsonDocument::fromJson(rowJson).object());
+                const QJsonObject object{
+                    {u"schema"_s, schema},
+                    {u"table"_s, table},
+                    {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                    {u"type"_s, type},
+                    {u"columns"_s, columns},
+                    {u"record"_s, record},
+                    {u"old_record"_s, old},
+                    {u"errors"_s, QJsonValue::Null}};
+                data = dataOf.insert(rowJson, QJsonDocument(object).toJson(QJsonDocument::Compact));
+            }
+            lastRow = rowJson;
+            lastData = *data;
         }
         // A boolean array's text: {t,f,...}
         const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
@@ -911,7 +927,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                     ids.append(b.id);
             if (ids.isEmpty())
                 continue;
-            out.append({d, d.serializer.encodeChange(d.topic, ids, *data)});
+            out.append({d, d.serializer.encodeChange(d.topic, ids, lastData)});
         }
     };
 
@@ -974,10 +990,14 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             continue;
         }
         const PgResult& r = answers[k].back();
+        // A null row reads as the one before it in the call.
+        QByteArray rowJson;
         for (int row = 0; row < r.rows(); ++row) {
+            if (!r.isNullAt(row, 1))
+                rowJson = r.value(row, 1);
             const qsizetype entry = r.text(row, 0).toLongLong() - 1;
             if (entry >= 0 && entry < qsizetype(calls[k].size()))
-                deliver(*calls[k][size_t(entry)], r.value(row, 1), r.value(row, 2));
+                deliver(*calls[k][size_t(entry)], rowJson, r.value(row, 2));
         }
     }
     for (size_t from = 0; from < again.size(); from += size_t(kReadsPerRoundTrip)) {

@@ -45,9 +45,9 @@ public:
 private:
     // One matched channel of a change, with what the worker needs to check it.
     struct Delivery {
-        quint64 connection = 0;
+        std::shared_ptr<WebSocketPeer> socket;
+        std::shared_ptr<RealtimeChannelGate> gate; // the join's: shut once it has ended
         QString topic;
-        QString joinRef;
         RequestContext ctx;
         QList<RealtimeBinding> bindings;
         RealtimeSerializer serializer{RealtimeSerializer::Version::V2}; // the socket's

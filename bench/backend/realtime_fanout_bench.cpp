@@ -9,6 +9,7 @@
 #include "backend/server/jwt.h"
 #include "bench/backend/bench_folders.h"
 #include "bench/backend/host_steal.h"
+#include "bench/backend/process_cpu.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -298,6 +299,13 @@ int main(int argc, char** argv) {
         hoardJoined += s->joined();
     std::printf("load average at start: %s\n", qPrintable(loadAverage()));
     const HostSteal updatesStart = HostSteal::now();
+    // What the changes cost each side in processor time, which the load moves far less than
+    // their delivery times.
+    QFile pidFile(pgDir + QStringLiteral("/postmaster.pid"));
+    const qint64 postmasterPid =
+        pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
+    const qint64 serverCpuStart = ProcessCpu::ofProcess(server.processId());
+    const auto databaseCpuStart = ProcessCpu::ofChildren(postmasterPid);
     std::printf("subscribers joined: %d of %d", joined, subscribers);
     if (!hoard.empty())
         std::printf("; hoarder's channels joined: %d of %d asked", hoardJoined, hoardAsked);
@@ -332,6 +340,10 @@ int main(int argc, char** argv) {
            limit.elapsed() < qint64(updates + warmup) * intervalMs + 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writer.join();
+    const double serverCpuMs =
+        double(ProcessCpu::ofProcess(server.processId()) - serverCpuStart) / 1e6;
+    const double databaseCpuMs =
+        double(ProcessCpu::spent(databaseCpuStart, ProcessCpu::ofChildren(postmasterPid))) / 1e6;
     // Only the arrivals counted so far are read: a late one may still be written.
     const auto arrivedAt = [](const Subscriber& s, int k) {
         return size_t(k) < s.arrivedCount() ? s.arrived()[size_t(k)] : Clock::time_point{};
@@ -365,7 +377,10 @@ int main(int argc, char** argv) {
                     worst, std::chrono::duration<double, std::milli>(t - sent[size_t(k)]).count());
         std::printf(" %.0f", worst);
     }
-    std::printf("\nload average at end: %s; the host took %.0f%% of the processors' time "
+    std::printf("\nprocessor time per change (warm-up ones included): server %.1f ms, database "
+                "%.1f ms\n",
+                serverCpuMs / (updates + warmup), databaseCpuMs / (updates + warmup));
+    std::printf("load average at end: %s; the host took %.0f%% of the processors' time "
                 "during the updates\n",
                 qPrintable(loadAverage()), 100 * HostSteal::now().shareSince(updatesStart));
 

@@ -12,6 +12,7 @@
 #include "app/chats_list/modern_chats_page.h"
 #include "app/groups/group_service.h"
 #include "app/media/media_api.h"
+#include "bench/support/reference_loop.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
@@ -217,6 +218,12 @@ int main(int argc, char** argv) {
                 percentile(firstRow, 0.5), percentile(firstRow, 0.95), rounds);
     std::printf("scroll step paint: median %.2f ms, p95 %.2f ms (%lld steps)\n",
                 percentile(steps, 0.5), percentile(steps, 0.95), qlonglong(steps.size()));
+    {
+        const double referenceMs = halvio::bench::ReferenceLoop::measure();
+        std::printf("%s; scroll step p95 %.2f ms per 100 ms of the loop\n",
+                    qPrintable(halvio::bench::ReferenceLoop::describe(referenceMs)),
+                    100 * percentile(steps, 0.95) / referenceMs);
+    }
     std::printf("one new message: %d list reads, %d backend requests on the open tab\n",
                 readsPerEmission, requestsPerEmission);
     std::printf("a second client's message on its row after: %.0f ms\n", liveMs);

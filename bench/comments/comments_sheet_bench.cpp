@@ -9,6 +9,7 @@
 #include "app/comments/comments_api.h"
 #include "app/comments/sheet/comments_sheet.h"
 #include "app/notifications/notifications_api.h"
+#include "bench/support/reference_loop.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     const auto comments = std::make_shared<halvio::CommentsApi>(*client, notifications);
 
     QList<double> bare, first, rows, stalls;
+    const double referenceBefore = halvio::bench::ReferenceLoop::measure();
     for (int round = -2; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
         maxLive = std::max(maxLive, int(after.size()));
     }
 
+    const double referenceAfter = halvio::bench::ReferenceLoop::measure();
     const Figures fb = figuresOf(bare), ff = figuresOf(first), fr = figuresOf(rows),
                   fs = figuresOf(stalls), fsc = figuresOf(frames);
     std::printf("%d comments in %d threads (the sheet holds the newest %d threads), %d rounds, "
@@ -274,6 +277,10 @@ int main(int argc, char** argv) {
     std::printf("longest UI stall while opening:  %7.2f / %7.2f\n", fs.median, fs.p95);
     std::printf("scrolling %lld frames, %d rows live at most: %7.2f / %7.2f, max %.2f\n",
                 static_cast<long long>(frames.size()), maxLive, fsc.median, fsc.p95, fsc.max);
+    std::printf("%s before, %s after; scroll p95 %.2f ms per 100 ms of the loop\n",
+                qPrintable(halvio::bench::ReferenceLoop::describe(referenceBefore)),
+                qPrintable(halvio::bench::ReferenceLoop::describe(referenceAfter)),
+                100 * fsc.p95 / std::max(referenceBefore, referenceAfter));
     const Figures fbu = figuresOf(building), fmo = figuresOf(moving);
     std::printf("  %lld frames that built a thread:  %7.2f / %7.2f\n",
                 static_cast<long long>(building.size()), fbu.median, fbu.p95);

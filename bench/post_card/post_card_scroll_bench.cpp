@@ -7,6 +7,7 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
+#include "bench/support/reference_loop.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
@@ -156,6 +157,8 @@ void BM_PostCardScroll(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         const long rssAfter = benchStatusKb("VmRSS");
+        // The host's speed right after the frames: compare runs by frames against it.
+        const double referenceMs = halvio::bench::ReferenceLoop::measure();
 
         std::sort(frameMs.begin(), frameMs.end());
         auto quantile = [&](double q) {
@@ -165,6 +168,8 @@ void BM_PostCardScroll(benchmark::State& state) {
         state.counters["frame_p50_ms"] = quantile(0.50);
         state.counters["frame_p95_ms"] = quantile(0.95);
         state.counters["frame_max_ms"] = frameMs.empty() ? 0.0 : frameMs.back();
+        state.counters["reference_loop_ms"] = referenceMs;
+        state.counters["frame_p95_per_100ms_loop"] = 100 * quantile(0.95) / referenceMs;
         state.counters["move_ms_per_card"] = builds ? moveMs / builds : 0.0;
         state.counters["paint_ms_per_frame"] = frameMs.empty() ? 0.0 : paintMs / frameMs.size();
         state.counters["delete_ms_per_card"] = builds ? deleteMs / builds : 0.0;

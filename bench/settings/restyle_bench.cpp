@@ -1,21 +1,25 @@
 // The settings page's theme switch and text-size save over the window's shell, against a
-// running halvio-backend (bench/settings/settings.sh starts one): the signed-in window, a feed of
-// 200 post cards pushed on it and the general settings page on top. The feed holds its cards as
-// the home feed does, in a LazyList scrolled to its middle (the cards near the viewport are
-// alive, the others are dropped); `--all-alive` holds all 200 alive in a scroll area instead, as
-// no screen of the program does. Each round flips the night mode through the page, then saves
+// running halvio-backend (bench/settings/settings.sh starts one): the signed-in window with
+// another user's profile and the conversation with them open (as the program opens them), a
+// feed of 200 post cards pushed on them and the general settings page on top. The feed holds its
+// cards as the home feed does, in a LazyList scrolled to its middle (the cards near the viewport
+// are alive, the others are dropped); `--all-alive` holds all 200 alive in a scroll area instead,
+// as no screen of the program does. Each round flips the night mode through the page, then saves
 // another text size, and times each from the tap to the whole window restyled and painted (the
 // pages under the top one restyle too).
 
 #include "app/accounts/accounts_api.h"
+#include "app/chats/chat_page.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/home/app_services.h"
 #include "app/home/my_app.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
+#include "app/profiles/profile_page.h"
 #include "app/settings/general_settings_page.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -26,6 +30,7 @@
 #include "tests/support/backend_harness.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -43,6 +48,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kCards = 200;
+constexpr int kProfilePosts = 10;
+constexpr int kMessages = 30;
 
 double percentile(QList<double> ms, double p) {
     if (ms.isEmpty())
@@ -77,6 +84,13 @@ halvio::Post benchPost(int index) {
     return halvio::Post::fromMap(row);
 }
 
+template <typename T> T* shown(QWidget* window) {
+    for (T* w : window->findChildren<T*>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
 template <typename F> bool waitUntil(F done, int limitMs = 30000) {
     QElapsedTimer clock;
     clock.start();
@@ -106,6 +120,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto user = harness.createUser(u"bench-settings"_s);
+    // Another user with posts of their own and a conversation with the bench's user.
+    const auto author = harness.createUser(u"bench-settings-author"_s);
+    if (!user.valid() || !author.valid())
+        return 1;
+    {
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + author.id,
+                          QJsonObject{{u"username"_s, QString(u"restyle_"_s + author.id.left(8))}});
+        QJsonArray posts;
+        for (int p = 0; p < kProfilePosts; ++p)
+            posts.append(QJsonObject{{u"user_id"_s, author.id},
+                                     {u"content"_s, u"منشور %1 مع #وسم و @ذكر"_s.arg(p)}});
+        const QJsonArray chat =
+            harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, user.id}, {u"user2"_s, author.id}})
+                .toArray();
+        if (!harness.adminRest("POST", u"/rest/v1/posts"_s, posts).isArray() || chat.isEmpty())
+            return 1;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-kMessages - 60);
+        QJsonArray messages;
+        for (int m = 0; m < kMessages; ++m)
+            messages.append(
+                QJsonObject{{u"chat_id"_s, chat.first()[u"id"_s]},
+                            {u"sender_id"_s, m % 2 ? user.id : author.id},
+                            {u"content"_s, u"رسالة %1"_s.arg(m)},
+                            {u"created_at"_s, start.addSecs(m).toString(Qt::ISODateWithMs)}});
+        if (!harness.adminRest("POST", u"/rest/v1/messages"_s, messages).isArray())
+            return 1;
+    }
     halvio::BackendSettings settings;
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;
@@ -119,6 +162,29 @@ int main(int argc, char** argv) {
     window.resize(900, 900);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
+    // The profile, then the conversation, each opened as a tap on the name or on the message
+    // button opens it, and left open under what follows.
+    halvio::ScreenOpener::of(&window).openProfile(&window, author.id, u"كاتب"_s);
+    if (!waitUntil([&] {
+            const auto* profile = shown<halvio::ProfilePage>(&window);
+            return profile && profile->completedLoads() > 0;
+        })) {
+        std::fprintf(stderr, "the profile did not load\n");
+        return 1;
+    }
+    // Its posts come in after the profile itself.
+    (void)waitUntil(
+        [&] { return shown<halvio::ProfilePage>(&window)->posts().size() == kProfilePosts; },
+        10000);
+    const qsizetype profilePosts = shown<halvio::ProfilePage>(&window)->posts().size();
+    halvio::ScreenOpener::of(&window).openChat(&window, author.id, u"كاتب"_s, QString());
+    if (!waitUntil([&] {
+            const auto* chat = shown<halvio::ChatPage>(&window);
+            return chat && chat->messages().size() >= kMessages;
+        })) {
+        std::fprintf(stderr, "the conversation did not load\n");
+        return 1;
+    }
     halvio::PostCardContext& cards = window.services()->cards();
     halvio::LazyList* list = nullptr;
     if (allAlive) {
@@ -155,9 +221,9 @@ int main(int argc, char** argv) {
         return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ')
                                            : QByteArray("?");
     };
-    std::printf("restyle: %d post cards (%s) under the general settings page, 900 x 900, "
-                "load average %s\n",
-                kCards,
+    std::printf("restyle: a profile of %d posts, a chat of %d messages and %d post cards (%s) "
+                "under the general settings page, 900 x 900, load average %s\n",
+                int(profilePosts), kMessages, kCards,
                 allAlive ? "all alive"
                          : qPrintable(u"in a lazy list, %1 alive"_s.arg(list->builtRows().size())),
                 load().constData());
@@ -195,6 +261,8 @@ int main(int argc, char** argv) {
         clock.start();
         page->_toggleDarkMode(dark);
         QApplication::processEvents();
+        // What the switch let go is deleted as a running event loop would delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.repaint();
         themes.append(double(clock.nsecsElapsed()) / 1e6);
 
@@ -203,13 +271,14 @@ int main(int argc, char** argv) {
         clock.restart();
         halvio::spawn(page->_saveFontScaleChanges(), u"bench text size"_s);
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.repaint();
         sizes.append(double(clock.nsecsElapsed()) / 1e6);
         // The next round starts once the write came back.
         if (!waitUntil([&] { return !stored.isEmpty(); }))
             return 1;
-        std::printf("round %d: theme %.1f ms, text size %.1f ms\n", round + 1, themes.last(),
-                    sizes.last());
+        std::printf("round %d: theme %.1f ms, text size %.1f ms, %lld widgets\n", round + 1,
+                    themes.last(), sizes.last(), qlonglong(QApplication::allWidgets().size()));
     }
     std::printf("theme switch: median %.1f ms, p95 %.1f ms (goal 150)\n", percentile(themes, 0.5),
                 percentile(themes, 0.95));

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void joinHeartbeatLeave_data();
     void joinHeartbeatLeave();
     void postgresChangesFollowPolicies();
+    void sharedRowReachesEachReaderAsItsOwnRead_data();
     void sharedRowReachesEachReaderAsItsOwnRead();
     void oldRecords_data();
     void oldRecords();
@@ -170,14 +171,27 @@ void RealtimeApiTest::postgresChangesFollowPolicies() {
     QVERIFY(bob.waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
 }
 
+void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("oneFails");
+    // The reads evaluated in one pass, a non-reader between readers who each get the row whole.
+    QTest::newRow("every read answers") << u"rt_one_pass"_s << false;
+    // The pass ends at the failing read (or at a setting one read left for the next); each
+    // group is then read on its own.
+    QTest::newRow("one reader's policy fails") << u"rt_shared"_s << true;
+}
+
 void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead() {
-    // Four users with the same bindings, so their reads of a change are evaluated together:
-    // a reader sees the row, a non-reader does not, and a reader whose policy fails on it gets
+    // Users with the same bindings, so their reads of a change are evaluated together: a
+    // reader sees the row, a non-reader does not, and a reader whose policy fails on it gets
     // nothing without ending the others' reads.
+    QFETCH(QString, table);
+    QFETCH(bool, oneFails);
     const BackendTestClient::User reader = m_client.newUser(), failing = m_client.newUser(),
-                                  other = m_client.newUser(), outsider = m_client.newUser();
-    const QList<const BackendTestClient::User*> users{&reader, &failing, &other, &outsider};
-    const QString topic = u"realtime:shared"_s;
+                                  other = m_client.newUser(), outsider = m_client.newUser(),
+                                  last = m_client.newUser();
+    const QList<const BackendTestClient::User*> users{&reader, &failing, &other, &outsider, &last};
+    const QString topic = u"realtime:"_s + table;
     std::vector<std::unique_ptr<Socket>> sockets;
     QList<QJsonArray> ids;
     for (const auto* u : users) {
@@ -186,9 +200,9 @@ void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead() {
         const QJsonObject joined = sockets.back()->join(
             topic,
             Socket::config(false, false, {},
-                           {change(u"*"_s, {}, u"rt_shared"_s),
-                            change(u"INSERT"_s, u"body=in.(hello,other)"_s, u"rt_shared"_s),
-                            change(u"INSERT"_s, u"id=lt.0"_s, u"rt_shared"_s)}),
+                           {change(u"*"_s, {}, table),
+                            change(u"INSERT"_s, u"body=in.(hello,other)"_s, table),
+                            change(u"INSERT"_s, u"id=lt.0"_s, table)}),
             u->token);
         ids << joined[u"payload"_s][u"response"_s][u"postgres_changes"_s].toArray();
         QCOMPARE(ids.back().size(), 3);
@@ -203,15 +217,17 @@ void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead() {
         return out;
     };
     const auto inserted = m_client.send(
-        "POST", u"/rest/v1/rt_shared"_s,
-        QJsonDocument(QJsonObject{{u"readers"_s, uuids({&reader, &failing, &other})},
-                                  {u"fails_for"_s, uuids({&failing})},
+        "POST", u"/rest/v1/"_s + table,
+        QJsonDocument(QJsonObject{{u"readers"_s, uuids({&reader, &failing, &other, &last})},
+                                  {u"fails_for"_s, oneFails ? uuids({&failing}) : QJsonArray()},
                                   {u"body"_s, u"hello"_s}})
             .toJson(QJsonDocument::Compact),
         reader.token, {{"Content-Type", "application/json"}, {"Prefer", "return=representation"}});
     QCOMPARE(inserted.status, 201);
     const qint64 id = inserted.json().array().first()[u"id"_s].toInteger();
-    for (const qsizetype i : {0, 2}) {
+    const QList<qsizetype> readers =
+        oneFails ? QList<qsizetype>{0, 2, 4} : QList<qsizetype>{0, 1, 2, 4};
+    for (const qsizetype i : readers) {
         const QJsonObject got = sockets[size_t(i)]->waitEvent(topic, u"postgres_changes"_s);
         QCOMPARE(got[u"payload"_s][u"data"_s][u"record"_s][u"id"_s].toInteger(), id);
         QCOMPARE(got[u"payload"_s][u"data"_s][u"record"_s][u"body"_s].toString(), u"hello"_s);
@@ -219,7 +235,8 @@ void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead() {
         QCOMPARE(got[u"payload"_s][u"ids"_s].toArray(),
                  (QJsonArray{ids[i][0][u"id"_s], ids[i][1][u"id"_s]}));
     }
-    QVERIFY(sockets[1]->waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+    if (oneFails)
+        QVERIFY(sockets[1]->waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
     QVERIFY(sockets[3]->waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
 }
 
