@@ -2,7 +2,6 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/home/home_logging.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -19,22 +18,11 @@ const QString profilesTable = u"profiles"_s;
 
 } // namespace
 
-HomeApi::HomeApi()
-    : HomeApi(Options{}) {}
-
-HomeApi::HomeApi(Options options)
-    : m_options(options) {}
-
-SupabaseService& HomeApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& HomeApi::requestClient() const {
-    return service().client();
-}
+HomeApi::HomeApi(supabase::SupabaseClient& client)
+    : m_client(client) {}
 
 std::optional<QString> HomeApi::canonicalUserId() const {
-    return api::canonicalUserId(service());
+    return api::canonicalUserId(m_client);
 }
 
 QString HomeApi::_countsSince(const QDateTime& now) {

@@ -128,14 +128,8 @@ QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
     }
 }
 
-bool clientHasSession() {
-    return SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId();
-}
-
-QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
-    if (!SupabaseService::hasClient())
-        co_return false;
-    co_return co_await SupabaseService::instance().client().auth().handleIncomingLink(link);
+QCoro::Task<bool> completeSignInLinkWithClient(supabase::SupabaseClient* client, QUrl link) {
+    co_return co_await client->auth().handleIncomingLink(link);
 }
 
 // The title of the shared "not available yet" page a slot shows until its screen exists.
@@ -227,9 +221,13 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
         return notifications->unreadNotificationsCount();
     };
     s.markNotificationsRead = [notifications] { return markAllNotificationsOf(notifications); };
-    s.counters.signedIn = clientHasSession();
-    s.hasSession = clientHasSession;
-    s.completeSignInLink = completeSignInLinkWithClient;
+    // The session is the root's client's, whichever client that is.
+    supabase::SupabaseClient* client = &root.client();
+    s.hasSession = [client] { return bool(client->auth().currentSession()); };
+    s.counters.signedIn = s.hasSession();
+    s.completeSignInLink = [client](QUrl link) {
+        return completeSignInLinkWithClient(client, std::move(link));
+    };
     GroupService* groups = &root.groups();
     s.acceptInviteLink = [groups](QString token) { return groups->acceptInviteLink(token); };
     s.fetchGroup = [groups](QString id) { return groups->fetchGroup(id); };

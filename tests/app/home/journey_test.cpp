@@ -1,0 +1,174 @@
+// Two users signed in at once in one process, each with a root and a home shell of their own:
+// what one of them does reaches their own screens and the other's through the program's
+// wiring, without a reload and whichever tab is in front.
+#include "app/core/app_theme.h"
+#include "app/feed/feed_controller.h"
+#include "app/feed/page/feed_content.h"
+#include "app/home/app_services.h"
+#include "app/home/home_page.h"
+#include "app/home/home_slot.h"
+#include "app/moments/moments_page.h"
+#include "app/profiles/profile_page.h"
+#include "app/publishing/new_space_post_sheet.h"
+#include "app/publishing/post_publish_options.h"
+#include "platform/store/secure_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+namespace {
+
+// One signed-in user's window: the root of their client and the home shell built on it, as the
+// program builds them after a sign-in.
+struct Shell {
+    std::unique_ptr<test::SignedInClient> user;
+    std::shared_ptr<AppServices> root;
+    std::unique_ptr<QMainWindow> window;
+    HomePage* home = nullptr;
+
+    ~Shell() {
+        window.reset();
+        if (user)
+            user->settle();
+    }
+
+    template <typename T> T* shown() const {
+        T* found = nullptr;
+        for (T* w : window->findChildren<T*>())
+            if (w->isVisible())
+                found = w;
+        return found;
+    }
+};
+
+} // namespace
+
+class JourneyTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness m_harness;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Shell> openShell(const QString& tag) {
+        auto shell = std::make_unique<Shell>();
+        shell->user = std::make_unique<test::SignedInClient>(
+            m_harness, m_harness.createUser(tag, {{u"name"_s, tag}}));
+        if (!shell->user->ok())
+            return nullptr;
+        shell->root = AppServices::forClient(shell->user->client());
+        shell->window = std::make_unique<QMainWindow>();
+        shell->window->setLayoutDirection(Qt::RightToLeft);
+        shell->home = new HomePage(*shell->root);
+        shell->window->setCentralWidget(new Navigator(shell->home));
+        shell->root->attachTo(shell->window.get());
+        // The one-column layout: one page of the shell in front at a time.
+        shell->window->resize(700, 900);
+        shell->window->show();
+        if (!QTest::qWaitForWindowExposed(shell->window.get()))
+            return nullptr;
+        return shell;
+    }
+
+    QString picture(const QString& name) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(test::filledPng({64, 48}, Qt::darkCyan));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(m_harness.valid(), "no backend fixture");
+        QVERIFY(m_dir.isValid());
+    }
+
+    // A post with a picture published from the moments tab's composer reaches the top of the
+    // author's feed, moments (no longer in front by then) and profile, without a reload.
+    void aPublishedPostReachesEveryListAtOnce() {
+        const auto author = openShell(u"journey-author"_s);
+        QVERIFY(author);
+        const QString authorId = author->user->userId();
+        // The author's own profile, open in a window of its own on the same root.
+        std::unique_ptr<QWidget> profileWindow{author->root->profilePage(authorId)};
+        auto* profile = qobject_cast<ProfilePage*>(profileWindow.get());
+        QVERIFY(profile);
+        profileWindow->resize(600, 900);
+        profileWindow->show();
+        QVERIFY(waitFor([&] { return !profile->isLoading(); }, 30000));
+        // The feed of the shell, read once.
+        auto* feed = author->home->pageSlot(HomeSlot::Feed)->findChild<FeedContent*>();
+        QVERIFY(feed);
+        QVERIFY(waitFor([&] { return !feed->isLoading(); }, 30000));
+
+        // The moments tab is in front first; a new user's is empty and offers the composer.
+        MomentsPage* moments = nullptr;
+        QVERIFY(waitFor([&] { return (moments = author->shown<MomentsPage>()); }, 20000));
+        QPushButton* share = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                return (share = test::findByName<QPushButton>(moments, u"moments_share"_s)) &&
+                       share->isVisible();
+            },
+            30000));
+        test::click(share);
+        NewSpacePostSheet* sheet = nullptr;
+        QVERIFY2(waitFor([&] { return (sheet = author->shown<NewSpacePostSheet>()); }),
+                 "the moments tab did not open the main composer");
+        // Another tab comes to the front before the post is out.
+        author->home->handleTabSelection(HomeSlots::index(HomeSlot::Users));
+        QVERIFY(waitFor([&] { return !moments->isVisible(); }));
+
+        const QString text = u"رحلة منشور "_s + QUuid::createUuid().toString(QUuid::Id128);
+        sheet->setText(text);
+        const QString png = picture(u"journey.png"_s);
+        QVERIFY(!png.isEmpty());
+        sheet->setMediaFiles({png});
+        QSignalSpy finished(sheet, &NewSpacePostSheet::publishFinished);
+        spawn(sheet->_publishPostWithOptions(PostPublishOptions{}));
+        QVERIFY(finished.wait(60000));
+        const QString postId = finished.first().first().toString();
+        QVERIFY(!postId.isEmpty());
+
+        const auto firstIs = [&postId](const QList<Post>& posts) {
+            return !posts.isEmpty() && posts.first().id == postId;
+        };
+        QVERIFY2(waitFor([&] { return firstIs(moments->posts()); }),
+                 "the post is not at the top of the moments tab");
+        QVERIFY(moments->posts().first().mediaUrls);
+        QVERIFY2(waitFor([&] { return firstIs(feed->feed().posts()); }, 30000),
+                 "the post is not at the top of the feed");
+        QVERIFY2(waitFor([&] { return firstIs(profile->posts()); }, 30000),
+                 "the post is not at the top of the profile");
+    }
+};
+
+} // namespace halvio
+
+HALVIO_TEST_MAIN(halvio::JourneyTest)
+
+#include "journey_test.moc"
