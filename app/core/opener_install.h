@@ -13,7 +13,7 @@ namespace halvio {
 template <typename Signature, typename F>
 void installOpener(std::function<Signature>& slot, F&& opener, const char* name) {
     if (slot) {
-        qCCritical(lcService) << "opener installed twice, the second ignored:" << name;
+        qCWarning(lcService) << "opener installed twice, the second ignored:" << name;
         return;
     }
     slot = std::forward<F>(opener);
