@@ -4,8 +4,12 @@
 #include "app/core/error_utils.h"
 #include "app/home/home_logging.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_stream_builder.h"
 
 #include <QJsonArray>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +47,26 @@ QCoro::Task<int> HomeApi::getUnreadChatsCount() {
         qCDebug(lcCounters) << "unread chats count failed:" << ErrorUtils::errorText(e);
     }
     co_return 0;
+}
+
+void HomeApi::listenForIncomingMessages(QObject* context, std::function<void()> onMessage) {
+    const std::optional<QString> me = canonicalUserId();
+    if (!me || !onMessage)
+        return;
+    // The newest message to the user: every new one changes it. The first list is the one
+    // already there.
+    auto first = std::make_shared<bool>(true);
+    const supabase::OrderOptions newest{.ascending = false};
+    m_client.from(u"messages"_s)
+        .stream({u"id"_s})
+        .eq(u"receiver_id"_s, *me)
+        .order(u"created_at"_s, newest)
+        .limit(1)
+        .listen(context, [first, onMessage = std::move(onMessage)](const QJsonArray&) {
+            if (std::exchange(*first, false))
+                return;
+            onMessage();
+        });
 }
 
 QCoro::Task<int> HomeApi::getNewVideosCount() {

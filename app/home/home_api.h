@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace halvio {
 
@@ -22,6 +25,9 @@ public:
     static QString _countsSince(const QDateTime& now);
     // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
     QCoro::Task<int> getUnreadChatsCount();
+    // Calls `onMessage` whenever a message to the signed-in user arrives, while `context` lives
+    // (nothing when signed out).
+    void listenForIncomingMessages(QObject* context, std::function<void()> onMessage);
     // Videos of other users from the last 24 hours; 0 on any failure.
     QCoro::Task<int> getNewVideosCount();
 

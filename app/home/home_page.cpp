@@ -277,6 +277,10 @@ HomePage::HomePage(Services services, QWidget* parent)
                     counters->trackNotifications(entries);
                     spawn(counters->loadUnread(), u"notifications badge"_s);
                 });
+        // A new message moves the chats badge at once, not at the next round of the timer.
+        m_services.root->homeApi().listenForIncomingMessages(m_counters, [counters = m_counters] {
+            spawn(counters->loadUnreadChats(), u"chats badge"_s);
+        });
         connect(m_counters, &HomeCounters::notificationSoundRequested, this,
                 [] { SoundService::instance().playNotificationSound(); });
     }

@@ -1,6 +1,8 @@
 // Two users signed in at once in one process, each with a root and a home shell of their own:
 // what one of them does reaches their own screens and the other's through the program's
 // wiring, without a reload and whichever tab is in front.
+#include "app/chats/chat_page.h"
+#include "app/chats/chats_api.h"
 #include "app/core/app_theme.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
@@ -14,13 +16,17 @@
 #include "platform/store/secure_store.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -164,6 +170,54 @@ private Q_SLOTS:
                  "the post is not at the top of the feed");
         QVERIFY2(waitFor([&] { return firstIs(profile->posts()); }, 30000),
                  "the post is not at the top of the profile");
+    }
+
+    // A message sent from one user's chat screen raises the other's chats badge at once, and
+    // shows in their chat once it is open.
+    void aMessageReachesTheBadgeAndTheOpenChat() {
+        const auto sender = openShell(u"journey-sender"_s);
+        const auto reader = openShell(u"journey-reader"_s);
+        QVERIFY(sender && reader);
+        const QString readerId = reader->user->userId();
+        const QString senderId = sender->user->userId();
+        const auto made = test::await(sender->root->chats().getOrCreateChat(readerId));
+        QVERIFY(made.ok());
+        const QString chatId = *made.value;
+        QVERIFY(!chatId.isEmpty());
+        QVERIFY(test::staysTrue([&] { return reader->home->unreadChats() == 0; },
+                                std::chrono::milliseconds(500)));
+
+        auto* chat = qobject_cast<ChatPage*>(
+            sender->root->chatPage(chatId, readerId, u"journey-reader"_s, QString()));
+        QVERIFY(chat);
+        Navigator::of(sender->home).push(chat);
+        const auto say = [&chat](const QString& text) {
+            auto* input = chat->findChild<QLineEdit*>(u"chatInput"_s);
+            input->clear();
+            input->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(input, &press);
+            QTest::keyClick(input, Qt::Key_Return);
+        };
+        QVERIFY(waitFor([&] { return chat->isVisible() && chat->streamReads() > 0; }, 20000));
+        say(u"مرحبا"_s);
+        // Long before the badge's timer would come round.
+        QVERIFY2(waitFor([&] { return reader->home->unreadChats() == 1; }, 5000),
+                 "the chats badge did not rise at once");
+
+        auto* open = qobject_cast<ChatPage*>(
+            reader->root->chatPage(chatId, senderId, u"journey-sender"_s, QString()));
+        QVERIFY(open);
+        Navigator::of(reader->home).push(open);
+        const auto shows = [&open](const QString& text) {
+            for (const Message& m : open->messages())
+                if (m.content == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(waitFor([&] { return shows(u"مرحبا"_s); }, 20000));
+        say(u"كيف حالك"_s);
+        QVERIFY(waitFor([&] { return shows(u"كيف حالك"_s); }, 20000));
     }
 };
 
