@@ -3,6 +3,7 @@
 // wiring, without a reload and whichever tab is in front.
 #include "app/chats/chat_page.h"
 #include "app/chats/chats_api.h"
+#include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -131,17 +133,24 @@ private Q_SLOTS:
         QVERIFY(feed);
         QVERIFY(waitFor([&] { return !feed->isLoading(); }, 30000));
 
-        // The moments tab is in front first; a new user's is empty and offers the composer.
+        // The moments tab is in front first. Its composer is offered by the empty view, or by the
+        // floating menu once other users' posts fill the tab.
         MomentsPage* moments = nullptr;
         QVERIFY(waitFor([&] { return (moments = author->shown<MomentsPage>()); }, 20000));
-        QPushButton* share = nullptr;
-        QVERIFY(waitFor(
-            [&] {
-                return (share = test::findByName<QPushButton>(moments, u"moments_share"_s)) &&
-                       share->isVisible();
-            },
-            30000));
-        test::click(share);
+        QVERIFY(waitFor([&] { return !moments->isLoading(); }, 30000));
+        auto* share = test::findByName<QPushButton>(moments, u"moments_share"_s);
+        if (share && share->isVisible()) {
+            test::click(share);
+        } else {
+            QVERIFY(moments->fab() && moments->fab()->isVisible());
+            test::click(moments->fab()->mainButton());
+            QWidget* pen = nullptr;
+            QVERIFY(waitFor([&] {
+                return (pen = test::findByName(moments, u"composer_pen_moments"_s)) &&
+                       pen->isVisible() && moments->fab()->value() == 1.0;
+            }));
+            test::click(pen);
+        }
         NewSpacePostSheet* sheet = nullptr;
         QVERIFY2(waitFor([&] { return (sheet = author->shown<NewSpacePostSheet>()); }),
                  "the moments tab did not open the main composer");
@@ -166,7 +175,18 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return firstIs(moments->posts()); }),
                  "the post is not at the top of the moments tab");
         QVERIFY(moments->posts().first().mediaUrls);
-        QVERIFY2(waitFor([&] { return firstIs(feed->feed().posts()); }, 30000),
+        // Other users of the shared backend may post meanwhile: only newer posts stand above it.
+        const QDateTime madeAt = moments->posts().first().createdAt;
+        const auto atTop = [&postId, &madeAt](const QList<Post>& posts) {
+            for (const Post& p : posts) {
+                if (p.id == postId)
+                    return true;
+                if (p.createdAt <= madeAt)
+                    return false;
+            }
+            return false;
+        };
+        QVERIFY2(waitFor([&] { return atTop(feed->feed().posts()); }, 30000),
                  "the post is not at the top of the feed");
         QVERIFY2(waitFor([&] { return firstIs(profile->posts()); }, 30000),
                  "the post is not at the top of the profile");
