@@ -277,6 +277,12 @@ HomePage::HomePage(Services services, QWidget* parent)
                     counters->trackNotifications(entries);
                     spawn(counters->loadUnread(), u"notifications badge"_s);
                 });
+        // The notifications badge shows the session's one count, whoever read or cleared it.
+        Notifier<int>& unread = m_services.root->notifications().unreadCount();
+        unread.listen(m_counters, [counters = m_counters](int count) {
+            counters->setUnreadNotifications(count);
+        });
+        m_counters->setUnreadNotifications(unread.value());
         // A new message moves the chats badge at once, not at the next round of the timer.
         m_services.root->homeApi().listenForIncomingMessages(m_counters, [counters = m_counters] {
             spawn(counters->loadUnreadChats(), u"chats badge"_s);

@@ -26,7 +26,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -238,6 +240,50 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return shows(u"مرحبا"_s); }, 20000));
         say(u"كيف حالك"_s);
         QVERIFY(waitFor([&] { return shows(u"كيف حالك"_s); }, 20000));
+    }
+
+    // The notifications badge is the session's one count: opening the tab clears it, a new
+    // notification raises it, and marking all read from the tab's header clears it the moment
+    // the mark is done, not at the next reading of the list.
+    void openingTheNotificationsClearsTheBell() {
+        const auto sender = openShell(u"journey-notifier"_s);
+        QVERIFY(sender);
+        const QString senderId = sender->user->userId();
+        const auto reader = openShell(u"journey-notified"_s);
+        QVERIFY(reader);
+        const QString readerId = reader->user->userId();
+        const auto notify = [&](int n) {
+            QJsonArray rows;
+            for (int i = 0; i < n; ++i)
+                rows.append(QJsonObject{{u"receiver_id"_s, readerId},
+                                        {u"sender_id"_s, senderId},
+                                        {u"type"_s, u"follow"_s},
+                                        {u"read"_s, false}});
+            return m_harness.adminRest("POST", u"/rest/v1/notifications"_s, rows).isArray();
+        };
+        QVERIFY(notify(2));
+        QVERIFY2(waitFor([&] { return reader->home->unreadNotifications() == 2; }, 20000),
+                 "the bell did not count the new notifications");
+
+        auto* bell = test::findByName<QToolButton>(reader->home, u"home_tab_notifications"_s);
+        QVERIFY(bell);
+        test::click(bell);
+        QVERIFY2(waitFor([&] { return reader->home->unreadNotifications() == 0; }, 10000),
+                 "opening the notifications left the bell up");
+
+        QVERIFY(notify(1));
+        QVERIFY(waitFor([&] { return reader->home->unreadNotifications() == 1; }, 20000));
+        auto* markAll = test::findByName<QToolButton>(reader->home, u"notifications_mark_all"_s);
+        QVERIFY(markAll && markAll->isVisible());
+        test::click(markAll);
+        const QString done = u"تم تعليم جميع الإشعارات كمقروءة"_s;
+        QVERIFY(waitFor([&] {
+            for (QLabel* label : reader->window->findChildren<QLabel*>())
+                if (label->text() == done)
+                    return true;
+            return false;
+        }));
+        QCOMPARE(reader->home->unreadNotifications(), 0);
     }
 };
 
