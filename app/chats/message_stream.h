@@ -3,20 +3,26 @@
 #include "app/chats/message.h"
 #include "platform/async/generation.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace halvio {
 
 class ChatsApi;
 
-// The live list of a chat's newest messages: the realtime streams of `messages` (this chat)
-// and `message_reactions` only say that something changed; each burst of changes is read again
-// as one list (messages, replied-to messages and reactions in three requests), the latest read
-// winning. Ends with its parent.
+// The live list of a chat's newest messages. A read (messages, replied-to messages and
+// reactions in three requests) opens it and never waits for the realtime connection; after it
+// the `messages` stream of this chat delivers its rows as whole lists, and they are shown as
+// they come, with the reactions and replied-to messages already known. The `message_reactions`
+// stream is heard only for this chat's messages: its first list and each change there are read
+// again (a burst of them once), a change elsewhere costs nothing. Ends with its parent.
 class MessageStream : public QObject {
     Q_OBJECT
 public:
@@ -25,14 +31,22 @@ public:
 
     MessageStream(ChatsApi& api, QString chatId, int limit, QObject* parent);
 
-    // Starts the streams; `onList` gets every list read, oldest first.
+    // Starts the streams; `onList` gets every list, oldest first.
     void listen(ListCallback onList, ErrorCallback onError = {});
-    // Reads the list again now (the screen's refresh).
+    // Reads the list again now (the opening read, the screen's refresh).
     void reload();
+    // Reads over REST so far, and lists delivered from the stream's rows alone.
     int reads() const { return m_reads; }
+    int rowDeliveries() const { return m_rowDeliveries; }
 
 private:
     QCoro::Task<> read();
+    void applyMessageRows(const QJsonArray& rows);
+    void applyReactionRows(const QJsonArray& rows);
+    // The stream's rows as messages, with what the reads told of each; false when one of them
+    // replies to a message not known yet.
+    bool composeFromRows(QList<Message>& out) const;
+    QList<QString> listedIds() const;
 
     ChatsApi& m_api;
     QString m_chatId;
@@ -42,6 +56,18 @@ private:
     QTimer m_burst;
     Generation m_reads_;
     int m_reads = 0;
+    bool m_readOnce = false;
+    // The messages stream's newest list; none before its first delivery.
+    std::optional<QJsonArray> m_rows;
+    int m_rowDeliveries = 0;
+    // Moves on with every list of rows: a read's answer older than one of them is not shown.
+    Generation m_rowLists;
+    // Each message as the last read gave it (reactions), and the replied-to messages known.
+    QHash<QString, Message> m_known;
+    QHash<QString, std::shared_ptr<const Message>> m_replies;
+    // This chat's rows of the reactions stream (reaction id -> message, user and type); none
+    // before its first delivery.
+    std::optional<QHash<QString, QString>> m_reactionRows;
 };
 
 } // namespace halvio

@@ -178,8 +178,6 @@ QCoro::Task<> ShareCommunitySheet::shareToMainFeedOnce() {
         co_await m_services.share->posts->createPost(text, PostType::Text);
         if (!self)
             co_return;
-        if (Notifier<int>* refresh = m_services.share->postsRefresh)
-            refresh->set(refresh->value() + 1);
         QWidget* context = window();
         close();
         showSnackBar(context, u"تمت المشاركة في القسم الرئيسي"_s);

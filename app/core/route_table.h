@@ -72,6 +72,7 @@ enum class Route {
     Community, // /community/:id
     Reset,
     Hashtag, // /hashtag/:tag
+    Count,   // not a route: one past the last id, so a walk over the ids misses none
 };
 
 struct RouteMatch {

@@ -1,6 +1,7 @@
 #include "app/groups/group_messages_stream.h"
 
 #include "app/core/error_utils.h"
+#include "app/core/json_row.h"
 #include "app/groups/group_service.h"
 #include "app/groups/groups_logging.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -8,24 +9,19 @@
 #include "platform/supabase/supabase_stream_builder.h"
 #include "platform/ui/spawn.h"
 
+#include <QJsonArray>
 #include <QPointer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-constexpr int kMessagesBurstMs = 40;
-} // namespace
-
 GroupMessagesStream::GroupMessagesStream(GroupService& service, QString groupId, QObject* parent)
     : QObject(parent)
     , m_service(service)
-    , m_groupId(std::move(groupId)) {
-    m_burst.setSingleShot(true);
-    m_burst.setInterval(kMessagesBurstMs);
-    connect(&m_burst, &QTimer::timeout, this, [this] { spawn(read(), u"group messages"_s); });
-}
+    , m_groupId(std::move(groupId)) {}
 
 void GroupMessagesStream::listen(ListCallback onList) {
     m_onList = std::move(onList);
@@ -36,17 +32,25 @@ void GroupMessagesStream::listen(ListCallback onList) {
         .eq(u"group_id"_s, m_groupId)
         .order(u"created_at"_s, newest)
         .limit(GroupService::kLiveMessages)
-        .listen(this, [this](const QJsonArray&) { m_burst.start(); });
+        .listen(this, [this](const QJsonArray& rows) { applyRows(rows); });
+    reload();
 }
 
 void GroupMessagesStream::reload() {
-    m_burst.stop();
     spawn(read(), u"group messages"_s);
+}
+
+void GroupMessagesStream::applyRows(const QJsonArray& rows) {
+    // The rows are the newest word: a read still on its way may not show after them.
+    (void)m_generation.next().show();
+    QList<ChatGroupMessage> list = listFromRows<ChatGroupMessage>(rows);
+    std::reverse(list.begin(), list.end());
+    if (m_onList)
+        m_onList(list);
 }
 
 QCoro::Task<> GroupMessagesStream::read() {
     QPointer self{this};
-    // The opening read and those of the first live changes overlap: the first answer shows.
     const Generation::Ticket ticket = m_generation.next();
     try {
         const QList<ChatGroupMessage> list = co_await m_service.fetchMessages(m_groupId);

@@ -3,9 +3,9 @@
 #include "app/groups/chat_group_message.h"
 #include "platform/async/generation.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
@@ -13,9 +13,10 @@ namespace halvio {
 
 class GroupService;
 
-// The live list of a group's newest 50 messages, oldest first: each burst of realtime changes
-// of the group's messages is read again as one list, the latest read winning. Read failures
-// emit nothing. Ends with its parent.
+// The live list of a group's newest 50 messages, oldest first: one read opens it, without
+// waiting for the realtime connection, and then the stream of the group's messages delivers
+// its rows as whole lists, shown as they come (a read answered after a list of rows is older
+// than it and not shown). Read failures emit nothing. Ends with its parent.
 class GroupMessagesStream : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +28,11 @@ public:
 
 private:
     QCoro::Task<> read();
+    void applyRows(const QJsonArray& rows);
 
     GroupService& m_service;
     QString m_groupId;
     ListCallback m_onList;
-    QTimer m_burst;
     Generation m_generation;
 };
 

@@ -41,6 +41,7 @@
 #include "app/composer/stickers/sticker_picker.h"
 #include "app/core/api_calls.h"
 #include "app/core/app_config.h"
+#include "app/core/opener_install.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/feed/feed_cache.h"
@@ -197,7 +198,8 @@ QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId)
 std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
                                                 PostReadsApi* posts,
                                                 NotificationsApi* notifications,
-                                                SupabaseService* facade) {
+                                                SupabaseService* facade,
+                                                Notifier<int>& postsRefresh) {
     CommunitiesApi::Options o;
     o.client = &client;
     o.posts = posts;
@@ -215,8 +217,8 @@ std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client
         o.readBlockedCommunityIds = [facade] { return facade->blockedCommunityIds(); };
         o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
         o.communitiesRefresh = &facade->communitiesRefreshNotifier;
-        o.postsRefresh = &facade->postsRefreshNotifier;
     }
+    o.postsRefresh = &postsRefresh;
     return std::make_unique<CommunitiesApi>(std::move(o));
 }
 
@@ -283,7 +285,7 @@ AppServices::AppServices(Options options)
             [security = m_security.get()] { return security->recordCurrentSession(); });
         return menu;
     }())
-    , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
+    , m_homeApi(std::make_unique<HomeApi>(*options.client))
     , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
     , m_info(std::make_unique<InfoApi>(InfoApi::Options{.client = options.client}))
     , m_presenceApi(std::make_unique<PresenceApi>(
@@ -322,12 +324,12 @@ AppServices::AppServices(Options options)
     , m_awardsApi(std::make_unique<AwardsApi>(*options.client))
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
+    , m_postsShared(std::make_unique<PostsShared>())
+    , m_facadeHearing(std::make_unique<QObject>())
     , m_places(std::make_unique<PlacesApi>(
           *options.client,
-          PlacesApi::Options{.postsRefresh =
-                                 options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
+          PlacesApi::Options{.postsRefresh = &m_postsShared->postsRefreshNotifier}))
     , m_shareApi(std::make_unique<ShareApi>(*options.client, *m_notifications))
-    , m_postsShared(std::make_unique<PostsShared>())
     , m_postViews(std::make_unique<PostViewsApi>(*options.client, &preferencesOf(options)))
     , m_postReads(std::make_unique<PostReadsApi>(*options.client))
     , m_postPages(std::make_unique<PostPagesApi>(*options.client, *m_postsShared, *m_postReads,
@@ -339,7 +341,7 @@ AppServices::AppServices(Options options)
                                                       *m_postWrites, *m_postViews, *m_postLists}))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_postReads))
     , m_communities(makeCommunities(*options.client, m_postReads.get(), m_notifications.get(),
-                                    options.facade))
+                                    options.facade, m_postsShared->postsRefreshNotifier))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
     , m_media(std::make_unique<MediaApi>(
@@ -482,6 +484,11 @@ AppServices::AppServices(Options options)
                                   hits.append({n.id, n.title, n.preview()});
                               co_return hits;
                           });
+    if (facade)
+        facade->postsRefreshNotifier.listen(m_facadeHearing.get(), [this] {
+            Notifier<int>& refresh = m_postsShared->postsRefreshNotifier;
+            refresh.set(refresh.value() + 1);
+        });
     // Posts cached for the feed leave the disk when their account signs out or is switched.
     FeedCache::clearOnAccountChange(*client);
 
@@ -622,7 +629,6 @@ AppServices::AppServices(Options options)
     share.posts = m_postCreate.get();
     share.views = m_postViews.get();
     share.chats = m_chats.get();
-    share.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     share.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
     // The desktop's share target is the clipboard; the subject heads the text there.
     share.shareText = [](QString text, QString subject) {
@@ -657,7 +663,7 @@ AppServices::AppServices(Options options)
     spaces.social = m_socialGraph.get();
     spaces.follows = m_follows.get();
     spaces.notifications = m_notifications.get();
-    spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
+    spaces.postsRefresh = &m_postsShared->postsRefreshNotifier;
     spaces.picker = m_picker.get();
 
     wirePublishing();
@@ -667,12 +673,14 @@ AppServices::AppServices(Options options)
     community.api = m_communities.get();
     community.cards = m_cards.get();
     community.share = m_share.get();
-    community.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
+    community.postsRefresh = &m_postsShared->postsRefreshNotifier;
     community.picker = m_picker.get();
-    community.openComposer = [this](QWidget* from, QString id, QString name,
-                                    std::function<void()> onPosted) {
-        openCommunityComposer(from, id, name, std::move(onPosted));
-    };
+    installOpener(
+        community.openComposer,
+        [this](QWidget* from, QString id, QString name, std::function<void()> onPosted) {
+            openCommunityComposer(from, id, name, std::move(onPosted));
+        },
+        "community composer");
     community.draftsWidget = [this](QString id, QString name, std::function<void()> published) {
         return communityDraftsWidget(std::move(id), std::move(name), std::move(published));
     };
@@ -748,9 +756,10 @@ FeedContent::Services AppServices::feed() const {
     s.client = m_options.client;
     s.feed = m_feed.get();
     s.cards = m_cards.get();
+    // Every post the session creates reloads the feed, whichever screen wrote it.
+    s.postsRefresh = &m_postsShared->postsRefreshNotifier;
     SupabaseService* facade = m_options.facade;
     if (facade) {
-        s.postsRefresh = &facade->postsRefreshNotifier;
         s.blockedUsers = &facade->blockedUserIdsNotifier;
         s.offline = &OfflineService::instance().isOffline;
         s.flushPending = [] { return OfflineQueueService::instance().flushPending(); };
@@ -763,24 +772,15 @@ FeedContent::Services AppServices::feed() const {
     s.reelsCard = [reels]() -> QWidget* { return new ShortReelsCard(reels); };
     const std::weak_ptr<const AppServices> root = weak_from_this();
     const PostCreateBar::Services bar = createBar();
-    s.createBar = [root, bar, facade](QWidget* page) -> QWidget* {
+    s.createBar = [root, bar](QWidget* page) -> QWidget* {
         QPointer<QWidget> host{page};
         return new PostCreateBar(
             {},
-            [root, host, facade] {
+            [root, host] {
                 const auto services = root.lock();
                 if (!host || !services)
                     return;
-                // The feed reloads on the shared counter once the post exists.
-                openNewPostSheet(
-                    host,
-                    [facade] {
-                        if (!facade)
-                            return;
-                        Notifier<int>& refresh = facade->postsRefreshNotifier;
-                        refresh.set(refresh.value() + 1);
-                    },
-                    services->composer());
+                openNewPostSheet(host, {}, services->composer());
             },
             bar);
     };
@@ -807,9 +807,9 @@ MomentsPage::Services AppServices::moments() const {
     s.client = m_options.client;
     s.cards = m_cards.get();
     s.postsApi = m_postReads.get();
+    s.lastCreatedPost = &m_postsShared->lastCreatedPostNotifier;
     SupabaseService* facade = m_options.facade;
     if (facade) {
-        s.lastCreatedPost = &facade->lastCreatedPostNotifier;
         s.blockedCommunities = &facade->blockedCommunityIdsNotifier;
         s.blockedUsers = &facade->blockedUserIdsNotifier;
         s.offline = &OfflineService::instance().isOffline;
@@ -842,11 +842,7 @@ MomentsPage::Services AppServices::moments() const {
     s.quickButtons = [media, posts](QWidget* page) -> QList<QWidget*> {
         return {new QuickAudioFab(*media, *posts, page), new QuickCameraFab(*media, *posts, page)};
     };
-    // The existing composer; its post reaches the tab through the last-created-post notifier.
     ComposerServices composer = *m_composer;
-    s.openComposer = [composer](QWidget* page, MomentsPage::PostCallback) {
-        openNewPostSheet(page, {}, composer);
-    };
     const PostCreateBar::Services bar = createBar();
     s.createBar = [bar, composer](QWidget* page, MomentsPage::PostCallback) -> QWidget* {
         QPointer<QWidget> host{page};
@@ -943,9 +939,12 @@ DraftsWidget::Services AppServices::drafts() const {
     s.box = m_composer->box;
     s.userId = m_composer->userId;
     ComposerServices composer = *m_composer;
-    s.openMainComposer = [composer](QWidget* context, std::function<void()> onPosted) {
-        openNewPostSheet(context, std::move(onPosted), composer);
-    };
+    installOpener(
+        s.openMainComposer,
+        [composer](QWidget* context, std::function<void()> onPosted) {
+            openNewPostSheet(context, std::move(onPosted), composer);
+        },
+        "drafts' composer");
     publishingHooks(s);
     return s;
 }

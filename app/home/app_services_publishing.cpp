@@ -2,6 +2,7 @@
 // above it, and the places that open it (the moments tab, the space pages, the drafts lists).
 #include "app/communities/communities_api.h"
 #include "app/composer/drafts/drafts_widget.h"
+#include "app/core/opener_install.h"
 #include "app/core/user_settings_api.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/app_services.h"
@@ -136,11 +137,13 @@ void AppServices::wirePublishing() {
     s.popularHashtags = [tags, api] { return trendingTags(tags, api); };
 
     SpaceServices& spaces = *m_spaceServices;
-    spaces.openComposer = [ctx](QWidget* from, QString spaceId, QString spaceName,
-                                std::function<void()> onPosted) {
-        openComposerWith(ctx, from, std::move(spaceId), std::move(spaceName), {}, {},
-                         std::move(onPosted));
-    };
+    installOpener(
+        spaces.openComposer,
+        [ctx](QWidget* from, QString spaceId, QString spaceName, std::function<void()> onPosted) {
+            openComposerWith(ctx, from, std::move(spaceId), std::move(spaceName), {}, {},
+                             std::move(onPosted));
+        },
+        "space composer");
     Box* box = m_composer->box;
     const std::function<QString()> userId = m_composer->userId;
     spaces.draftsWidget = [ctx, box, userId](QString spaceId, QString spaceName,
@@ -164,26 +167,32 @@ void AppServices::publishingHooks(MomentsPage::Services& moments) const {
     };
     PublishingContext* ctx = m_publishing.get();
     // The moments tab writes plain posts with the main composer.
-    moments.openComposer = [ctx](QWidget* page, MomentsPage::PostCallback onCreated) {
-        if (!ctx || !page)
-            return;
-        openNewSpacePostSheet(
-            page, {}, {}, {}, {},
-            [onCreated](const Post& post) {
-                if (onCreated)
-                    onCreated(post);
-            },
-            ctx->sheet);
-    };
+    installOpener(
+        moments.openComposer,
+        [ctx](QWidget* page, MomentsPage::PostCallback onCreated) {
+            if (!ctx || !page)
+                return;
+            openNewSpacePostSheet(
+                page, {}, {}, {}, {},
+                [onCreated](const Post& post) {
+                    if (onCreated)
+                        onCreated(post);
+                },
+                ctx->sheet);
+        },
+        "main composer");
 }
 
 void AppServices::publishingHooks(DraftsWidget::Services& drafts) const {
     PublishingContext* ctx = m_publishing.get();
-    drafts.openSpaceComposer = [ctx](QWidget* context, QString spaceId, QString spaceName,
-                                     std::function<void()> onPosted) {
-        openComposerWith(ctx, context, std::move(spaceId), std::move(spaceName), {}, {},
-                         std::move(onPosted));
-    };
+    installOpener(
+        drafts.openSpaceComposer,
+        [ctx](QWidget* context, QString spaceId, QString spaceName,
+              std::function<void()> onPosted) {
+            openComposerWith(ctx, context, std::move(spaceId), std::move(spaceName), {}, {},
+                             std::move(onPosted));
+        },
+        "drafts' space composer");
 }
 
 void AppServices::openSpaceComposer(QWidget* from, QString spaceId, QString spaceName,

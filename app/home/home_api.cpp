@@ -2,11 +2,14 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/home/home_logging.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_stream_builder.h"
 
 #include <QJsonArray>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -19,22 +22,11 @@ const QString profilesTable = u"profiles"_s;
 
 } // namespace
 
-HomeApi::HomeApi()
-    : HomeApi(Options{}) {}
-
-HomeApi::HomeApi(Options options)
-    : m_options(options) {}
-
-SupabaseService& HomeApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& HomeApi::requestClient() const {
-    return service().client();
-}
+HomeApi::HomeApi(supabase::SupabaseClient& client)
+    : m_client(client) {}
 
 std::optional<QString> HomeApi::canonicalUserId() const {
-    return api::canonicalUserId(service());
+    return api::canonicalUserId(m_client);
 }
 
 QString HomeApi::_countsSince(const QDateTime& now) {
@@ -55,6 +47,26 @@ QCoro::Task<int> HomeApi::getUnreadChatsCount() {
         qCDebug(lcCounters) << "unread chats count failed:" << ErrorUtils::errorText(e);
     }
     co_return 0;
+}
+
+void HomeApi::listenForIncomingMessages(QObject* context, std::function<void()> onMessage) {
+    const std::optional<QString> me = canonicalUserId();
+    if (!me || !onMessage)
+        return;
+    // The newest message to the user: every new one changes it. The first list is the one
+    // already there.
+    auto first = std::make_shared<bool>(true);
+    const supabase::OrderOptions newest{.ascending = false};
+    m_client.from(u"messages"_s)
+        .stream({u"id"_s})
+        .eq(u"receiver_id"_s, *me)
+        .order(u"created_at"_s, newest)
+        .limit(1)
+        .listen(context, [first, onMessage = std::move(onMessage)](const QJsonArray&) {
+            if (std::exchange(*first, false))
+                return;
+            onMessage();
+        });
 }
 
 QCoro::Task<int> HomeApi::getNewVideosCount() {

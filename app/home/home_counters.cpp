@@ -1,7 +1,6 @@
 #include "app/home/home_counters.h"
 
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
 #include "platform/ui/spawn.h"
@@ -19,14 +18,10 @@ namespace halvio {
 namespace {
 
 QCoro::Task<int> unreadChatsFromBackend(HomeApi* api) {
-    if (!SupabaseService::hasClient())
-        co_return 0;
     co_return co_await api->getUnreadChatsCount();
 }
 
 QCoro::Task<int> newVideosFromBackend(HomeApi* api) {
-    if (!SupabaseService::hasClient())
-        co_return 0;
     co_return co_await api->getNewVideosCount();
 }
 

@@ -128,14 +128,8 @@ QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
     }
 }
 
-bool clientHasSession() {
-    return SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId();
-}
-
-QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
-    if (!SupabaseService::hasClient())
-        co_return false;
-    co_return co_await SupabaseService::instance().client().auth().handleIncomingLink(link);
+QCoro::Task<bool> completeSignInLinkWithClient(supabase::SupabaseClient* client, QUrl link) {
+    co_return co_await client->auth().handleIncomingLink(link);
 }
 
 // The title of the shared "not available yet" page a slot shows until its screen exists.
@@ -227,9 +221,13 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
         return notifications->unreadNotificationsCount();
     };
     s.markNotificationsRead = [notifications] { return markAllNotificationsOf(notifications); };
-    s.counters.signedIn = clientHasSession();
-    s.hasSession = clientHasSession;
-    s.completeSignInLink = completeSignInLinkWithClient;
+    // The session is the root's client's, whichever client that is.
+    supabase::SupabaseClient* client = &root.client();
+    s.hasSession = [client] { return bool(client->auth().currentSession()); };
+    s.counters.signedIn = s.hasSession();
+    s.completeSignInLink = [client](QUrl link) {
+        return completeSignInLinkWithClient(client, std::move(link));
+    };
     GroupService* groups = &root.groups();
     s.acceptInviteLink = [groups](QString token) { return groups->acceptInviteLink(token); };
     s.fetchGroup = [groups](QString id) { return groups->fetchGroup(id); };
@@ -279,6 +277,16 @@ HomePage::HomePage(Services services, QWidget* parent)
                     counters->trackNotifications(entries);
                     spawn(counters->loadUnread(), u"notifications badge"_s);
                 });
+        // The notifications badge shows the session's one count, whoever read or cleared it.
+        Notifier<int>& unread = m_services.root->notifications().unreadCount();
+        unread.listen(m_counters, [counters = m_counters](int count) {
+            counters->setUnreadNotifications(count);
+        });
+        m_counters->setUnreadNotifications(unread.value());
+        // A new message moves the chats badge at once, not at the next round of the timer.
+        m_services.root->homeApi().listenForIncomingMessages(m_counters, [counters = m_counters] {
+            spawn(counters->loadUnreadChats(), u"chats badge"_s);
+        });
         connect(m_counters, &HomeCounters::notificationSoundRequested, this,
                 [] { SoundService::instance().playNotificationSound(); });
     }

@@ -141,8 +141,8 @@ MomentsPage::MomentsPage(Services services, QWidget* parent)
     m_scrollTop = top;
 
     if (m_services.lastCreatedPost)
-        m_services.lastCreatedPost->listen(this, [this](const std::shared_ptr<const Post>& post) {
-            if (post && isVisible())
+        m_services.lastCreatedPost->listen(this, [this](const std::optional<Post>& post) {
+            if (post)
                 _insertPostLocally(*post);
         });
     if (m_services.blockedCommunities)

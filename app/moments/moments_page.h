@@ -60,7 +60,8 @@ public:
         std::function<QSet<QString>()> blockedUserIds;
         PostReadsApi* postsApi = nullptr;
         PreferenceStore* preferences = nullptr; // null: the process's
-        Notifier<std::shared_ptr<const Post>>* lastCreatedPost = nullptr;
+        // The posts the session creates, from whichever screen; heard in front or not.
+        Notifier<std::optional<Post>>* lastCreatedPost = nullptr;
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<QSet<QString>>* blockedUsers = nullptr;
         Notifier<bool>* offline = nullptr;

@@ -661,6 +661,7 @@ QCoro::Task<> NotificationsApi::markAllNotificationsRead() {
         throw std::runtime_error("no signed-in user");
     const QJsonObject change{{u"read"_s, true}};
     co_await m_requests->from(notificationsTable).update(change).eq(u"receiver_id"_s, *me);
+    m_unreadCount.set(0);
 }
 
 QCoro::Task<> NotificationsApi::markAllAsRead() {
@@ -672,6 +673,7 @@ QCoro::Task<> NotificationsApi::markAllAsRead() {
         .update(change)
         .eq(u"receiver_id"_s, *me)
         .eq(u"read"_s, false);
+    m_unreadCount.set(0);
 }
 
 QCoro::Task<int> NotificationsApi::unreadNotificationsCount() {
@@ -682,13 +684,15 @@ QCoro::Task<int> NotificationsApi::unreadNotificationsCount() {
                               .addDays(-NotificationFeed::kWindowDays)
                               .toString(Qt::ISODateWithMs);
     const QJsonArray types = QJsonArray::fromStringList(NotificationFeed::countedTypes());
-    co_return co_await api::countRows(m_requests->from(notificationsTable)
-                                          .select(u"id"_s, api::exactCount())
-                                          .eq(u"receiver_id"_s, *me)
-                                          .eq(u"read"_s, false)
-                                          .or_(u"sender_id.is.null,sender_id.neq."_s + *me)
-                                          .in(u"type"_s, types)
-                                          .gte(u"created_at"_s, since));
+    const int count = co_await api::countRows(m_requests->from(notificationsTable)
+                                                  .select(u"id"_s, api::exactCount())
+                                                  .eq(u"receiver_id"_s, *me)
+                                                  .eq(u"read"_s, false)
+                                                  .or_(u"sender_id.is.null,sender_id.neq."_s + *me)
+                                                  .in(u"type"_s, types)
+                                                  .gte(u"created_at"_s, since));
+    m_unreadCount.set(count);
+    co_return count;
 }
 
 QCoro::Task<> NotificationsApi::cleanupDuplicateNotifications() {

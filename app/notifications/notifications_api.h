@@ -3,6 +3,7 @@
 #include "app/notifications/app_notification.h"
 #include "app/notifications/notification_feed.h"
 #include "platform/supabase/request_owner.h"
+#include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -130,6 +131,9 @@ public:
     // Unread rows the tab lists: its kinds, its 30 days, not the user's own; throws signed out
     // or when the read fails.
     QCoro::Task<int> unreadNotificationsCount();
+    // The unread count every bell of the session shows: each count read above and each mark of
+    // all rows sets it, so the bells move together instead of each keeping a number of its own.
+    Notifier<int>& unreadCount() { return m_unreadCount; }
     // Removes the user's repeats (an older equal row inside the kind's window) in one request;
     // never fails.
     QCoro::Task<> cleanupDuplicateNotifications();
@@ -153,6 +157,7 @@ private:
     QCoro::Task<std::optional<QString>> placeAvatar(QString table, QString id);
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};
+    Notifier<int> m_unreadCount{0};
 };
 
 } // namespace halvio

@@ -10,6 +10,8 @@
 #include "app/offline/offline_service.h"
 #include "app/offline/while_shown.h"
 #include "app/post_card/post_card_context.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_parts.h"
@@ -88,6 +90,13 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     // After the first frame. The visit is recorded by the load once the block checks passed.
     QTimer::singleShot(0, this, [this] { spawn(_loadProfile(), u"profile load"_s); });
     subscribeLivePosts();
+    // A post this session creates shows on its author's profile at once, whatever the stream
+    // has heard yet.
+    if (PostsParts* posts = m_options.cards->posts)
+        posts->create.lastCreatedPostNotifier.listen(this, [this](const std::optional<Post>& post) {
+            if (post && post->userId == m_userId)
+                _showNewPost(*post);
+        });
     // A follow or unfollow made anywhere moves this profile's counts and status.
     connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
             [this](const QString& readerId, const QString& userId) {
@@ -143,12 +152,18 @@ QCoro::Task<> ProfilePage::_onLivePost(QString postId) {
         qCDebug(lcProfiles) << "live post not read:" << e.what();
         co_return;
     }
+    if (self && post)
+        _showNewPost(*post);
+}
+
+void ProfilePage::_showNewPost(const Post& post) {
+    const QString postId = post.id;
     // The load under way lists it itself.
-    if (!self || !post || _isLoading || _isBlocked || showsLockedView())
-        co_return;
+    if (_isLoading || _isBlocked || showsLockedView())
+        return;
     const bool listed = std::any_of(_posts.cbegin(), _posts.cend(),
                                     [&postId](const Post& p) { return p.id == postId; });
-    _applyPostUpdate(*post);
+    _applyPostUpdate(post);
     if (!listed && _stats) {
         _stats->posts = _posts.size();
         headerChanged();

@@ -101,6 +101,8 @@ public:
     void _applyPostUpdate(const Post& post);
     // A post the user published or re-shared while the page is open.
     QCoro::Task<> _onLivePost(QString postId);
+    // A new post of the profile's user, from the live stream or the session's announcement.
+    void _showNewPost(const Post& post);
     // The reader blocked this author from a card.
     void _removePostsOfUser(const QString& userId);
 

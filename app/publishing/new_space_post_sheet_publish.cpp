@@ -356,7 +356,6 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     m_publishKey.clear();
     m_storedFiles.clear();
     QPointer<QWidget> window = this->window();
-    PostCreateApi* posts = m_services.composer.posts;
     const PostCallback onCreated = m_onPostCreated;
     Q_EMIT publishFinished(postId);
     closeSheet(this, postId);
@@ -366,14 +365,9 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
         ok.textColor = Qt::white;
         showSnackBar(window, u"تم نشر المنشور بنجاح!"_s, ok);
     }
-    if (published) {
-        if (posts) {
-            posts->lastCreatedPostNotifier.set(*published);
-            posts->postsRefreshNotifier.set(posts->postsRefreshNotifier.value() + 1);
-        }
-        if (onCreated)
-            onCreated(*published);
-    }
+    // The posts area announced the post itself; the caller's own step runs here.
+    if (published && onCreated)
+        onCreated(*published);
 }
 
 QCoro::Task<> NewSpacePostSheet::_reportMissingPublishedLocation(std::optional<Post> post,

@@ -234,8 +234,6 @@ QCoro::Task<> SharePostSheet::_sharePost() {
                      SnackBarOptions{.background = QColor(0xC62828), .textColor = Qt::white});
         co_return;
     }
-    if (m_services.postsRefresh)
-        m_services.postsRefresh->set(m_services.postsRefresh->value() + 1);
     if (m_services.playShareSound)
         m_services.playShareSound();
     if (m_onShared)

@@ -22,8 +22,6 @@ struct ShareServices {
     // The reader's direct chats, which the preview's full-screen picture sends into (null: not
     // available).
     ChatDirectory* chats = nullptr;
-    // The screens that list posts reload when it changes.
-    Notifier<int>* postsRefresh = nullptr;
     std::function<void(QString text)> copyText;
     // The system share target with a text and a subject (may be empty); false when it failed.
     std::function<bool(QString text, QString subject)> shareText;

@@ -136,8 +136,6 @@ QCoro::Task<> ShareSpaceSheet::_shareToMainFeed() {
         co_await m_services.share->posts->createPost(text, PostType::Text);
         if (!self)
             co_return;
-        if (m_services.share->postsRefresh)
-            m_services.share->postsRefresh->set(m_services.share->postsRefresh->value() + 1);
         QWidget* context = window();
         close();
         SpaceUi::success(context, u"تم مشاركة المساحة في القسم الرئيسي بنجاح!"_s);

@@ -159,12 +159,16 @@ int main(int argc, char** argv) {
         firstBubble.append(double(clock.nsecsElapsed()) / 1e6);
         if (round > 0)
             continue;
-        // Requests one new message costs the open screen (the stream's read of the list).
+        // Requests one new message costs the open screen, from the send to the message shown.
         QTest::qWait(500);
         const int before = harness.answeredRequests();
-        const int reads = page->streamReads();
         test::await(other.sendMessage(chatId, u"جديدة"_s, MediaType::Text));
-        (void)halvio::test::waitForEvents([&] { return page->streamReads() > reads; }, 20000);
+        (void)halvio::test::waitForEvents(
+            [&] {
+                const QList<Message>& shown = page->messages();
+                return !shown.isEmpty() && shown.last().content == u"جديدة"_s;
+            },
+            20000);
         QTest::qWait(500);
         requestsPerMessage = harness.answeredRequests() - before - 1; // less the send itself
         // Back to the first message, one 120-pixel step at a time.

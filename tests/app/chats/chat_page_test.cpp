@@ -179,6 +179,44 @@ private Q_SLOTS:
         shoot(b.window.get(), u"chat_reply_bar"_s, {500});
     }
 
+    // The open chat shows the rows its stream delivers: a new message comes without a read of
+    // the list, a reaction in another of the reader's chats costs nothing, and one in this chat
+    // is read again and counted.
+    void theStreamDeliversItsRows() {
+        using namespace std::chrono_literals;
+        Side a(harness, u"chat-rows-a"_s), b(harness, u"chat-rows-b"_s),
+            c(harness, u"chat-rows-c"_s);
+        const QString open = chatBetween(a, b);
+        const QString other = chatBetween(a, c);
+        QVERIFY(!open.isEmpty() && !other.isEmpty());
+        QVERIFY(await(c.api->sendMessage(other, u"في محادثة أخرى"_s, MediaType::Text)).ok());
+        const QList<Message> elsewhere = await(c.api->fetchMessages(other, 10)).valueOr();
+        QCOMPARE(elsewhere.size(), 1);
+        QVERIFY(await(b.api->sendMessage(open, u"الأولى"_s, MediaType::Text)).ok());
+        a.open(open, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.find(u"الأولى"_s).has_value(); }, 20000));
+        // The opening read and the one of the reactions' first list, then nothing.
+        QVERIFY(test::settles([&] { return a.page->streamReads(); }, 1000ms, 20000ms));
+        const int reads = a.page->streamReads();
+
+        QVERIFY(await(b.api->sendMessage(open, u"الثانية"_s, MediaType::Text)).ok());
+        QVERIFY(waitFor([&] { return a.find(u"الثانية"_s).has_value(); }, 20000));
+        QCOMPARE(a.page->streamReads(), reads);
+
+        QVERIFY(await(c.api->toggleMessageReaction(elsewhere.first().id, u"love"_s)).ok());
+        QVERIFY(test::staysTrue([&] { return a.page->streamReads() == reads; }, 1500ms));
+
+        const QString second = a.find(u"الثانية"_s)->id;
+        QVERIFY(await(b.api->toggleMessageReaction(second, u"fire"_s)).ok());
+        QVERIFY(waitFor(
+            [&] {
+                const std::optional<Message> m = a.find(u"الثانية"_s);
+                return m && m->reactionCounts.value(u"fire"_s) == 1;
+            },
+            20000));
+        QVERIFY(a.page->streamReads() > reads);
+    }
+
     // A send the backend refuses keeps the text and leaves no pending copy; text the page
     // refuses (blanks, too long) sends nothing.
     void refusedSendsKeepTheText() {

@@ -73,7 +73,6 @@ struct CommunityWindow {
 
     CommunityWindow(CommunityMember& m, int width = 900) {
         share.posts = &m.posts->create;
-        share.postsRefresh = &m.postsRefresh;
         share.webSiteUrl = u"https://halvio.app/"_s;
         services.api = m.api.get();
         services.share = &share;

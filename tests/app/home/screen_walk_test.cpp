@@ -3,6 +3,7 @@
 // there yet. A tap that leads nowhere fails here.
 #include "app/accounts/accounts_api.h"
 #include "app/comments/sheet/comments_sheet.h"
+#include "app/communities/community_services.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
@@ -23,6 +24,7 @@
 #include "app/posts/posts_parts.h"
 #include "app/profiles/profile_page.h"
 #include "app/social_graph/users_page.h"
+#include "app/spaces/space_services.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/navigator.h"
@@ -47,6 +49,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -186,7 +189,7 @@ private Q_SLOTS:
 
     void everyRouteOpensAPageOrSaysItIsNotThere_data() {
         QTest::addColumn<int>("route");
-        for (int id = int(Route::Home); id <= int(Route::Hashtag); ++id)
+        for (int id = int(Route::Home); id < int(Route::Count); ++id)
             QTest::newRow(qPrintable(appRoutes().row(Route(id))
                                          ? appRoutes().row(Route(id))->pattern
                                          : QString::number(id)))
@@ -392,6 +395,67 @@ private Q_SLOTS:
         row("story composer", [](ScreenOpener& s, QWidget* from, const Post& p) {
             s.openStoryComposer(from, u"text"_s, p.content, {}, {});
         });
+        row("story viewer", [](ScreenOpener& s, QWidget* from, const Post& p) {
+            s.openStoryViewer(from, p.userId);
+        });
+        row("story", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openStory(from, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        });
+        row("posts of a place", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openPostsByLocation(from, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                  u"مكان"_s);
+        });
+        row("charity",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openCharityPage(from); });
+        row("job seekers",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openJobSeekers(from); });
+        row("property", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openProperty(from, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        });
+        row("personal tool", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openPersonalTool(from, u"آلة حاسبة"_s);
+        });
+        row("product", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openProduct(from, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        });
+        row("marketplace",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openMarketplace(from); });
+        row("studio analytics",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openStudioAnalytics(from); });
+        row("earnings", [](ScreenOpener& s, QWidget* from, const Post&) { s.openEarnings(from); });
+        row("activity log",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openActivityLog(from); });
+    }
+
+    // A route id without a row in the table still shows something: the shared page that says
+    // it is not there yet, and the miss is in the log.
+    void aRouteWithoutARowSaysItIsNotThere() {
+        m_app->router().go(routes::home);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav && waitFor([&] { return nav->depth() == 1; }));
+        HomePage* home = nullptr;
+        QVERIFY(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); }));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"route 0 has no row"_s));
+        QVERIFY(!pushRoute(home, Route::None));
+        QVERIFY(waitFor([&] {
+            QWidget* page = shownNamed(&m_window, u"notAvailablePage"_s);
+            return page && saysNotAvailable(page);
+        }));
+        nav->popUntil([nav](QWidget* page) { return page == nav->rootPage(); });
+    }
+
+    // The root fills every screen's services with each opener once: a second install of one
+    // would drop the first (and what it carries) and says so in the log.
+    void everyOpenerIsInstalledOnce() {
+        QTest::failOnWarning(QRegularExpression(u"opener installed twice"_s));
+        const std::shared_ptr<AppServices> root = AppServices::forProcess();
+        const MomentsPage::Services moments = root->moments();
+        QVERIFY(moments.openComposer);
+        const DraftsWidget::Services drafts = root->drafts();
+        QVERIFY(drafts.openMainComposer && drafts.openSpaceComposer);
+        QVERIFY(root->spaces().openComposer && root->communityServices().openComposer);
+        const FeedContent::Services feed = root->feed();
+        QVERIFY(feed.createBar);
     }
 
     void everyOpenerOpensSomething() {

@@ -85,7 +85,7 @@ struct Reader {
     std::shared_ptr<halvio::PostCardContext> cards;
     std::unique_ptr<ScriptedMoments> source;
     std::unique_ptr<halvio::PreferenceStore> prefs;
-    halvio::Notifier<std::shared_ptr<const Post>> lastCreated;
+    halvio::Notifier<std::optional<Post>> lastCreated;
     halvio::Notifier<QSet<QString>> blockedCommunities;
     halvio::Notifier<QSet<QString>> blockedUsers;
     halvio::Notifier<bool> offline{false};
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         // A post published elsewhere comes to the top once, whoever reports it.
         Post mine = moment(0, u"منشوري"_s);
-        r->lastCreated.set(std::make_shared<const Post>(mine));
+        r->lastCreated.set(mine);
         r->page->_insertPostLocally(mine);
         QCOMPARE(r->page->posts().first().id, mine.id);
         QCOMPARE(std::count_if(r->page->posts().cbegin(), r->page->posts().cend(),

@@ -45,7 +45,6 @@ struct Sharer {
     std::unique_ptr<halvio::ShareApi> api;
     std::unique_ptr<halvio::ActivityLogApi> log;
     std::unique_ptr<halvio::test::TestPosts> posts;
-    halvio::Notifier<int> refresh{0};
     halvio::ShareServices services;
     QString copied;
     QString sharedText;
@@ -68,7 +67,6 @@ struct Sharer {
         services.api = api.get();
         services.posts = &posts->create;
         services.views = &posts->views;
-        services.postsRefresh = &refresh;
         services.copyText = [this](QString text) { copied = text; };
         services.shareText = [this](QString text, QString subject) {
             sharedText = text;
@@ -289,7 +287,11 @@ private Q_SLOTS:
         halvio::test::click(sheet->mainButton());
         QVERIFY(waitFor([&] { return !guard; }, 15000));
         QCOMPARE(completed, 1);
-        QCOMPARE(sharer.refresh.value(), 1);
+        // The posts area announces the new post; the sheet adds no second announcement.
+        QVERIFY(waitFor([&] { return sharer.posts->create.postsRefreshNotifier.value() == 1; }));
+        QVERIFY(halvio::test::staysTrue(
+            [&] { return sharer.posts->create.postsRefreshNotifier.value() == 1; },
+            std::chrono::milliseconds(300)));
         QCOMPARE(sharer.sounds, 1);
         const QJsonArray rows = sharesOf(*sharer.user, sharer.id(), first);
         QCOMPARE(rows.size(), 1);
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->isSharing());
         QVERIFY(sheet->mainButton()->isEnabled());
         QCOMPARE(completed, 0);
-        QCOMPARE(sharer.refresh.value(), 0);
+        QCOMPARE(sharer.posts->create.postsRefreshNotifier.value(), 0);
         QVERIFY(sharesOf(*sharer.user, sharer.id(), hidden).isEmpty());
         halvio::clearSnackBars(sharer.window.get());
     }

@@ -1,0 +1,294 @@
+// Two users signed in at once in one process, each with a root and a home shell of their own:
+// what one of them does reaches their own screens and the other's through the program's
+// wiring, without a reload and whichever tab is in front.
+#include "app/chats/chat_page.h"
+#include "app/chats/chats_api.h"
+#include "app/composer/drafts/expandable_fab.h"
+#include "app/core/app_theme.h"
+#include "app/feed/feed_controller.h"
+#include "app/feed/page/feed_content.h"
+#include "app/home/app_services.h"
+#include "app/home/home_page.h"
+#include "app/home/home_slot.h"
+#include "app/moments/moments_page.h"
+#include "app/profiles/profile_page.h"
+#include "app/publishing/new_space_post_sheet.h"
+#include "app/publishing/post_publish_options.h"
+#include "platform/store/secure_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+namespace {
+
+// One signed-in user's window: the root of their client and the home shell built on it, as the
+// program builds them after a sign-in.
+struct Shell {
+    std::unique_ptr<test::SignedInClient> user;
+    std::shared_ptr<AppServices> root;
+    std::unique_ptr<QMainWindow> window;
+    HomePage* home = nullptr;
+
+    ~Shell() {
+        window.reset();
+        if (user)
+            user->settle();
+    }
+
+    template <typename T> T* shown() const {
+        T* found = nullptr;
+        for (T* w : window->findChildren<T*>())
+            if (w->isVisible())
+                found = w;
+        return found;
+    }
+};
+
+} // namespace
+
+class JourneyTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness m_harness;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Shell> openShell(const QString& tag) {
+        auto shell = std::make_unique<Shell>();
+        shell->user = std::make_unique<test::SignedInClient>(
+            m_harness, m_harness.createUser(tag, {{u"name"_s, tag}}));
+        if (!shell->user->ok())
+            return nullptr;
+        shell->root = AppServices::forClient(shell->user->client());
+        shell->window = std::make_unique<QMainWindow>();
+        shell->window->setLayoutDirection(Qt::RightToLeft);
+        shell->home = new HomePage(*shell->root);
+        shell->window->setCentralWidget(new Navigator(shell->home));
+        shell->root->attachTo(shell->window.get());
+        // The one-column layout: one page of the shell in front at a time.
+        shell->window->resize(700, 900);
+        shell->window->show();
+        if (!QTest::qWaitForWindowExposed(shell->window.get()))
+            return nullptr;
+        return shell;
+    }
+
+    QString picture(const QString& name) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(test::filledPng({64, 48}, Qt::darkCyan));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(m_harness.valid(), "no backend fixture");
+        QVERIFY(m_dir.isValid());
+    }
+
+    // A post with a picture published from the moments tab's composer reaches the top of the
+    // author's feed, moments (no longer in front by then) and profile, without a reload.
+    void aPublishedPostReachesEveryListAtOnce() {
+        const auto author = openShell(u"journey-author"_s);
+        QVERIFY(author);
+        const QString authorId = author->user->userId();
+        // The author's own profile, open in a window of its own on the same root.
+        std::unique_ptr<QWidget> profileWindow{author->root->profilePage(authorId)};
+        auto* profile = qobject_cast<ProfilePage*>(profileWindow.get());
+        QVERIFY(profile);
+        profileWindow->resize(600, 900);
+        profileWindow->show();
+        QVERIFY(waitFor([&] { return !profile->isLoading(); }, 30000));
+        // The feed of the shell, read once.
+        auto* feed = author->home->pageSlot(HomeSlot::Feed)->findChild<FeedContent*>();
+        QVERIFY(feed);
+        QVERIFY(waitFor([&] { return !feed->isLoading(); }, 30000));
+
+        // The moments tab is in front first. Its composer is offered by the empty view, or by the
+        // floating menu once other users' posts fill the tab.
+        MomentsPage* moments = nullptr;
+        QVERIFY(waitFor([&] { return (moments = author->shown<MomentsPage>()); }, 20000));
+        QVERIFY(waitFor([&] { return !moments->isLoading(); }, 30000));
+        auto* share = test::findByName<QPushButton>(moments, u"moments_share"_s);
+        if (share && share->isVisible()) {
+            test::click(share);
+        } else {
+            QVERIFY(moments->fab() && moments->fab()->isVisible());
+            test::click(moments->fab()->mainButton());
+            QWidget* pen = nullptr;
+            QVERIFY(waitFor([&] {
+                return (pen = test::findByName(moments, u"composer_pen_moments"_s)) &&
+                       pen->isVisible() && moments->fab()->value() == 1.0;
+            }));
+            test::click(pen);
+        }
+        NewSpacePostSheet* sheet = nullptr;
+        QVERIFY2(waitFor([&] { return (sheet = author->shown<NewSpacePostSheet>()); }),
+                 "the moments tab did not open the main composer");
+        // Another tab comes to the front before the post is out.
+        author->home->handleTabSelection(HomeSlots::index(HomeSlot::Users));
+        QVERIFY(waitFor([&] { return !moments->isVisible(); }));
+
+        const QString text = u"رحلة منشور "_s + QUuid::createUuid().toString(QUuid::Id128);
+        sheet->setText(text);
+        const QString png = picture(u"journey.png"_s);
+        QVERIFY(!png.isEmpty());
+        sheet->setMediaFiles({png});
+        QSignalSpy finished(sheet, &NewSpacePostSheet::publishFinished);
+        spawn(sheet->_publishPostWithOptions(PostPublishOptions{}));
+        QVERIFY(finished.wait(60000));
+        const QString postId = finished.first().first().toString();
+        QVERIFY(!postId.isEmpty());
+
+        const auto firstIs = [&postId](const QList<Post>& posts) {
+            return !posts.isEmpty() && posts.first().id == postId;
+        };
+        QVERIFY2(waitFor([&] { return firstIs(moments->posts()); }),
+                 "the post is not at the top of the moments tab");
+        QVERIFY(moments->posts().first().mediaUrls);
+        // Other users of the shared backend may post meanwhile: only newer posts stand above it.
+        const QDateTime madeAt = moments->posts().first().createdAt;
+        const auto atTop = [&postId, &madeAt](const QList<Post>& posts) {
+            for (const Post& p : posts) {
+                if (p.id == postId)
+                    return true;
+                if (p.createdAt <= madeAt)
+                    return false;
+            }
+            return false;
+        };
+        QVERIFY2(waitFor([&] { return atTop(feed->feed().posts()); }, 30000),
+                 "the post is not at the top of the feed");
+        QVERIFY2(waitFor([&] { return firstIs(profile->posts()); }, 30000),
+                 "the post is not at the top of the profile");
+    }
+
+    // A message sent from one user's chat screen raises the other's chats badge at once, and
+    // shows in their chat once it is open.
+    void aMessageReachesTheBadgeAndTheOpenChat() {
+        const auto sender = openShell(u"journey-sender"_s);
+        const auto reader = openShell(u"journey-reader"_s);
+        QVERIFY(sender && reader);
+        const QString readerId = reader->user->userId();
+        const QString senderId = sender->user->userId();
+        const auto made = test::await(sender->root->chats().getOrCreateChat(readerId));
+        QVERIFY(made.ok());
+        const QString chatId = *made.value;
+        QVERIFY(!chatId.isEmpty());
+        QVERIFY(test::staysTrue([&] { return reader->home->unreadChats() == 0; },
+                                std::chrono::milliseconds(500)));
+
+        auto* chat = qobject_cast<ChatPage*>(
+            sender->root->chatPage(chatId, readerId, u"journey-reader"_s, QString()));
+        QVERIFY(chat);
+        Navigator::of(sender->home).push(chat);
+        const auto say = [&chat](const QString& text) {
+            auto* input = chat->findChild<QLineEdit*>(u"chatInput"_s);
+            input->clear();
+            input->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(input, &press);
+            QTest::keyClick(input, Qt::Key_Return);
+        };
+        QVERIFY(waitFor([&] { return chat->isVisible() && chat->streamReads() > 0; }, 20000));
+        say(u"مرحبا"_s);
+        // Long before the badge's timer would come round.
+        QVERIFY2(waitFor([&] { return reader->home->unreadChats() == 1; }, 5000),
+                 "the chats badge did not rise at once");
+
+        auto* open = qobject_cast<ChatPage*>(
+            reader->root->chatPage(chatId, senderId, u"journey-sender"_s, QString()));
+        QVERIFY(open);
+        Navigator::of(reader->home).push(open);
+        const auto shows = [&open](const QString& text) {
+            for (const Message& m : open->messages())
+                if (m.content == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(waitFor([&] { return shows(u"مرحبا"_s); }, 20000));
+        say(u"كيف حالك"_s);
+        QVERIFY(waitFor([&] { return shows(u"كيف حالك"_s); }, 20000));
+    }
+
+    // The notifications badge is the session's one count: opening the tab clears it, a new
+    // notification raises it, and marking all read from the tab's header clears it the moment
+    // the mark is done, not at the next reading of the list.
+    void openingTheNotificationsClearsTheBell() {
+        const auto sender = openShell(u"journey-notifier"_s);
+        QVERIFY(sender);
+        const QString senderId = sender->user->userId();
+        const auto reader = openShell(u"journey-notified"_s);
+        QVERIFY(reader);
+        const QString readerId = reader->user->userId();
+        const auto notify = [&](int n) {
+            QJsonArray rows;
+            for (int i = 0; i < n; ++i)
+                rows.append(QJsonObject{{u"receiver_id"_s, readerId},
+                                        {u"sender_id"_s, senderId},
+                                        {u"type"_s, u"follow"_s},
+                                        {u"read"_s, false}});
+            return m_harness.adminRest("POST", u"/rest/v1/notifications"_s, rows).isArray();
+        };
+        QVERIFY(notify(2));
+        QVERIFY2(waitFor([&] { return reader->home->unreadNotifications() == 2; }, 20000),
+                 "the bell did not count the new notifications");
+
+        auto* bell = test::findByName<QToolButton>(reader->home, u"home_tab_notifications"_s);
+        QVERIFY(bell);
+        test::click(bell);
+        QVERIFY2(waitFor([&] { return reader->home->unreadNotifications() == 0; }, 10000),
+                 "opening the notifications left the bell up");
+
+        QVERIFY(notify(1));
+        QVERIFY(waitFor([&] { return reader->home->unreadNotifications() == 1; }, 20000));
+        auto* markAll = test::findByName<QToolButton>(reader->home, u"notifications_mark_all"_s);
+        QVERIFY(markAll && markAll->isVisible());
+        test::click(markAll);
+        const QString done = u"تم تعليم جميع الإشعارات كمقروءة"_s;
+        QVERIFY(waitFor([&] {
+            for (QLabel* label : reader->window->findChildren<QLabel*>())
+                if (label->text() == done)
+                    return true;
+            return false;
+        }));
+        QCOMPARE(reader->home->unreadNotifications(), 0);
+    }
+};
+
+} // namespace halvio
+
+HALVIO_TEST_MAIN(halvio::JourneyTest)
+
+#include "journey_test.moc"
