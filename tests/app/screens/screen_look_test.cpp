@@ -125,9 +125,8 @@ private Q_SLOTS:
     void looksRight() {
         QFETCH(bool, dark);
         QFETCH(bool, largest);
-        themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
-        customFontScaleNotifier().set(largest ? 1.6 : 1.0);
-        fontScaleNotifier().set(largest ? u"custom"_s : u"medium"_s);
+        m_dark = dark;
+        m_largest = largest;
         const QString look = QString::fromLatin1(QTest::currentDataTag());
         m_findings.clear();
         m_screens = 0;
@@ -206,12 +205,17 @@ private:
     void checkScreen(const QString& name, const QString& look, const std::function<bool()>& open) {
         ++m_screens;
         m_window.resize(1400, 900);
+        // Built in the other look and switched while open, as a reader switches dark mode or
+        // saves a text size: what a screen built keeps up with the switch.
+        setLook(!m_dark, !m_largest);
         if (!open()) {
             m_findings << name + u": did not open"_s;
             return;
         }
         // Its first rows come in and its entrance ends.
-        QTest::qWait(600);
+        QTest::qWait(500);
+        setLook(m_dark, m_largest);
+        QTest::qWait(100);
         for (const int width : {1400, 900, 500}) {
             m_window.resize(width, 900);
             QTest::qWait(150);
@@ -228,12 +232,24 @@ private:
         closeAll();
     }
 
+    static void setLook(bool dark, bool largest) {
+        themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
+        customFontScaleNotifier().set(largest ? 1.6 : 1.0);
+        fontScaleNotifier().set(largest ? u"custom"_s : u"medium"_s);
+    }
+
     // A finding as the allow file names it: its measures (ratios, sizes, colours of a blend)
     // vary with the width and the font, the fault does not.
     static QString withoutFigures(QString finding) {
         static const QRegularExpression figures(uR"(\s*\([^()]*[\d#][^()]*\))"_s);
         static const QRegularExpression ratio(uR"(\d+(\.\d+)?:1)"_s);
-        return finding.replace(figures, QString()).replace(ratio, u"_"_s);
+        // A named widget is named by its name; its text (a time, a count) changes between runs.
+        static const QRegularExpression namedText(uR"((#[\w]+) «[^»]*»)"_s);
+        static const QRegularExpression digits(uR"([0-9\x{0660}-\x{0669}]+)"_s);
+        return finding.replace(figures, QString())
+            .replace(ratio, u"_"_s)
+            .replace(namedText, u"\\1"_s)
+            .replace(digits, u"#"_s);
     }
 
     static QSet<QString> allowedFindings() {
@@ -274,6 +290,8 @@ private:
     QString m_postId;
     QMainWindow m_window;
     MyApp* m_app = nullptr;
+    bool m_dark = false;
+    bool m_largest = false;
     QStringList m_findings;
     int m_screens = 0;
 };
