@@ -31,9 +31,11 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
     setObjectName(u"post_create_bar"_s);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData& theme = ThemeData::of(this);
-    setStyleSheet(
-        u"#post_create_bar{background:%1;border-radius:12px;}"_s.arg(theme.colors.card.name()));
+    // Coloured again on a theme switch: the bar stays a card of the page in dark mode.
+    AppTheme::onThemeChange(this, [this] {
+        setStyleSheet(u"#post_create_bar{background:%1;border-radius:12px;}"_s.arg(
+            ThemeData::of(this).colors.card.name()));
+    });
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);
@@ -59,8 +61,10 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"person"_s, Qt::white, 24));
-        icon->setStyleSheet(
-            u"background:%1;border-radius:20px;"_s.arg(AppTheme::css(icon, u"placeholderFill"_s)));
+        AppTheme::onThemeChange(icon, [icon] {
+            icon->setStyleSheet(u"background:%1;border-radius:20px;"_s.arg(
+                AppTheme::css(icon, u"placeholderFill"_s)));
+        });
         row->addWidget(icon);
     }
 
@@ -71,7 +75,9 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     prompt->setFont(font);
-    prompt->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(prompt, u"promptText"_s)));
+    AppTheme::onThemeChange(prompt, [prompt] {
+        prompt->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(prompt, u"promptText"_s)));
+    });
     row->addWidget(prompt, 1);
 
     if (services.media && services.posts) {
