@@ -14,6 +14,7 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/posts/post_reads_api.h"
@@ -39,8 +40,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -48,6 +51,15 @@
 using namespace Qt::StringLiterals;
 using halvio::test::await;
 using halvio::test::waitFor;
+
+namespace halvio {
+
+// Builds one fixture's widget on the window given.
+using LookBuild = std::function<QWidget*(QWidget*)>;
+
+} // namespace halvio
+
+Q_DECLARE_METATYPE(halvio::LookBuild)
 
 namespace halvio {
 
@@ -78,6 +90,10 @@ private Q_SLOTS:
         settings.anonKey = m_harness.backend().anonKey;
         settings.local = true;
         QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
+        // The local backend stands in for the internet, as it does when the program runs on it:
+        // no "connection lost" bar over the screens.
+        OfflineSettings::current().probeUrl = m_harness.backend().url + u"/health"_s;
+        OfflineSettings::current().probeHosts = {QUrl(m_harness.backend().url).host()};
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
         m_user = m_harness.createUser(u"looker"_s, {{u"name"_s, u"ناظر الشاشات"_s}});
         QVERIFY(m_user.valid());
@@ -111,6 +127,75 @@ private Q_SLOTS:
         fontScaleNotifier().set(u"medium"_s);
         m_window.setCentralWidget(nullptr);
         (void)await(AccountsApi::instance().signOut());
+    }
+
+    // Each kind of fault, drawn on a small window of its own, is found, and its mended form is
+    // not.
+    void eachFaultIsFound_data() {
+        QTest::addColumn<LookBuild>("build");
+        QTest::addColumn<QString>("finding"); // the finding's start; empty for none
+        using Build = LookBuild;
+        const auto label = [](const QString& text, QWidget* parent) {
+            auto* l = new QLabel(text, parent);
+            l->setGeometry(10, 10, 200, 30);
+            return l;
+        };
+        QTest::newRow("white on white") << Build([=](QWidget* w) {
+            auto* l = label(u"نص أبيض"_s, w);
+            l->setStyleSheet(u"QLabel { color: #fff; background: #fff; }"_s);
+            return l;
+        }) << u"contrast"_s;
+        QTest::newRow("dark on white") << Build([=](QWidget* w) {
+            auto* l = label(u"نص داكن"_s, w);
+            l->setStyleSheet(u"QLabel { color: #222; background: #fff; }"_s);
+            return l;
+        }) << QString();
+        QTest::newRow("cut by its parent") << Build([=](QWidget* w) {
+            auto* box = new QWidget(w);
+            box->setGeometry(0, 0, 100, 40);
+            return label(u"نص مقطوع"_s, box);
+        }) << u"cut by its window or parent"_s;
+        QTest::newRow("text wider than its label") << Build([=](QWidget* w) {
+            auto* l = label(u"نص طويل جدا لا يتسع في مكانه أبدا"_s, w);
+            l->setFixedWidth(40);
+            return l;
+        }) << u"text cut at the side"_s;
+        QTest::newRow("bare handle")
+            << Build([=](QWidget* w) { return label(u"@layla"_s, w); }) << u"handle not isolated"_s;
+        QTest::newRow("isolated handle")
+            << Build([=](QWidget* w) { return label(u"\u2068@layla\u2069"_s, w); }) << QString();
+        QTest::newRow("Arabic aligned left") << Build([=](QWidget* w) {
+            auto* l = label(u"نص"_s, w);
+            l->setLayoutDirection(Qt::LeftToRight);
+            return l;
+        }) << u"Arabic aligned left"_s;
+        QTest::newRow("beyond the end of its scrolled content") << Build([](QWidget* w) {
+            auto* area = new QScrollArea(w);
+            area->setGeometry(0, 0, 200, 100);
+            auto* content = new QWidget;
+            content->setFixedSize(180, 300);
+            auto* beyond = new QLabel(u"بعيد"_s, content);
+            beyond->setGeometry(10, 320, 100, 30);
+            area->setWidget(content);
+            return area;
+        }) << u"cut by its window or parent"_s;
+    }
+
+    void eachFaultIsFound() {
+        QFETCH(LookBuild, build);
+        QFETCH(QString, finding);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(300, 200);
+        build(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList found = test::LookChecks::findings(&window);
+        if (finding.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        else
+            QVERIFY2(found.size() == 1 && found.first().startsWith(finding),
+                     qPrintable(found.join(u'\n')));
     }
 
     void looksRight_data() {
@@ -243,12 +328,16 @@ private:
     static QString withoutFigures(QString finding) {
         static const QRegularExpression figures(uR"(\s*\([^()]*[\d#][^()]*\))"_s);
         static const QRegularExpression ratio(uR"(\d+(\.\d+)?:1)"_s);
-        // A named widget is named by its name; its text (a time, a count) changes between runs.
-        static const QRegularExpression namedText(uR"((#[\w]+) «[^»]*»)"_s);
+        // A widget is named by its class, name and place; its text (a time, a count, which of
+        // a list's rows shows) changes between runs.
+        static const QRegularExpression shownText(uR"( «[^»]*»)"_s);
+        static const QRegularExpression ids(
+            uR"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"_s);
         static const QRegularExpression digits(uR"([0-9\x{0660}-\x{0669}]+)"_s);
         return finding.replace(figures, QString())
             .replace(ratio, u"_"_s)
-            .replace(namedText, u"\\1"_s)
+            .replace(shownText, QString())
+            .replace(ids, u"<id>"_s)
             .replace(digits, u"#"_s);
     }
 
