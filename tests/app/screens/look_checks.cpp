@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -247,6 +248,24 @@ void checkDocument(QTextEdit* edit, QStringList& out) {
     }
 }
 
+// Each tab of a strip shows whole inside the strip (tabs are no widgets of their own).
+void checkTabBar(QTabBar* bar, QStringList& out) {
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QRect tab = bar->tabRect(i);
+        const int needed = fm.horizontalAdvance(bar->tabText(i)) +
+                           (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width() + 4);
+        if (!bar->rect().contains(tab))
+            out << u"tab cut by its strip: «%1» of %2"_s.arg(bar->tabText(i), describe(bar));
+        else if (needed > tab.width())
+            out << u"tab text cut (%1 of %2 px): «%3» of %4"_s.arg(needed)
+                       .arg(tab.width())
+                       .arg(bar->tabText(i), describe(bar));
+    }
+}
+
 void checkScrollArea(QAbstractScrollArea* area, QStringList& out) {
     auto* scroll = qobject_cast<QScrollArea*>(area);
     QWidget* content = scroll ? scroll->widget() : nullptr;
@@ -344,6 +363,12 @@ QStringList LookChecks::findings(QWidget* window, const QImage& shot) {
             checkScrollArea(area, out);
             if (auto* edit = qobject_cast<QTextEdit*>(w))
                 checkDocument(edit, out);
+            continue;
+        }
+        if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            const QAbstractScrollArea* byArea = nullptr;
+            if (shownPart(w, window, &byArea) == inWindow(w, window))
+                checkTabBar(bar, out);
             continue;
         }
         const bool text = (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) &&

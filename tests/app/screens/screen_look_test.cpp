@@ -43,10 +43,13 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using halvio::test::await;
@@ -169,6 +172,15 @@ private Q_SLOTS:
             l->setLayoutDirection(Qt::LeftToRight);
             return l;
         }) << u"Arabic aligned left"_s;
+        QTest::newRow("a tab past the end of its strip") << Build([](QWidget* w) {
+            auto* bar = new QTabBar(w);
+            bar->setUsesScrollButtons(false);
+            bar->setExpanding(false);
+            for (const QString& tab : {u"المنشورات"_s, u"الصور"_s, u"الفيديوهات"_s, u"حول"_s})
+                bar->addTab(tab);
+            bar->setGeometry(0, 0, 120, 40);
+            return bar;
+        }) << u"tab"_s;
         QTest::newRow("beyond the end of its scrolled content") << Build([](QWidget* w) {
             auto* area = new QScrollArea(w);
             area->setGeometry(0, 0, 200, 100);
@@ -194,7 +206,10 @@ private Q_SLOTS:
         if (finding.isEmpty())
             QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
         else
-            QVERIFY2(found.size() == 1 && found.first().startsWith(finding),
+            QVERIFY2(!found.isEmpty() && std::all_of(found.cbegin(), found.cend(),
+                                                     [&](const QString& f) {
+                                                         return f.startsWith(finding);
+                                                     }),
                      qPrintable(found.join(u'\n')));
     }
 
