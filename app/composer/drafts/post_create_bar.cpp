@@ -70,7 +70,8 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
 
     auto* prompt = new QLabel(u"ما جديدك اليوم؟"_s, this);
     prompt->setObjectName(u"post_create_bar_prompt"_s);
-    prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Absolute: a plain right in this right-to-left bar would be mirrored to the left.
+    prompt->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont font = prompt->font();
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
