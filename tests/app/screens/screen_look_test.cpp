@@ -274,16 +274,20 @@ private Q_SLOTS:
                 return true;
             });
 
-        // Findings known and left for later are listed, one line each, in the allow file; what
-        // is not there fails.
+        // Findings known and left for later are listed, one line each, in the allow file, by
+        // look and widget (the same widget shows on the screens the test data puts it on, and
+        // other suites' rows come and go in the shared lists); what is not there fails.
         const QSet<QString> allowed = allowedFindings();
         QStringList fresh;
         QSet<QString> seen;
         for (const QString& f : std::as_const(m_findings)) {
-            const QString key = look + u" | "_s + f;
+            const qsizetype bar = f.indexOf(u" | "_s);
+            const QString key = look + u" | "_s + (bar < 0 ? f : f.mid(bar + 3));
             seen.insert(key);
-            if (!allowed.contains(key))
+            if (!allowed.contains(key)) {
                 fresh << key;
+                qInfo("on %s", qPrintable(f));
+            }
         }
         fresh.removeDuplicates();
         int left = 0;
