@@ -248,7 +248,8 @@ QWidget* UserStatisticsPage::_rateRow(const QString& title, const QColor& color,
     bar->setStyleSheet(AwardsUi::barStyle(color, AppTheme::getBorderColor(this), 5));
     col->addWidget(bar);
     auto* under = AwardsUi::label(u"النسبة: "_s + _pct(ratio), box, 11, false, QColor(0x808080));
-    under->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Absolute: a plain right in this right-to-left page would be mirrored to the left.
+    under->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     col->addWidget(under);
     return box;
 }

@@ -740,7 +740,10 @@ QCoro::Task<> ModernChatsPage::_startChatWithUser(ListedUser user) {
         Chat chat;
         chat.id = chatId;
         chat.otherUserId = user.id;
-        chat.name = !user.username.isEmpty() ? user.username : user.shownName();
+        // The header shows the display name, as the other side's header does; the login name
+        // only for a user without one.
+        chat.name =
+            user.name.isEmpty() && !user.username.isEmpty() ? user.username : user.shownName();
         chat.avatarUrl = user.avatarUrl;
         if (m_options.openChat)
             m_options.openChat(this, chat);

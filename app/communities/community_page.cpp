@@ -45,13 +45,16 @@ QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
     b->setCheckable(true);
     b->setChecked(selected);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px;"
-                     " background: transparent; color: %3; }"
-                     " QPushButton:checked { background: %2; color: %4; border-color: %2; }"_s.arg(
-                         AppTheme::css(AppTheme::getBorderColor(parent)),
-                         AppTheme::css(parent->palette().color(QPalette::Highlight)),
-                         AppTheme::css(AppTheme::getTextPrimaryColor(parent)),
-                         AppTheme::css(parent->palette().color(QPalette::HighlightedText))));
+    // Coloured again on a theme switch: a dark-mode page keeps light text on its chips.
+    AppTheme::onThemeChange(b, [b] {
+        const ThemeData::Colors& c = ThemeData::of(b).colors;
+        b->setStyleSheet(
+            u"QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px;"
+            " background: transparent; color: %3; }"
+            " QPushButton:checked { background: %2; color: %4; border-color: %2; }"_s.arg(
+                AppTheme::css(c.border), AppTheme::css(c.primary), AppTheme::css(c.textPrimary),
+                AppTheme::css(c.onPrimary)));
+    });
     return b;
 }
 

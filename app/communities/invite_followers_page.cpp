@@ -11,6 +11,7 @@
 #include "app/social_graph/social_graph_api.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QHash>
 #include <QLabel>
@@ -248,7 +249,7 @@ void InviteFollowersPage::showRows() {
                                   p.user.avatarUrl, false, nullptr, 56);
         row->setObjectName(u"inviteFollowerRow"_s);
         if (!p.user.username.isEmpty())
-            row->addLine(u"@"_s + p.user.username);
+            row->addLine(TextDirection::isolate(u"@"_s + p.user.username));
         row->addNameChip(relationshipText(p.relationship),
                          colours.value(p.relationship, QColor(0x9E, 0x9E, 0x9E)),
                          u"inviteFollowerRelation"_s);

@@ -259,7 +259,8 @@ ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
         {u"initialRed"_s, rgb(0xE57373)},
         {u"dividerSoft"_s, QColor(158, 158, 158, 46)},
         {u"fieldPill"_s, rgb(0xF0F2F5)},
-        {u"hintText"_s, rgb(0x8A8D91)},
+        // The secondary text grey: a lighter one read 3:1 on the field pill.
+        {u"hintText"_s, secondaryText},
         {u"disabledFill"_s, rgb(0xBDBDBD)},
         {u"badgeRedSoft"_s, QColor(229, 57, 53, 40)},
         {u"onMedia"_s, kWhite},

@@ -16,6 +16,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
+#include "platform/ui/text_scale_follower.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -123,8 +124,12 @@ void MyApp::_rebuild() {
 
 void MyApp::_applyLook() {
     QLocale::setDefault(localeNotifier().value());
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        AppTheme::apply(*app, currentTheme());
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const ThemeData theme = currentTheme();
+        AppTheme::apply(*app, theme);
+        // Texts sized in pixels of their own take the scale the application font carries.
+        TextScaleFollower::apply(*app, theme.textScale);
+    }
     // The whole window runs right to left whatever the locale.
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     setLayoutDirection(Qt::RightToLeft);

@@ -146,7 +146,8 @@ DMCAPage::DMCAPage(Options options, QWidget* parent)
     warning->setBorder(QColor(0xFF, 0xB7, 0x4D));
     warning->column()->addWidget(InfoStyle::label(
         u"تنبيه: تقديم شكوى DMCA كاذبة قد يعرضك للمسؤولية القانونية. يرجى التأكد من صحة جميع المعلومات المقدمة."_s,
-        13, false, InfoStyle::fixed(QColor(0xE6, 0x51, 0x00)), warning));
+        // A deeper orange than the border: the lighter one reads at 3.5:1 on the cream fill.
+        13, false, InfoStyle::fixed(QColor(0xBF, 0x36, 0x0C)), warning));
     fc->addWidget(warning);
     col->addWidget(form);
     col->addStretch(1);

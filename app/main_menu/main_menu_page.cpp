@@ -41,6 +41,7 @@
 #include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QApplication>
@@ -343,7 +344,7 @@ void MainMenuPage::_alignProfileTexts() {
 void MainMenuPage::_showProfile() {
     const MenuProfile profile = m_userProfile.value_or(MenuProfile());
     m_profileName->setText(profile.name.isEmpty() ? u"المستخدم"_s : profile.name);
-    m_profileUsername->setText(u"@"_s + profile.username);
+    m_profileUsername->setText(TextDirection::isolate(u"@"_s + profile.username));
     m_profileUsername->setVisible(!profile.username.isEmpty());
     // A present but empty bio stays empty; only a missing one shows the prompt.
     const QString bioText = profile.bio.value_or(u"اضغط لعرض الملف الشخصي"_s);

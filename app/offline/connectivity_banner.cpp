@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -138,9 +139,9 @@ void ConnectivityBanner::setBarState(bool restored) {
     m_icon->setPixmap(
         Icons::pixmap(restored ? u"wifi"_s : u"wifi_off"_s, Qt::white, 13, devicePixelRatioF()));
     m_text->setText(restored ? u"تم استعادة الاتصال بالانترنت"_s : u"لقد انقطع الاتصال بالتطبيق"_s);
-    QPalette textPalette = m_text->palette();
-    textPalette.setColor(QPalette::WindowText, Qt::white);
-    m_text->setPalette(textPalette);
+    // White on the red and the green bar; the application sheet's text colour would override
+    // a palette.
+    m_text->setStyleSheet(u"color: %1;"_s.arg(QColor(Qt::white).name()));
     const QColor current = m_bar->palette().color(QPalette::Window);
     if (!m_bar->isVisible() || current == target) {
         m_colour->stop();
@@ -186,7 +187,8 @@ void ConnectivityBanner::_onConnectivityChanged(bool offline) {
 
 void ConnectivityBanner::layoutBar() {
     const double t = m_ctrl->currentValue().toDouble();
-    const int h = kBarHeight;
+    // Taller when the text size grows.
+    const int h = std::max(kBarHeight, m_bar->sizeHint().height());
     m_bar->setGeometry(0, int((t - 1.0) * h), width(), h);
     m_fade->setOpacity(t);
 }

@@ -43,7 +43,8 @@ QWidget* sideCard(QWidget* parent, const QString& title, const QStringList& line
         line->setObjectName(u"profileSideLine"_s);
         line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
-        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Absolute: a plain right in this right-to-left card would be mirrored to the left.
+        line->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         line->setForegroundRole(QPalette::PlaceholderText);
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 3);
         column->addWidget(line);

@@ -313,7 +313,9 @@ void QuranPage::rebuildAyahs() {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setLayoutDirection(Qt::RightToLeft);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Absolute: a plain right in a right-to-left label is mirrored to the left. At the top,
+        // level with its number's circle, not lines below it.
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
         label->setFont(ayahFont);
         // Wrapped to the panel's width, never widening the page.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

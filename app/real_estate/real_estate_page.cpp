@@ -1,5 +1,6 @@
 #include "app/real_estate/real_estate_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/offline/network_aware.h"
 #include "app/offline/offline_cache_service.h"
@@ -79,10 +80,12 @@ RealEstatePage::RealEstatePage(RealEstateContext context, QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     const ThemeData& theme = ThemeData::of(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window,
-                 theme.brightness == ThemeData::Brightness::Dark ? Qt::black : Qt::white);
-    setPalette(pal);
+    // The page's own fill follows a theme switch; the text colours come from the application's.
+    AppTheme::onThemeChange(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, AppTheme::isDark(this) ? Qt::black : Qt::white);
+        setPalette(pal);
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

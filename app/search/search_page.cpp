@@ -11,6 +11,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QDateTime>
@@ -279,7 +280,8 @@ QWidget* SearchPage::userTile(const DirectoryUser& u) {
     row->setObjectName(u"searchUser_"_s + u.id);
     if (u.isNewUser)
         row->addNameChip(u"جديد"_s, QColor(0x2E, 0x7D, 0x32), u"searchUserNew"_s);
-    row->addLine(u"@"_s + pageOrElse(u.username, u.name), u"searchUserHandle"_s);
+    row->addLine(TextDirection::isolate(u"@"_s + pageOrElse(u.username, u.name)),
+                 u"searchUserHandle"_s);
     const QString bio = u.bio.section(u'\n', 0, 0).trimmed();
     if (!bio.isEmpty()) {
         row->addLine(bio.size() > 80 ? bio.left(80) + u"…"_s : bio, u"searchUserBio"_s);

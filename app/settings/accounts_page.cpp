@@ -15,6 +15,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,7 +80,9 @@ QString AccountsPage::titleOf(const LinkedAccount& account) {
 }
 
 QString AccountsPage::subtitleOf(const LinkedAccount& account) {
-    return account.email.isEmpty() ? u"@user"_s : u"@"_s + beforeAt(account.email);
+    // Isolated: a Latin handle reads "@omar" in a right-to-left line, not "omar@".
+    return TextDirection::isolate(account.email.isEmpty() ? u"@user"_s
+                                                          : u"@"_s + beforeAt(account.email));
 }
 
 QString AccountsPage::letterOf(const LinkedAccount& account) {

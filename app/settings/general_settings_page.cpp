@@ -12,6 +12,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_scale_follower.h"
 #include "platform/ui/theme_data.h"
 
 #include <QButtonGroup>
@@ -120,6 +121,8 @@ GeneralSettingsPage::GeneralSettingsPage(Options options, QWidget* parent)
 
     auto* preview = new QFrame(sizes);
     preview->setObjectName(u"font_scale_preview"_s);
+    // The preview shows the pending factor alone, so the scale in effect stays out of it.
+    preview->setProperty(TextScaleFollower::ownScaleProperty, true);
     preview->setFrameShape(QFrame::StyledPanel);
     auto* pc = new QVBoxLayout(preview);
     for (const QString& line :

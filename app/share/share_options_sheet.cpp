@@ -11,6 +11,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -267,7 +268,8 @@ QWidget* ShareOptionsSheet::_buildUserTile(const PickerUser& user) {
     look.imageUrl = user.avatarUrl;
     look.letter = shareLetter(user.name);
     look.title = user.name.isEmpty() ? u"مستخدم"_s : user.name;
-    look.subtitle = user.username.isEmpty() ? QString() : u"@"_s + user.username;
+    look.subtitle =
+        user.username.isEmpty() ? QString() : TextDirection::isolate(u"@"_s + user.username);
     auto* tile = new ShareTargetTile(look);
     tile->setObjectName(u"share_user_"_s + user.id);
     connect(tile, &ShareTargetTile::clicked, this,

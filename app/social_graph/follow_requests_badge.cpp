@@ -1,9 +1,11 @@
 #include "app/social_graph/follow_requests_badge.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_screen.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/page_result.h"
 #include "platform/ui/spawn.h"
@@ -22,10 +24,15 @@ FollowRequestsBadge::FollowRequestsBadge(FollowRequestService* follows, SocialGr
     , m_social(social) {
     setObjectName(u"followRequestsBadge"_s);
     setAccessibleName(u"followRequestsBadge"_s);
-    setText(u"✓"_s);
     setToolTip(u"طلبات المتابعة"_s);
     setAutoRaise(true);
     setFixedSize(30, 30);
+    // The check icon at 22 px (a text mark drew a tiny glyph), white in dark mode and the
+    // primary text colour otherwise.
+    setIconSize(QSize(22, 22));
+    AppTheme::onThemeChange(this, [this] {
+        setIcon(Icons::icon(u"check"_s, AppTheme::getTextPrimaryColor(this), 22));
+    });
     m_marker = new QLabel(this);
     m_marker->setObjectName(u"followRequestsCount"_s);
     m_marker->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -162,7 +163,7 @@ void InviteSpaceFollowersPage::showRows() {
             c.avatarUrl, false);
         row->setObjectName(u"inviteCandidate"_s);
         if (!c.username.isEmpty())
-            row->addLine(u"@"_s + c.username);
+            row->addLine(TextDirection::isolate(u"@"_s + c.username));
         const QColor chip = c.relationship == u"follower"    ? QColor(0x1E, 0x88, 0xE5)
                             : c.relationship == u"following" ? QColor(0x43, 0xA0, 0x47)
                                                              : QColor(0x8E, 0x24, 0xAA);

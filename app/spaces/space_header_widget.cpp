@@ -17,6 +17,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -211,7 +212,8 @@ QWidget* SpaceHeaderWidget::buildInfo() {
         nameRow->addWidget(badge);
     }
     if (m_space.username && !m_space.username->isEmpty()) {
-        auto* handle = SpaceUi::label(u"@"_s + *m_space.username, info, false, true);
+        auto* handle =
+            SpaceUi::label(TextDirection::isolate(u"@"_s + *m_space.username), info, false, true);
         handle->setObjectName(u"spaceUsername"_s);
         nameRow->addWidget(handle);
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/role_card.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -231,7 +232,7 @@ void SpaceRolesManagerPage::showRows() {
             new PersonRow(p.id, p.name.isEmpty() ? u"مستخدم"_s : p.name, p.avatarUrl, false);
         row->setObjectName(u"rolesMemberRow"_s);
         if (!p.username.isEmpty())
-            row->addLine(u"@"_s + p.username);
+            row->addLine(TextDirection::isolate(u"@"_s + p.username));
         if (canManage() && p.id != m_api->currentUserId()) {
             auto* role = new QComboBox(row);
             role->setObjectName(u"rolesMemberRole"_s);

@@ -6,6 +6,7 @@
 #include "app/charity_jobs/charity/charity_rules.h"
 #include "app/charity_jobs/charity/charity_settings_page.h"
 #include "app/charity_jobs/charity/charity_ui.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
@@ -89,10 +90,13 @@ CharityPage::CharityPage(CharityServices services, QWidget* parent)
     setMinimumWidth(320);
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
-    const ThemeData& theme = ThemeData::of(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme.isDark() ? QColor(Qt::black) : QColor(Qt::white));
-    setPalette(pal);
+    // The page's own fill follows a theme switch; the text colours come from the application's.
+    AppTheme::onThemeChange(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window,
+                     AppTheme::isDark(this) ? QColor(Qt::black) : QColor(Qt::white));
+        setPalette(pal);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -6,6 +6,7 @@
 #include "app/social_graph/person_row.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/lottie_view.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QFrame>
@@ -158,7 +159,8 @@ QWidget* ReactionDetailsSheet::buildRow(const ReactionDetailsEntry& entry, QWidg
                               person.isVerified || person.isGoldVerified, parent);
     row->setObjectName(u"reactionDetailsRow"_s);
     if (!person.username.isEmpty())
-        row->addLine(u"@"_s + person.username, u"reactionDetailsUsername"_s);
+        row->addLine(TextDirection::isolate(u"@"_s + person.username),
+                     u"reactionDetailsUsername"_s);
     if (entry.isNew) {
         auto* fresh = new QLabel(u"جديد"_s);
         fresh->setObjectName(u"reactionDetailsNew"_s);

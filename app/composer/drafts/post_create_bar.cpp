@@ -31,9 +31,11 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
     setObjectName(u"post_create_bar"_s);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeData& theme = ThemeData::of(this);
-    setStyleSheet(
-        u"#post_create_bar{background:%1;border-radius:12px;}"_s.arg(theme.colors.card.name()));
+    // Coloured again on a theme switch: the bar stays a card of the page in dark mode.
+    AppTheme::onThemeChange(this, [this] {
+        setStyleSheet(u"#post_create_bar{background:%1;border-radius:12px;}"_s.arg(
+            ThemeData::of(this).colors.card.name()));
+    });
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);
@@ -59,19 +61,24 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"person"_s, Qt::white, 24));
-        icon->setStyleSheet(
-            u"background:%1;border-radius:20px;"_s.arg(AppTheme::css(icon, u"placeholderFill"_s)));
+        AppTheme::onThemeChange(icon, [icon] {
+            icon->setStyleSheet(u"background:%1;border-radius:20px;"_s.arg(
+                AppTheme::css(icon, u"placeholderFill"_s)));
+        });
         row->addWidget(icon);
     }
 
     auto* prompt = new QLabel(u"ما جديدك اليوم؟"_s, this);
     prompt->setObjectName(u"post_create_bar_prompt"_s);
-    prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Absolute: a plain right in this right-to-left bar would be mirrored to the left.
+    prompt->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont font = prompt->font();
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     prompt->setFont(font);
-    prompt->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(prompt, u"promptText"_s)));
+    AppTheme::onThemeChange(prompt, [prompt] {
+        prompt->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(prompt, u"promptText"_s)));
+    });
     row->addWidget(prompt, 1);
 
     if (services.media && services.posts) {

@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ QWidget* mentionRow(const MentionUser& user) {
     name->setFont(bold);
     texts->addWidget(name);
     if (!user.username.isEmpty()) {
-        auto* handle = new QLabel(u"@"_s + user.username);
+        auto* handle = new QLabel(TextDirection::isolate(u"@"_s + user.username));
         handle->setTextFormat(Qt::PlainText); // another user's text
         handle->setObjectName(u"mentionHandle"_s);
         handle->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(handle, u"mutedText"_s)));

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 
 namespace halvio {
 
@@ -90,6 +91,11 @@ RichTextWithHashtagsMentions::RichTextWithHashtagsMentions(
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    // The size is the label's font, not the markup's: a font of the widget follows the text
+    // size setting.
+    QFont f = font();
+    f.setPixelSize(std::max(1, int(std::lround(style.size))));
+    setFont(f);
     connect(this, &QLabel::linkActivated, this, &RichTextWithHashtagsMentions::onLinkActivated);
     if (text.isEmpty()) {
         hide();
@@ -154,8 +160,7 @@ QList<TextSpan> RichTextWithHashtagsMentions::buildLinkifiedSpansFor(
 }
 
 QString RichTextWithHashtagsMentions::styleCss(const BodyTextStyle& style) {
-    return QStringLiteral("font-size:%1px; font-weight:%2; color:%3;")
-        .arg(style.size)
+    return QStringLiteral("font-weight:%1; color:%2;")
         .arg(style.weight)
         .arg(spanColor(style.color));
 }

@@ -26,6 +26,7 @@
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QEvent>
@@ -243,8 +244,8 @@ QWidget* ProfileCard::buildNameRow() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         const QColor secondary = ProfileCardStyle::secondaryText(this);
-        auto* handle =
-            ProfileCardStyle::label(u"@"_s + username, 13, QFont::Normal, secondary, group);
+        auto* handle = ProfileCardStyle::label(TextDirection::isolate(u"@"_s + username), 13,
+                                               QFont::Normal, secondary, group);
         handle->setObjectName(u"profileUsername"_s);
         line->addWidget(handle);
         QString active;
@@ -366,7 +367,11 @@ QWidget* ProfileCard::buildButtons() {
 QCoro::Task<> ProfileCard::_sendMessage() {
     QPointer self{this};
     const QString userId = m_state.userId;
-    const QString userName = m_state.userName;
+    // The chat's header shows the display name; the name the screen was opened with may be the
+    // login name of a /:username link.
+    QString userName = ProfileCardText::textOf(m_state.field(u"name"_s));
+    if (userName.isEmpty())
+        userName = m_state.userName;
     const QString avatar = m_state.field(u"avatar_url"_s).toString();
     FollowRequestService& follows = m_options.api->follows();
     const bool allowed = co_await follows.canMessageUser(userId);

@@ -22,6 +22,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -375,6 +377,33 @@ private Q_SLOTS:
         test::shootChat(b.window.get(), u"chats_tab_groups"_s);
         page->setCurrentTab(3);
         test::shootChat(b.window.get(), u"chats_tab_online"_s);
+    }
+
+    // A chat started from the users tab is headed with the other user's display name, as the
+    // other side's header is, not with the login name the search also matches.
+    void aChatFromTheUsersTabIsHeadedWithTheDisplayName() {
+        User a(harness, u"chats-name-a"_s), b(harness, u"chats-name-b"_s);
+        const QString login = u"omar_"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QVERIFY(!harness
+                     .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + a.id(),
+                                QJsonObject{{u"name"_s, u"عمر خالد"_s}, {u"username"_s, login}})
+                     .isNull());
+        ModernChatsPage* page = b.tab(900);
+        page->setCurrentTab(2);
+        auto* field = page->findChild<QLineEdit*>(u"usersSearch"_s);
+        QVERIFY(field);
+        field->setText(login);
+        QPushButton* message = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                message = page->findChild<QPushButton*>(u"userMessage_"_s + a.id());
+                return message && message->isVisible();
+            },
+            20000));
+        message->click();
+        QVERIFY(waitFor([&] { return !b.opened.isEmpty(); }, 20000));
+        QCOMPARE(b.opened.last().otherUserId, a.id());
+        QCOMPARE(b.opened.last().name, u"عمر خالد"_s);
     }
 
     // A list that changes nothing shown (a message moves a group's activity time, a setting the

@@ -5,6 +5,7 @@
 #include "app/home/my_app.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
+#include "platform/ui/text_scale_follower.h"
 #include "tests/app/core/core_tests.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace halvio;
@@ -262,6 +265,69 @@ private Q_SLOTS:
         themeModeNotifier().set(ThemeMode::Light);
         uiStyleNotifier().set(u"default"_s);
     }
+    // Once saved, the text size reaches texts that name their own pixel size, in code or in a
+    // style sheet, on screens open at the change and on screens built after it; a font copied
+    // from the parent's stays the parent's size, and the settings preview keeps its own.
+    void textScaleReachesOwnSizes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("pixels"); // the text's size at that scale
+        for (const double scale : {1.0, 1.6}) {
+            const int scaled = int(std::lround(14 * scale));
+            QTest::addRow("set in code, open, %g", scale) << u"code"_s << scale << scaled;
+            QTest::addRow("set in code, built after, %g", scale)
+                << u"code later"_s << scale << scaled;
+            QTest::addRow("style sheet, %g", scale) << u"sheet"_s << scale << scaled;
+            QTest::addRow("copy of the parent's, %g", scale) << u"copy"_s << scale << scaled;
+            QTest::addRow("own scale, %g", scale) << u"own"_s << scale << 14;
+        }
+    }
+
+    void textScaleReachesOwnSizes() {
+        QFETCH(QString, kind);
+        QFETCH(double, scale);
+        QFETCH(int, pixels);
+        fontScaleNotifier().set(u"medium"_s);
+        customFontScaleNotifier().set(1.0);
+        MyApp root;
+        const auto build = [&root, &kind] {
+            auto* host = new QWidget(&root);
+            auto* label = new QLabel(u"نص"_s, host);
+            if (kind == u"sheet"_s) {
+                label->setStyleSheet(u"font-size: 14px;"_s);
+            } else {
+                QFont f = host->font();
+                f.setPixelSize(14);
+                (kind == u"copy"_s ? host : label)->setFont(f);
+                if (kind == u"copy"_s) {
+                    QFont copy = label->font();
+                    copy.setBold(true);
+                    label->setFont(copy);
+                }
+            }
+            if (kind == u"own"_s)
+                host->setProperty(TextScaleFollower::ownScaleProperty, true);
+            host->show();
+            return label;
+        };
+        QLabel* label = kind == u"code later"_s ? nullptr : build();
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        {
+            const LookChangeBatch oneRestyle;
+            fontScaleNotifier().set(u"custom"_s);
+            customFontScaleNotifier().set(scale);
+        }
+        if (!label)
+            label = build();
+        label->ensurePolished();
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), pixels);
+        // And back.
+        fontScaleNotifier().set(u"medium"_s);
+        customFontScaleNotifier().set(1.0);
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 14);
+    }
+
     // A change restyles the window once, and the new colours reach a widget deep in it (the
     // sheet is taken off and put back on rather than re-polished in place).
     void restylesOncePerChange() {

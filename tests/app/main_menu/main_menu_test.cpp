@@ -648,7 +648,7 @@ void MainMenuTest::profileCard_data() {
     const QString prompt = u"اضغط لعرض الملف الشخصي"_s;
     QTest::newRow("full row") << QJsonObject{{u"username"_s, u"card_full"_s},
                                              {u"bio"_s, u"سطر التعريف"_s}}
-                              << u"ليلى أحمد"_s << u"@card_full"_s << u"سطر التعريف"_s;
+                              << u"ليلى أحمد"_s << u"\u2068@card_full\u2069"_s << u"سطر التعريف"_s;
     QTest::newRow("no user name, no bio")
         << QJsonObject{{u"username"_s, QJsonValue::Null}, {u"bio"_s, QJsonValue::Null}}
         << u"ليلى أحمد"_s << QString() << prompt;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,7 +98,13 @@ void QuranPageTest::firstViewAndSizes() {
     QVERIFY(waitFor([&] { return text(w, u"quranSurahName"_s) == u"سورة الفاتحة"_s; }));
     QVERIFY(!findByName<QPushButton>(w, u"quranPrevPage"_s)->isEnabled());
     QVERIFY(findByName<QPushButton>(w, u"quranNextPage"_s)->isEnabled());
-    QVERIFY(findByName(w, u"quranAyahText_7"_s));
+    // Each verse reads from the right edge, its first line level with its number.
+    auto* verse = findByName<QLabel>(w, u"quranAyahText_7"_s);
+    QVERIFY(verse);
+    const Qt::Alignment shown =
+        QStyle::visualAlignment(verse->layoutDirection(), verse->alignment());
+    QVERIFY(shown & Qt::AlignRight);
+    QVERIFY(shown & Qt::AlignTop);
     QCOMPARE(text(w, u"quranFontSize"_s), u"حجم الخط: 24"_s);
     for (int i = 0; i < 10; ++i)
         click(findByName(w, u"quranFontPlus"_s));

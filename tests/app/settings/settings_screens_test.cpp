@@ -754,11 +754,11 @@ void SettingsScreensTest::savedAccountTexts_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("letter");
-    QTest::newRow("named") << u" سارة "_s << u"sara@example.com"_s << u"سارة"_s << u"@sara"_s
-                           << u"س"_s;
+    QTest::newRow("named") << u" سارة "_s << u"sara@example.com"_s << u"سارة"_s
+                           << u"\u2068@sara\u2069"_s << u"س"_s;
     QTest::newRow("e-mail only") << QString() << u"omar.k@example.com"_s << u"omar.k"_s
-                                 << u"@omar.k"_s << u"O"_s;
-    QTest::newRow("nothing") << QString() << u""_s << QString() << u"@user"_s << u"U"_s;
+                                 << u"\u2068@omar.k\u2069"_s << u"O"_s;
+    QTest::newRow("nothing") << QString() << u""_s << QString() << u"\u2068@user\u2069"_s << u"U"_s;
 }
 
 void SettingsScreensTest::savedAccountTexts() {

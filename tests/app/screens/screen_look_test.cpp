@@ -1,0 +1,410 @@
+// Every routed page, every page of the home shell and every sheet the screen walk opens, drawn
+// in the real root widget at 500, 900 and 1400 px: nothing a reader meets may be too faint, cut,
+// out of reach, mirrored or aligned against the reading direction (LookChecks). One look (light
+// or dark, normal or largest text) per run, so ctest runs the looks side by side.
+#include "app/accounts/accounts_api.h"
+#include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
+#include "app/core/navigation.h"
+#include "app/core/route_table.h"
+#include "app/core/screen_opener.h"
+#include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
+#include "app/home/home_page.h"
+#include "app/home/home_slot.h"
+#include "app/home/my_app.h"
+#include "app/offline/offline_settings.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+#include "platform/ui/modal_route.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
+#include "tests/app/screens/look_checks.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/test_main.h"
+#include "tests/support/test_support.h"
+#include "tests/support/walk_openers.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using halvio::test::await;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+// Builds one fixture's widget on the window given.
+using LookBuild = std::function<QWidget*(QWidget*)>;
+
+} // namespace halvio
+
+Q_DECLARE_METATYPE(halvio::LookBuild)
+
+namespace halvio {
+
+namespace {
+
+// The windows a reader sees now: the main one and the dialogs over it.
+QList<QWidget*> shownWindows(QWidget* main) {
+    QList<QWidget*> windows{main};
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != main && top->isVisible() && !top->inherits("QMenu"))
+            windows.append(top);
+    return windows;
+}
+
+} // namespace
+
+class ScreenLookTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        PreferenceStore::instance().clear();
+        SecureStore::useInMemoryBackend();
+        QVERIFY2(m_harness.valid(), "no backend fixture");
+        BackendSettings settings;
+        settings.url = m_harness.backend().url;
+        settings.anonKey = m_harness.backend().anonKey;
+        settings.local = true;
+        QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
+        // The local backend stands in for the internet, as it does when the program runs on it:
+        // no "connection lost" bar over the screens.
+        OfflineSettings::current().probeUrl = m_harness.backend().url + u"/health"_s;
+        OfflineSettings::current().probeHosts = {QUrl(m_harness.backend().url).host()};
+        const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        m_user = m_harness.createUser(u"looker"_s, {{u"name"_s, u"ناظر الشاشات"_s}});
+        QVERIFY(m_user.valid());
+        // A Latin user name: its handle must read in its own direction in Arabic lines.
+        m_username = u"looker_"_s + suffix;
+        QVERIFY(!m_harness
+                     .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + m_user.id,
+                                QJsonObject{{u"username"_s, m_username}})
+                     .isNull());
+        const QJsonArray rows =
+            m_harness
+                .adminRest("POST", u"/rest/v1/posts"_s,
+                           QJsonObject{{u"user_id"_s, m_user.id},
+                                       {u"content"_s, u"أنهيت قراءة رواية جديدة #قراءة"_s}})
+                .toArray();
+        QVERIFY(!rows.isEmpty());
+        m_postId = rows.first()[u"id"_s].toString();
+        const auto in = await(AccountsApi::instance().signIn(m_user.email, m_user.password));
+        QVERIFY2(in.ok(), qPrintable(in.describe()));
+
+        m_window.setLayoutDirection(Qt::RightToLeft);
+        m_app = new MyApp;
+        m_window.setCentralWidget(m_app);
+        m_window.resize(1400, 900);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+
+    void cleanupTestCase() {
+        themeModeNotifier().set(ThemeMode::Light);
+        fontScaleNotifier().set(u"medium"_s);
+        m_window.setCentralWidget(nullptr);
+        (void)await(AccountsApi::instance().signOut());
+    }
+
+    // Each kind of fault, drawn on a small window of its own, is found, and its mended form is
+    // not.
+    void eachFaultIsFound_data() {
+        QTest::addColumn<LookBuild>("build");
+        QTest::addColumn<QString>("finding"); // the finding's start; empty for none
+        using Build = LookBuild;
+        const auto label = [](const QString& text, QWidget* parent) {
+            auto* l = new QLabel(text, parent);
+            l->setGeometry(10, 10, 200, 30);
+            return l;
+        };
+        QTest::newRow("white on white") << Build([=](QWidget* w) {
+            auto* l = label(u"نص أبيض"_s, w);
+            l->setStyleSheet(u"QLabel { color: #fff; background: #fff; }"_s);
+            return l;
+        }) << u"contrast"_s;
+        QTest::newRow("dark on white") << Build([=](QWidget* w) {
+            auto* l = label(u"نص داكن"_s, w);
+            l->setStyleSheet(u"QLabel { color: #222; background: #fff; }"_s);
+            return l;
+        }) << QString();
+        QTest::newRow("cut by its parent") << Build([=](QWidget* w) {
+            auto* box = new QWidget(w);
+            box->setGeometry(0, 0, 100, 40);
+            return label(u"نص مقطوع"_s, box);
+        }) << u"cut by its window or parent"_s;
+        QTest::newRow("text wider than its label") << Build([=](QWidget* w) {
+            auto* l = label(u"نص طويل جدا لا يتسع في مكانه أبدا"_s, w);
+            l->setFixedWidth(40);
+            return l;
+        }) << u"text cut at the side"_s;
+        QTest::newRow("bare handle")
+            << Build([=](QWidget* w) { return label(u"@layla"_s, w); }) << u"handle not isolated"_s;
+        QTest::newRow("isolated handle")
+            << Build([=](QWidget* w) { return label(u"\u2068@layla\u2069"_s, w); }) << QString();
+        QTest::newRow("Arabic aligned left") << Build([=](QWidget* w) {
+            auto* l = label(u"نص"_s, w);
+            l->setLayoutDirection(Qt::LeftToRight);
+            return l;
+        }) << u"Arabic aligned left"_s;
+        QTest::newRow("a tab past the end of its strip") << Build([](QWidget* w) {
+            auto* bar = new QTabBar(w);
+            bar->setUsesScrollButtons(false);
+            bar->setExpanding(false);
+            for (const QString& tab : {u"المنشورات"_s, u"الصور"_s, u"الفيديوهات"_s, u"حول"_s})
+                bar->addTab(tab);
+            bar->setGeometry(0, 0, 120, 40);
+            return bar;
+        }) << u"tab"_s;
+        QTest::newRow("beyond the end of its scrolled content") << Build([](QWidget* w) {
+            auto* area = new QScrollArea(w);
+            area->setGeometry(0, 0, 200, 100);
+            auto* content = new QWidget;
+            content->setFixedSize(180, 300);
+            auto* beyond = new QLabel(u"بعيد"_s, content);
+            beyond->setGeometry(10, 320, 100, 30);
+            area->setWidget(content);
+            return area;
+        }) << u"cut by its window or parent"_s;
+    }
+
+    void eachFaultIsFound() {
+        QFETCH(LookBuild, build);
+        QFETCH(QString, finding);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(300, 200);
+        build(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList found = test::LookChecks::findings(&window);
+        if (finding.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        else
+            QVERIFY2(!found.isEmpty() && std::all_of(found.cbegin(), found.cend(),
+                                                     [&](const QString& f) {
+                                                         return f.startsWith(finding);
+                                                     }),
+                     qPrintable(found.join(u'\n')));
+    }
+
+    void looksRight_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("largest");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light_largest") << false << true;
+        QTest::newRow("dark_largest") << true << true;
+    }
+
+    void looksRight() {
+        QFETCH(bool, dark);
+        QFETCH(bool, largest);
+        m_dark = dark;
+        m_largest = largest;
+        const QString look = QString::fromLatin1(QTest::currentDataTag());
+        m_findings.clear();
+        m_screens = 0;
+
+        for (int id = int(Route::Home); id <= int(Route::Hashtag); ++id) {
+            const RouteRow* row = appRoutes().row(Route(id));
+            QVERIFY(row);
+            checkScreen(u"route "_s + row->pattern, look, [&] {
+                m_app->router().go(routes::home);
+                return goToRoute(
+                    m_app, Route(id),
+                    {{u"id"_s, m_postId}, {u"username"_s, m_username}, {u"tag"_s, u"قراءة"_s}});
+            });
+        }
+        for (int slot = 0; slot < HomeSlots::count; ++slot)
+            checkScreen(u"home slot "_s + QString::number(slot), look, [&] {
+                m_app->router().go(routes::home);
+                HomePage* home = nullptr;
+                if (!waitFor([&] {
+                        return (home = m_window.findChild<HomePage*>()) && home->isVisible();
+                    }))
+                    return false;
+                home->handleTabSelection(slot, true);
+                return true;
+            });
+        for (auto& [name, open] : test::walkOpeners())
+            checkScreen(QString::fromLatin1(name), look, [&, open = open] {
+                m_app->router().go(routes::home);
+                auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+                if (!nav || !waitFor([&] { return nav->depth() == 1; }))
+                    return false;
+                std::shared_ptr<AppServices> root = m_app->services();
+                auto loaded = await(root->posts().reads.getPostByIdWithReactions(m_postId));
+                if (!loaded.ok() || !*loaded.value)
+                    return false;
+                auto* host = new QWidget;
+                auto* column = new QVBoxLayout(host);
+                QPointer<PostCard> card = new PostCard(**loaded.value, {}, root->cards(), host);
+                column->addWidget(card);
+                column->addStretch();
+                nav->push(host);
+                if (!waitFor([&] { return card && card->isVisible(); }))
+                    return false;
+                open(ScreenOpener::of(card), card, card->post());
+                return true;
+            });
+
+        // Findings known and left for later are listed, one line each, in the allow file, by
+        // look and widget (the same widget shows on the screens the test data puts it on, and
+        // other suites' rows come and go in the shared lists); what is not there fails.
+        const QSet<QString> allowed = allowedFindings();
+        QStringList fresh;
+        QSet<QString> seen;
+        for (const QString& f : std::as_const(m_findings)) {
+            const qsizetype bar = f.indexOf(u" | "_s);
+            const QString key = look + u" | "_s + (bar < 0 ? f : f.mid(bar + 3));
+            seen.insert(key);
+            if (!allowed.contains(key)) {
+                fresh << key;
+                qInfo("on %s", qPrintable(f));
+            }
+        }
+        fresh.removeDuplicates();
+        int left = 0;
+        for (const QString& key : allowed)
+            if (key.startsWith(look + u" | "_s))
+                left += seen.contains(key) ? 1 : 0;
+        qInfo("%s: %d screens at 3 widths, %d findings (%d distinct), %d of them listed as left "
+              "for later, %lld new",
+              qPrintable(look), m_screens, int(m_findings.size()), int(seen.size()), left,
+              qsizetype(fresh.size()));
+        for (const QString& f : std::as_const(fresh))
+            qInfo("new: %s", qPrintable(f));
+        QVERIFY2(fresh.isEmpty(), qPrintable(QString::number(fresh.size()) +
+                                             u" new findings, the first: "_s + fresh.value(0)));
+    }
+
+private:
+    // Opens a screen, checks it at each width, and closes what it opened.
+    void checkScreen(const QString& name, const QString& look, const std::function<bool()>& open) {
+        ++m_screens;
+        m_window.resize(1400, 900);
+        // Built in the other look and switched while open, as a reader switches dark mode or
+        // saves a text size: what a screen built keeps up with the switch.
+        setLook(!m_dark, !m_largest);
+        if (!open()) {
+            m_findings << name + u": did not open"_s;
+            return;
+        }
+        // Its first rows come in and its entrance ends.
+        QTest::qWait(500);
+        setLook(m_dark, m_largest);
+        QTest::qWait(100);
+        for (const int width : {1400, 900, 500}) {
+            m_window.resize(width, 900);
+            QTest::qWait(150);
+            QStringList found;
+            for (QWidget* window : shownWindows(&m_window))
+                found << test::LookChecks::findings(window);
+            if (!found.isEmpty()) {
+                const QString shot = name + u' ' + look + u' ' + QString::number(width);
+                test::saveScreenshot(&m_window, QString(shot).replace(u'/', u'_'));
+            }
+            for (const QString& f : found)
+                m_findings << name + u" | "_s + withoutFigures(f);
+        }
+        closeAll();
+    }
+
+    static void setLook(bool dark, bool largest) {
+        themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
+        customFontScaleNotifier().set(largest ? 1.6 : 1.0);
+        fontScaleNotifier().set(largest ? u"custom"_s : u"medium"_s);
+    }
+
+    // A finding as the allow file names it: its measures (ratios, sizes, colours of a blend)
+    // vary with the width and the font, the fault does not.
+    static QString withoutFigures(QString finding) {
+        static const QRegularExpression figures(uR"(\s*\([^()]*[\d#][^()]*\))"_s);
+        static const QRegularExpression ratio(uR"(\d+(\.\d+)?:1)"_s);
+        // A widget is named by its class, name and place; its text (a time, a count, which of
+        // a list's rows shows) changes between runs.
+        static const QRegularExpression shownText(uR"( «[^»]*»)"_s);
+        static const QRegularExpression ids(
+            uR"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"_s);
+        static const QRegularExpression digits(uR"([0-9\x{0660}-\x{0669}]+)"_s);
+        return finding.replace(figures, QString())
+            .replace(ratio, u"_"_s)
+            .replace(shownText, QString())
+            .replace(ids, u"<id>"_s)
+            .replace(digits, u"#"_s);
+    }
+
+    static QSet<QString> allowedFindings() {
+        QFile file(qEnvironmentVariable("HALVIO_SOURCE_DIR") +
+                   u"/tests/app/screens/look_findings.allow"_s);
+        QSet<QString> keys;
+        if (!file.open(QIODevice::ReadOnly))
+            return keys;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (!line.trimmed().isEmpty() && !line.startsWith(u'#'))
+                keys.insert(line.trimmed());
+        return keys;
+    }
+
+    void closeAll() {
+        for (int i = 0; i < 5; ++i) {
+            QPointer<ModalRoute> modal = ModalRoute::topmost(&m_window);
+            if (!modal)
+                break;
+            modal->close();
+            waitFor([&] { return !modal || !modal->isVisible(); }, 3000);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &m_window && top->isVisible()) {
+                if (auto* dialog = qobject_cast<QDialog*>(top))
+                    dialog->reject();
+                else
+                    top->close();
+            }
+        if (auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s))
+            nav->popUntil([nav](QWidget* page) { return page == nav->rootPage(); });
+        QTest::qWait(50);
+    }
+
+    test::BackendHarness m_harness;
+    test::BackendHarness::User m_user;
+    QString m_username;
+    QString m_postId;
+    QMainWindow m_window;
+    MyApp* m_app = nullptr;
+    bool m_dark = false;
+    bool m_largest = false;
+    QStringList m_findings;
+    int m_screens = 0;
+};
+
+} // namespace halvio
+
+HALVIO_TEST_MAIN(halvio::ScreenLookTest)
+#include "screen_look_test.moc"
