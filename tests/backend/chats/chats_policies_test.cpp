@@ -240,7 +240,7 @@ private Q_SLOTS:
     }
 
     // After a block or a change of the receiver's message privacy, the existing chat takes no
-    // new message from A.
+    // new message from A, nor an edit of an old one or a reaction.
     void existingChatsFollowTheReceiversRules_data() {
         QTest::addColumn<QString>("change");
         QTest::newRow("B blocks A") << u"block"_s;
@@ -253,7 +253,10 @@ private Q_SLOTS:
         QFETCH(QString, change);
         Trio t = trio(u"chat-rules"_s);
         QVERIFY(!t.chatId.isEmpty());
-        QVERIFY(send(t.a, t.chatId, u"قبل"_s).ok());
+        const QString before = first(send(t.a, t.chatId, u"قبل"_s)).value(u"id"_s).toString();
+        QVERIFY(!before.isEmpty());
+        const QString theirs = first(send(t.b, t.chatId, u"رد"_s)).value(u"id"_s).toString();
+        QVERIFY(!theirs.isEmpty());
         if (change == u"block"_s || change == u"blocked-by-sender"_s) {
             const bool byB = change == u"block"_s;
             h.adminInsert(u"blocks"_s, {{u"user_id"_s, byB ? t.b.id : t.a.id},
@@ -267,7 +270,30 @@ private Q_SLOTS:
             QVERIFY(h.admin("POST", u"/rest/v1/user_settings"_s, settings).ok());
         }
         QVERIFY(send(t.a, t.chatId, u"بعد"_s).error);
-        QCOMPARE(rowsOf(t.b, u"messages"_s, u"chat_id"_s, t.chatId), 1);
+        QCOMPARE(rowsOf(t.b, u"messages"_s, u"chat_id"_s, t.chatId), 2);
+        runCall(t.a.client->from(u"messages"_s)
+                    .update(QJsonObject{{u"content"_s, u"معدلة بعد"_s}})
+                    .eq(u"id"_s, before)
+                    .execute());
+        QCOMPARE(stored(before).value(u"content"_s).toString(), u"قبل"_s);
+        for (const QString& message : {before, theirs}) {
+            QVERIFY(
+                runCall(t.a.client
+                            ->rpc(u"toggle_message_reaction"_s, RpcArguments()
+                                                                    .add(u"p_message_id"_s, message)
+                                                                    .add(u"p_user_id"_s, t.a.id)
+                                                                    .add(u"p_type"_s, u"fire"_s))
+                            .execute())
+                    .error);
+            runCall(t.a.client->from(u"message_reactions"_s)
+                        .insert(QJsonObject{{u"message_id"_s, message},
+                                            {u"user_id"_s, t.a.id},
+                                            {u"type"_s, u"fire"_s}})
+                        .execute());
+        }
+        const CallOutcome reactions =
+            h.admin("GET", u"/rest/v1/message_reactions?user_id=eq."_s + t.a.id);
+        QCOMPARE(reactions.data.toArray().size(), 0);
     }
 
     // Every user reads the official chat; only the official account writes in it; reads are
