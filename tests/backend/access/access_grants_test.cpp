@@ -223,6 +223,7 @@ const Intended kIntended[] = {
     {"function private.can_write_in_chat(uuid)", "", "X"},
     {"function private.message_label(text, text)", "", ""},
     {"function private.can_read_message(uuid)", "", "X"},
+    {"function private.can_write_message(uuid)", "", "X"},
     {"function private.is_typing_topic_member(text)", "", "X"},
     // direct chats: the chat media bucket (90x)
     {"function private.chat_media_chat(text)", "", "X"},
@@ -668,6 +669,7 @@ const Intended kIntended[] = {
     {"function private.asked_about_self(uuid, uuid)", "", "X"},
     {"function private.refuse_other_user()", "", "X"},
     {"function private.is_follower(uuid, uuid)", "", "X"},
+    {"function private.story_audience_allows(uuid, uuid)", "", "X"},
     {"function private.is_blocked_between(uuid, uuid)", "", "X"},
     {"function private.is_post_author_muted(uuid, uuid)", "", "X"},
     {"function private.community_role(uuid, uuid)", "", "X"},
@@ -679,6 +681,8 @@ const Intended kIntended[] = {
     {"function private.notification_allowed_by_settings(uuid, text)", "", ""},
     {"function private.notification_pair_budget()", "", ""},
     {"function private.insert_row_cap()", "", ""},
+    // Raised from the row cap, which runs as the caller.
+    {"function private.refuse(text, text, integer)", "X", "X"},
     {"table private.analytics_counter_budget", "", ""},
 };
 

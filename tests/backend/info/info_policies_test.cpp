@@ -313,6 +313,11 @@ void InfoPoliciesTest::forwardedAddressesCountOnlyFromATrustedProxy() {
                                  {u"content"_s, marker}});
         QVERIFY2(reply.status != 0, "no answer from another loopback address");
         accepted += reply.status / 100 == 2 ? 1 : 0;
+        // A refusal the caller can wait out: 429 with the code the client reads.
+        if (reply.status / 100 != 2) {
+            QCOMPARE(reply.status, 429);
+            QCOMPARE(reply.json()[u"code"_s].toString(), u"54000"_s);
+        }
     }
     QCOMPARE(accepted, 5);
     QCOMPARE(rows(u"/rest/v1/support_messages?content=eq."_s + marker).size(), 5);

@@ -215,6 +215,7 @@ private Q_SLOTS:
         const auto fourth = request(*a, others[3]->userId());
         QVERIFY(fourth.backendError);
         QCOMPARE(fourth.backendError->code, u"HV429"_s);
+        QCOMPARE(fourth.backendError->status, 429);
         QVERIFY(requestId(a->userId(), others[3]->userId()).isEmpty());
         // Asked for another user, the limit is refused.
         QVERIFY(await((*a)->rpc(u"check_daily_limit"_s, {{u"p_user_id"_s, others[3]->userId()}})
