@@ -163,6 +163,7 @@ const Intended kIntended[] = {
     {"function public.spaces_guard()", "", ""},
     {"function public.space_followers_count()", "", ""},
     {"function public.space_views_count()", "", ""},
+    {"function public.space_views_once_a_day()", "", ""},
     {"function public.space_posts_count()", "", ""},
     {"function public.space_members_follow()", "", ""},
     {"function public.space_rows_server_time()", "", ""},
