@@ -146,6 +146,7 @@ const Intended kIntended[] = {
     {"sequence public.color_palettes_id_seq", "", ""},
     {"function public.increment_space_posts(uuid)", "", "X"},
     {"function private.uuid_or_null(text)", "", "X"},
+    {"function private.name_is_visible(text)", "", "X"},
     {"function private.publishing_path_allowed(text)", "", "X"},
     // community pictures and member search (943-944)
     {"function private.community_image_writable(text)", "", "X"},
