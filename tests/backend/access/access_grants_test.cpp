@@ -147,6 +147,8 @@ const Intended kIntended[] = {
     {"function public.increment_space_posts(uuid)", "", "X"},
     {"function private.uuid_or_null(text)", "", "X"},
     {"function private.name_is_visible(text)", "", "X"},
+    {"function private.notification_fact_holds(text, uuid, uuid, text)", "", "X"},
+    {"function private.notification_data(text, text, uuid, jsonb)", "", "X"},
     {"function private.publishing_path_allowed(text)", "", "X"},
     // community pictures and member search (943-944)
     {"function private.community_image_writable(text)", "", "X"},
