@@ -236,21 +236,11 @@ private Q_SLOTS:
         m_app->router().go(routes::home);
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
         QVERIFY(nav && waitFor([&] { return nav->depth() == 1; }));
-        auto* host = new QWidget;
-        nav->push(host);
-        QVERIFY(waitFor([&] { return host->isVisible(); }));
-        ScreenOpener::of(host).openChat(host, other.id, u"نديم"_s, QString());
+        QWidget* host = nullptr;
         QWidget* page = nullptr;
-        QVERIFY(waitFor(
-            [&] {
-                page = m_window.findChild<QWidget*>(u"chatPage"_s);
-                return page && page->isVisible();
-            },
-            20000));
-        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
-        QVERIFY(input);
-        input->setText(u"رسالة من الجولة"_s);
-        QTest::keyClick(input, Qt::Key_Return);
+        sendInANewChat(nav, other.id, u"نديم"_s, u"رسالة من الجولة"_s, &host, &page);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor(
             [&] {
                 return !m_harness
@@ -874,7 +864,11 @@ private Q_SLOTS:
         QVERIFY(!shownNamed<HomePage>(&m_window, u"home_page"_s));
         QCOMPARE(status(), u"pending_delete"_s);
         test::saveScreenshot(&m_window, u"road_second_factor_code"_s);
-        const QString right = backend::AuthTotp::code(m_guardedSecret, step + 1);
+        // A step after the enrolment's (a code counts once), and still current however slowly
+        // the road got here.
+        const QString right = backend::AuthTotp::code(
+            m_guardedSecret,
+            std::max(step + 1, QDateTime::currentSecsSinceEpoch() / backend::AuthTotp::stepSeconds));
         QTest::keyClicks(codeEdit, right == u"000000"_s ? u"000001"_s : u"000000"_s);
         QTest::keyClick(codeEdit, Qt::Key_Return);
         QVERIFY2(waitFor(
@@ -900,21 +894,11 @@ private Q_SLOTS:
 
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
         QVERIFY(nav);
-        auto* host = new QWidget;
-        nav->push(host);
-        QVERIFY(waitFor([&] { return host->isVisible(); }));
-        ScreenOpener::of(host).openChat(host, peer.id, u"رفيق"_s, QString());
+        QWidget* host = nullptr;
         QWidget* page = nullptr;
-        QVERIFY(waitFor(
-            [&] {
-                page = m_window.findChild<QWidget*>(u"chatPage"_s);
-                return page && page->isVisible();
-            },
-            20000));
-        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
-        QVERIFY(input);
-        input->setText(u"بعد الرمز"_s);
-        QTest::keyClick(input, Qt::Key_Return);
+        sendInANewChat(nav, peer.id, u"رفيق"_s, u"بعد الرمز"_s, &host, &page);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(waitFor(
                      [&] {
                          return !m_harness
@@ -931,6 +915,26 @@ private Q_SLOTS:
     }
 
 private:
+    // Opens the chat with `peerId` through the window's opener from a page pushed on `nav`,
+    // and sends `text` from its input.
+    void sendInANewChat(Navigator* nav, const QString& peerId, const QString& peerName,
+                        const QString& text, QWidget** host, QWidget** page) {
+        *host = new QWidget;
+        nav->push(*host);
+        QVERIFY(waitFor([&] { return (*host)->isVisible(); }));
+        ScreenOpener::of(*host).openChat(*host, peerId, peerName, QString());
+        QVERIFY(waitFor(
+            [&] {
+                *page = m_window.findChild<QWidget*>(u"chatPage"_s);
+                return *page && (*page)->isVisible();
+            },
+            20000));
+        auto* input = (*page)->findChild<QLineEdit*>(u"chatInput"_s);
+        QVERIFY(input);
+        input->setText(text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
     QString m_guardedSecret;
     // The reaction strip on screen, if any.
     static AnimatedReactionPicker* shownPicker() {
