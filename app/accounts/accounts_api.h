@@ -45,6 +45,8 @@ public:
     struct AuthResult {
         std::optional<supabase::User> user;
         bool hasSession = false;
+        // The account has a second factor: nothing of it is read until `completeSignIn`.
+        bool needsCode = false;
         QString userId() const { return user ? user->id : QString(); }
         QString email() const { return user ? user->email : QString(); }
     };
@@ -66,6 +68,8 @@ public:
     QCoro::Task<std::optional<UserProfile>> fetchProfile(QString userId);
     // Creates a missing row and keeps name and e-mail in step with the auth user. Never fails.
     QCoro::Task<> ensureProfileExists(const supabase::User& authUser);
+    // The steps of a sign-in once its session may read the account.
+    QCoro::Task<> finishSignIn(supabase::User user);
     // Fills the cache for an id that is neither cached nor being fetched.
     QCoro::Task<> ensureProfileCached(QString userId);
     // Reads the whole row again into the cache; failures keep the old entry.
@@ -87,6 +91,9 @@ public:
     // ---- Sign-in, sign-up and the account life states ----
 
     QCoro::Task<AuthResult> signIn(QString email, QString password);
+    // The second step of a sign-in that answered `needsCode`: the authenticator's code, then
+    // the account-state steps the password alone could not run.
+    QCoro::Task<AuthResult> completeSignIn(QString code);
     QCoro::Task<AuthResult> signUp(QString email, QString fullName, QString password,
                                    const QString& username);
     QCoro::Task<> signOut();

@@ -43,15 +43,49 @@ QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(QString email, QString 
         toResponse(co_await service().client().auth().signInWithPassword(email, password));
     if (!response.user)
         co_return response;
+    const auto level = service().client().auth().mfa().getAuthenticatorAssuranceLevel();
+    if (level.currentLevel != level.nextLevel) {
+        AuthResult waiting = response;
+        waiting.needsCode = true;
+        co_return waiting;
+    }
+    co_await finishSignIn(*response.user);
+    co_return response;
+}
 
-    co_await ensureProfileExists(*response.user);
+QCoro::Task<AccountsApi::AuthResult> AccountsApi::completeSignIn(QString code) {
+    auto& auth = service().client().auth();
+    const auto factors = co_await auth.mfa().listFactors();
+    if (factors.totp.isEmpty())
+        throw UserFacingError(u"لا يوجد عامل تحقق مفعّل لهذا الحساب"_s);
+    const QString factorId = factors.totp.first().toObject().value(u"id"_s).toString();
+    const QString typed = code.trimmed();
+    try {
+        co_await auth.mfa().challengeAndVerify(factorId, typed);
+    } catch (const supabase::BackendError& e) {
+        if (e.status != 422)
+            throw;
+        throw UserFacingError(u"رمز التحقق غير صحيح"_s);
+    }
+    const auto session = auth.currentSession();
+    if (!session)
+        throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
+    co_await finishSignIn(session->user);
+    AuthResult done;
+    done.user = session->user;
+    done.hasSession = true;
+    co_return done;
+}
+
+QCoro::Task<> AccountsApi::finishSignIn(supabase::User user) {
+    co_await ensureProfileExists(user);
 
     // Fail closed: an account whose state cannot be read or restored does not stay signed in.
     std::optional<QString> refusal;
     try {
         const auto resp = co_await m_requests->from(accountProfilesTable)
                               .select(u"status,deactivated_until,deleted_at"_s)
-                              .eq(u"id"_s, response.userId())
+                              .eq(u"id"_s, user.id)
                               .maybeSingle();
         const auto decision =
             AccountState::decide(resp.data.toObject(), QDateTime::currentDateTimeUtc());
@@ -81,7 +115,6 @@ QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(QString email, QString 
         throw UserFacingError(*refusal);
     }
     clearProfileCache();
-    co_return response;
 }
 
 QString AccountsApi::fallbackUsername(const QString& fullName, qint64 nowMs) {

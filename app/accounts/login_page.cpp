@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,6 +66,12 @@ LoginPage::LoginPage(QWidget* parent)
     m_passwordController = new AuthFormField(
         u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096});
     col->addWidget(m_passwordController);
+    m_codeController = new AuthFormField(
+        u"login_code"_s, {u"رمز التحقق"_s, u"أدخل الرمز المكوّن من 6 أرقام من تطبيق المصادقة"_s,
+                          u"lock"_s, false, 6});
+    m_codeController->setVisible(false);
+    col->addWidget(m_codeController);
+    connect(m_codeController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
 
     m_submit = new QPushButton(u"تسجيل الدخول"_s);
     m_submit->setObjectName(u"login_submit"_s);
@@ -132,12 +139,54 @@ void LoginPage::_showPhoneLogin() {
 void LoginPage::_setLoading(bool loading) {
     m_isLoading = loading;
     m_submit->setEnabled(!loading);
-    m_submit->setText(loading ? u"…"_s : u"تسجيل الدخول"_s);
+    m_submit->setText(loading ? u"…"_s : m_awaitingCode ? u"تحقق"_s : u"تسجيل الدخول"_s);
+}
+
+void LoginPage::_askForCode() {
+    m_awaitingCode = true;
+    m_emailController->setVisible(false);
+    m_passwordController->setVisible(false);
+    m_codeController->setVisible(true);
+    m_codeController->edit()->setFocus(Qt::OtherFocusReason);
+    m_submit->setText(u"تحقق"_s);
 }
 
 void LoginPage::_signIn() {
     if (m_isLoading)
         return;
+    struct Outcome {
+        std::exception_ptr error;
+        bool hasUser = false;
+        bool needsCode = false;
+        QString email;
+    };
+    if (m_awaitingCode) {
+        const QString code = m_codeController->text().trimmed();
+        static const QRegularExpression sixDigits(u"^[0-9]{6}$"_s);
+        const bool wellFormed = sixDigits.match(code).hasMatch();
+        m_codeController->setError(wellFormed ? std::nullopt
+                                              : std::optional(u"أدخل رمزاً من 6 أرقام"_s));
+        if (!wellFormed)
+            return;
+        _setLoading(true);
+        const quint64 attempt = ++m_attempt;
+        auto verify = [](QString code) -> QCoro::Task<Outcome> {
+            Outcome out;
+            try {
+                auto r = co_await AccountsApi::instance().completeSignIn(code);
+                out.hasUser = r.user.has_value();
+                out.email = r.email();
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            co_return out;
+        };
+        const QString typedEmail = m_emailController->text().trimmed();
+        QCoro::connect(verify(code), this, [this, attempt, typedEmail](const Outcome& o) {
+            _finish(attempt, false, o.error, o.hasUser, false, o.email, typedEmail);
+        });
+        return;
+    }
     const auto emailProblem = emailError(m_emailController->text());
     const auto passwordProblem = passwordError(m_passwordController->text());
     m_emailController->setError(emailProblem);
@@ -150,16 +199,12 @@ void LoginPage::_signIn() {
     _setLoading(true);
     const quint64 attempt = ++m_attempt;
 
-    struct Outcome {
-        std::exception_ptr error;
-        bool hasUser = false;
-        QString email;
-    };
     auto run = [](QString email, QString password) -> QCoro::Task<Outcome> {
         Outcome out;
         try {
             auto r = co_await AccountsApi::instance().signIn(email, password);
             out.hasUser = r.user.has_value();
+            out.needsCode = r.needsCode;
             out.email = r.email();
         } catch (...) {
             out.error = std::current_exception();
@@ -167,24 +212,31 @@ void LoginPage::_signIn() {
         co_return out;
     };
     QCoro::connect(run(email, password), this, [this, attempt, email](const Outcome& o) {
-        _finish(attempt, false, o.error, o.hasUser, o.email, email);
+        _finish(attempt, false, o.error, o.hasUser, o.needsCode, o.email, email);
     });
     // The call itself goes on after the time-out; this page just stops waiting for it.
     QTimer::singleShot(signInTimeoutMs, this, [this, attempt, email] {
-        _finish(attempt, true, nullptr, false, QString(), email);
+        _finish(attempt, true, nullptr, false, false, QString(), email);
     });
 }
 
 void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error, bool hasUser,
-                        const QString& email, const QString& typedEmail) {
+                        bool needsCode, const QString& email, const QString& typedEmail) {
     if (attempt != m_attempt || !m_isLoading)
         return;
     auto& service = SupabaseService::instance();
     const auto session = service.client().auth().currentSession();
+    if (needsCode && !error) {
+        _setLoading(false);
+        _askForCode();
+        return;
+    }
     if (timedOut || error) {
         _setLoading(false);
-        // The password sign-in went through after all: the session is there.
-        if (session) {
+        // The password sign-in went through after all: the session is there (and, for an
+        // account with a second factor, raised by its code).
+        const auto level = service.client().auth().mfa().getAuthenticatorAssuranceLevel();
+        if (session && level.currentLevel == level.nextLevel) {
             goToRoute(this, Route::Home);
             return;
         }

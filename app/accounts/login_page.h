@@ -29,16 +29,20 @@ public:
 
 private:
     void _signIn();
+    // The account asks for its second factor: the page asks for the code.
+    void _askForCode();
     void _finish(quint64 attempt, bool timedOut, std::exception_ptr error, bool hasUser,
-                 const QString& email, const QString& typedEmail);
+                 bool needsCode, const QString& email, const QString& typedEmail);
     void _setLoading(bool loading);
     void _showPhoneLogin();
 
     AuthPageFrame* m_frame;
     AuthFormField* m_emailController;
     AuthFormField* m_passwordController;
+    AuthFormField* m_codeController;
     QPushButton* m_submit;
     bool m_isLoading = false;
+    bool m_awaitingCode = false;
     quint64 m_attempt = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/like_pattern.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/visible_name.h"
 #include "app/posts/post.h"
 #include "app/posts/post_reads_api.h"
 #include "platform/supabase/backend_error.h"
@@ -907,6 +908,8 @@ QCoro::Task<QString> CommunitiesApi::createCommunity(NewCommunity c) {
         throw UserFacingError(u"اسم المجتمع مطلوب"_s);
     if (name.size() > 200)
         throw UserFacingError(u"اسم المجتمع أطول من 200 حرف"_s);
+    if (auto refusal = VisibleName::refusal(name))
+        throw UserFacingError(*refusal);
     supabase::RpcArguments args{{u"p_name"_s, name},
                                 {u"p_description"_s, c.description.trimmed()},
                                 {u"p_category"_s, c.category.trimmed()},

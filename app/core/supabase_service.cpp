@@ -148,6 +148,11 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         _clearBlockCaches();
         co_return;
     }
+    // Before its second factor the session reads nothing of the account; the event of the
+    // verified code runs these steps.
+    const auto level = m_client->auth().mfa().getAuthenticatorAssuranceLevel();
+    if (level.currentLevel != level.nextLevel)
+        co_return;
     try {
         // Checked when the event arrives: the hold may be released before a save would end.
         // The step is copied: it may be replaced while it runs.

@@ -1,4 +1,5 @@
 #include "app/groups/group_service.h"
+#include "app/core/visible_name.h"
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
@@ -150,6 +151,8 @@ QCoro::Task<ChatGroup> GroupService::createGroup(QString name, QString descripti
     if (name.trimmed().isEmpty())
         throw UserFacingError(u"الرجاء إدخال اسم"_s);
     if (auto refusal = group_rules::groupTextRefusal(name, description, {}))
+        throw UserFacingError(*refusal);
+    if (auto refusal = VisibleName::refusal(name))
         throw UserFacingError(*refusal);
     QJsonObject row{{u"name"_s, name},
                     {u"description"_s, description},

@@ -184,7 +184,7 @@ QCoro::Task<> MarriageProfileCard::_sendContactRequest() {
     std::optional<QString> note;
     if (!trimmed.isEmpty())
         note = trimmed;
-    const QString receiver = m_profile.user_id;
+    const QString receiver = m_profile.id;
     try {
         co_await service->sendContactRequest(receiver, note);
         if (self)

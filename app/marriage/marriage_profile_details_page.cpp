@@ -196,9 +196,20 @@ void MarriageProfileDetailsPage::rebuild() {
 QCoro::Task<> MarriageProfileDetailsPage::_checkApprovalStatus() {
     QPointer self{this};
     MarriageService* service = m_service.get();
-    const QString other = m_profile.user_id;
+    QString other = m_profile.user_id;
     const QString id = m_profile.id;
-    const bool approved = co_await service->hasAcceptedRequest(other);
+    // The account behind another's profile comes back only once a request between the two was
+    // accepted: a profile read without it is read again.
+    if (other.isEmpty()) {
+        const std::optional<MarriageProfile> again = co_await service->getProfile(id);
+        if (!self)
+            co_return;
+        if (again)
+            other = again->user_id;
+    }
+    bool approved = false;
+    if (!other.isEmpty())
+        approved = co_await service->hasAcceptedRequest(other);
     if (!self || !approved) {
         if (self)
             Q_EMIT approvalChecked();
@@ -235,7 +246,7 @@ QCoro::Task<> MarriageProfileDetailsPage::sendAndRestore() {
 QCoro::Task<> MarriageProfileDetailsPage::send() {
     QPointer self{this};
     MarriageService* service = m_service.get();
-    const QString receiver = m_profile.user_id;
+    const QString receiver = m_profile.id;
     try {
         co_await service->sendContactRequest(receiver, std::nullopt);
         if (self)

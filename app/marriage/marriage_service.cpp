@@ -246,7 +246,7 @@ QCoro::Task<> MarriageService::reportProfile(QString profileId) {
 
 // ---- Contact requests ----
 
-QCoro::Task<> MarriageService::sendContactRequest(QString receiverId,
+QCoro::Task<> MarriageService::sendContactRequest(QString profileId,
                                                   std::optional<QString> message) {
     const QString prefix = u"فشل في إرسال طلب التواصل: "_s;
     try {
@@ -255,8 +255,9 @@ QCoro::Task<> MarriageService::sendContactRequest(QString receiverId,
             throw UserFacingError(kNotSignedIn);
         // The limit and the one request per pair are the backend's, counted in the same
         // transaction as the insert, so two sends cannot both pass a separate check.
+        // The request names the profile: the backend finds the account behind it.
         const QJsonObject row{{u"sender_id"_s, *me},
-                              {u"receiver_id"_s, MarriageRowReader::canonicalId(receiverId)},
+                              {u"marriage_profile_id"_s, MarriageRowReader::canonicalId(profileId)},
                               {u"message"_s, message.value_or(QString())}};
         supabase::PostgrestFilterBuilder insert = m_requests->from(kRequests).insert(row);
         co_await insert;

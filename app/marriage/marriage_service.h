@@ -62,7 +62,7 @@ public:
     QCoro::Task<> reportProfile(QString profileId);
 
     // ---- Contact requests ----
-    QCoro::Task<> sendContactRequest(QString receiverId, std::optional<QString> message);
+    QCoro::Task<> sendContactRequest(QString profileId, std::optional<QString> message);
     QCoro::Task<QList<ContactRequest>> getReceivedRequests();
     QCoro::Task<QList<ContactRequest>> getSentRequests();
     QCoro::Task<> respondToContactRequest(QString requestId, ContactRequestStatus status);

@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/visible_name.h"
 #include "app/media/media_api.h"
 #include "app/notifications/notifications_api.h"
 #include "app/posts/new_post.h"
@@ -75,6 +76,8 @@ QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description, Spa
         const QString me = requireSignedIn(m_client);
         if (name.trimmed().isEmpty() || name.size() > kMaxNameLength)
             throw UserFacingError(u"اسم المساحة مطلوب (حتى 200 حرف)"_s);
+        if (auto refusal = VisibleName::refusal(name))
+            throw UserFacingError(*refusal);
         if (description.size() > kMaxDescriptionLength)
             throw UserFacingError(u"الوصف طويل جدًا: الحد 5000 حرف"_s);
         const QJsonObject row{{u"owner_id"_s, me},

@@ -6,6 +6,7 @@
 #include "backend/server/jwt.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/request_context.h"
+#include "backend/server/second_factor_users.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -29,6 +30,8 @@ struct AuthCall {
     QString userId;
     QString sessionId;
     QString aal;
+    // Told when the caller's factors change.
+    SecondFactorUsers* secondFactorUsers = nullptr;
 
     QString issuer() const { return publicUrl + QStringLiteral("/auth/v1"); }
 

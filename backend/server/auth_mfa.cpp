@@ -203,6 +203,8 @@ HttpResponse AuthMfa::verify(AuthCall& call, const QString& factorId) {
     AuthSessions sessions(call.db, call.jwt, call.issuer());
     const QJsonObject session = sessions.reissue(call.sessionId);
     tx.commit();
+    if (call.secondFactorUsers)
+        call.secondFactorUsers->refresh(call.db, call.userId);
     return AuthHttp::ok(session);
 }
 
@@ -225,6 +227,8 @@ HttpResponse AuthMfa::unenroll(AuthCall& call, const QString& factorId) {
                                      "where factor_id = $1::uuid"),
                    {factorId.toUtf8()});
     tx.commit();
+    if (call.secondFactorUsers)
+        call.secondFactorUsers->refresh(call.db, call.userId);
     return AuthHttp::ok(QJsonObject{{QStringLiteral("id"), factorId}});
 }
 

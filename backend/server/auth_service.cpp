@@ -288,6 +288,7 @@ void AuthService::registerRoutes(Server& server) {
     Server::RouteOptions options;
     options.rejectBadToken = false; // the endpoints word token errors themselves
     options.shape = Server::ErrorShape::Auth;
+    options.needsAccountLevel = false; // where the code is given
     server.addRoute(
         QStringLiteral("/auth/v1"),
         [this](const HttpRequest& req, const RequestContext& ctx, Worker& w) {
@@ -302,9 +303,16 @@ void AuthService::registerRoutes(Server& server) {
                           {},
                           {},
                           {}};
+            call.secondFactorUsers = &s.secondFactorUsers();
             return dispatch(call);
         },
         options);
+}
+
+void AuthService::start(Server& server) {
+    QString error;
+    if (!server.secondFactorUsers().load(server.adminConnInfo(), &error))
+        qCWarning(lcAuth) << "accounts with a second factor not read:" << error;
 }
 
 HttpResponse AuthService::dispatch(AuthCall& call) {

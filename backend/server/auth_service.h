@@ -13,6 +13,7 @@ class Worker;
 class AuthService : public Service {
 public:
     void registerRoutes(Server& server) override;
+    void start(Server& server) override;
 
     static HttpResponse dispatch(AuthCall& call);
 

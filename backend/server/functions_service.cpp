@@ -125,8 +125,11 @@ HttpResponse FunctionsService::sendPush(const HttpRequest& req, const RequestCon
             return HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}});
     }
     const PgResult out = w.admin().exec(
+        // The push carries what the stored row keeps, not what the caller sent.
         QByteArrayLiteral("insert into public.push_outbox (receiver_id, sender_id, type, ref_id, "
-                          "data) values ($1::uuid, $2::uuid, $3, $4, $5::jsonb) returning id"),
+                          "data) values ($1::uuid, $2::uuid, $3, $4, coalesce("
+                          "private.notification_data($3, $4, $2::uuid, $5::jsonb), '{}')) "
+                          "returning id"),
         {receiver.toUtf8(), sender.toUtf8(), type.toUtf8(), refText, dataJson});
     if (!out.ok()) {
         if (out.sqlState() == "23503")

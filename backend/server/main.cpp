@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
         QStringLiteral("A client address whose failed sign-ins never lock it (tests, where "
                        "every client is 127.0.0.1); addresses and accounts still lock."),
         QStringLiteral("ADDRESS"));
+    const QCommandLineOption trustedProxyOpt(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("The address of a proxy in front of the server, whose forwarded-address "
+                       "headers are believed (repeatable; adds to trusted_proxies)."),
+        QStringLiteral("ADDRESS"));
     const QCommandLineOption hashOpsOpt(
         QStringLiteral("password-hash-ops"),
         QStringLiteral("Passes of new password hashes, at most the default (tests: 1)."),
@@ -128,7 +133,8 @@ int main(int argc, char** argv) {
         QStringLiteral("URL"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
                     seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
-                    statementCacheOpt, unlimitedClientOpt, hashOpsOpt, hashMemOpt, liveUrlOpt});
+                    statementCacheOpt, unlimitedClientOpt, trustedProxyOpt, hashOpsOpt, hashMemOpt,
+                    liveUrlOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -181,6 +187,14 @@ int main(int argc, char** argv) {
         unlimitedClients << address.toString();
     }
     AuthAttemptLimit::setUnlimitedClients(unlimitedClients);
+    for (const QString& a : cli.values(trustedProxyOpt)) {
+        const QHostAddress address(a);
+        if (address.isNull()) {
+            qCritical("--trusted-proxy must be an IP address");
+            return ExitUsage;
+        }
+        settings.trustedProxies << address.toString();
+    }
 
     if (cli.isSet(hashOpsOpt) || cli.isSet(hashMemOpt)) {
         bool opsOk = true;

@@ -181,6 +181,10 @@ RealtimeService::resolveToken(RealtimeConnection* c, const QString& token, QStri
         *reason = u"Invalid token"_s;
         return std::nullopt;
     }
+    if (m_server->secondFactorUsers().refuses(ctx)) {
+        *reason = u"Second factor required"_s;
+        return std::nullopt;
+    }
     return ctx;
 }
 

@@ -10,6 +10,7 @@
 #include "backend/server/worker.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -950,6 +951,17 @@ QByteArray cookiesJson(const QByteArray& header) {
     return QJsonDocument(cookies).toJson(QJsonDocument::Compact);
 }
 
+// The peer as the database sees an address: IPv4 for a v4-mapped one.
+QString plainAddress(const QHostAddress& peer) {
+    bool mapped = false;
+    const QHostAddress v4(peer.toIPv4Address(&mapped));
+    return (mapped ? v4 : peer).toString();
+}
+
+bool isTrustedProxy(const QHostAddress& peer, const QStringList& proxies) {
+    return !peer.isNull() && !proxies.isEmpty() && proxies.contains(plainAddress(peer));
+}
+
 // What the request's SQL reads back through current_setting('request.…'), and a search_path
 // of its schema, then the extra ones, so unqualified names in functions and defaults resolve.
 Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& schema, Worker& w) {
@@ -959,13 +971,23 @@ Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& s
     // A client sends the same headers request after request: their JSON is kept for the next
     // request on this thread.
     thread_local QHash<QByteArray, QByteArray> lastHeaders;
+    thread_local QHostAddress lastPeer;
     thread_local QByteArray lastHeadersJson;
-    if (lastHeadersJson.isNull() || req.headers != lastHeaders) {
+    if (lastHeadersJson.isNull() || req.headers != lastHeaders || req.peer != lastPeer) {
         QJsonObject headers;
         for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
             headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
+        // Rate limits and counters key on the caller's address: a caller names it only through
+        // a proxy the server was told to trust; anyone else gets the connection's own.
+        if (!isTrustedProxy(req.peer, w.server().settings().trustedProxies)) {
+            for (const char* name : {"forwarded", "x-forwarded-for", "x-real-ip",
+                                     "cf-connecting-ip", "true-client-ip", "x-client-ip"})
+                headers.remove(QLatin1String(name));
+            headers.insert(QStringLiteral("x-forwarded-for"), plainAddress(req.peer));
+        }
         lastHeadersJson = QJsonDocument(headers).toJson(QJsonDocument::Compact);
         lastHeaders = req.headers;
+        lastPeer = req.peer;
     }
     s.headers = lastHeadersJson;
     const QByteArray cookieHeader = req.header("cookie");

@@ -279,6 +279,9 @@ HttpResponse Server::rejection(const RequestContext& ctx, const RouteOptions& op
     if (options.requireApiKey && ctx.key == RequestContext::Key::Invalid)
         return shaped(options.shape, 401, auth ? QStringLiteral("bad_api_key") : QString(),
                       QStringLiteral("Invalid API key"));
+    if (options.needsAccountLevel && m_secondFactorUsers.refuses(ctx))
+        return shaped(options.shape, 403, QStringLiteral("insufficient_aal"),
+                      QStringLiteral("This account asks for its second factor (aal2)"));
     if (!options.rejectBadToken)
         return HttpResponse::empty(0);
     using T = RequestContext::Token;

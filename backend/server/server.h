@@ -6,6 +6,7 @@
 #include "backend/server/jwt.h"
 #include "backend/server/request_context.h"
 #include "backend/server/request_counters.h"
+#include "backend/server/second_factor_users.h"
 #include "backend/server/settings.h"
 #include "backend/server/worker_pool.h"
 
@@ -37,6 +38,9 @@ struct RouteOptions {
     // that word token errors themselves (they read RequestContext::token).
     bool rejectBadToken = true;
     ErrorShape shape = ErrorShape::Rest;
+    // A user token below the level its account's second factor asks for is refused here
+    // (only the auth endpoints take it: they ask for the code).
+    bool needsAccountLevel = true;
 };
 
 // Sends the response of one request, once, from any thread.
@@ -91,6 +95,8 @@ public:
     WorkerPool& workers() { return *m_pool; }
     QByteArray userConnInfo() const { return m_userConnInfo; }
     QByteArray adminConnInfo() const { return m_adminConnInfo; }
+    SecondFactorUsers& secondFactorUsers() { return m_secondFactorUsers; }
+    const SecondFactorUsers& secondFactorUsers() const { return m_secondFactorUsers; }
 
     // Routes match by longest path prefix (prefix "/rest/v1" matches "/rest/v1/x"); they are
     // all added before listenLocal (startServices first).
@@ -149,6 +155,7 @@ private:
     std::shared_ptr<RequestCounters> m_counters = std::make_shared<RequestCounters>();
     std::unique_ptr<HttpListener> m_listener;
     std::vector<std::unique_ptr<Service>> m_services;
+    SecondFactorUsers m_secondFactorUsers;
     quint16 m_port = 0;
     bool m_loggedCounts = false;
 };

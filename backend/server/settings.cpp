@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -73,6 +74,17 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
                                       : parseSchemas(extra.toString(), &out->dbExtraSearchPath))) {
             *error = QStringLiteral("%1: db_extra_search_path must list schema names").arg(path);
             return false;
+        }
+        if (const QJsonValue proxies = o.value(QLatin1String("trusted_proxies"));
+            proxies.isString()) {
+            for (const QString& part : proxies.toString().split(u',', Qt::SkipEmptyParts)) {
+                const QHostAddress address(part.trimmed());
+                if (address.isNull()) {
+                    *error = QStringLiteral("%1: trusted_proxies must list IP addresses").arg(path);
+                    return false;
+                }
+                out->trustedProxies << address.toString();
+            }
         }
         if (out->jwtSecret.size() < 32 || out->anonKey.isEmpty() || out->serviceKey.isEmpty()) {
             *error =

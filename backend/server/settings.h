@@ -29,6 +29,10 @@ struct Settings {
     // Statements each request connection keeps prepared (statement_cache_size; 0: none;
     // --statement-cache overrides).
     int statementCacheSize = 256;
+    // Addresses of the proxies in front of the server (trusted_proxies, "a,b"; repeatable
+    // --trusted-proxy adds). Only a request from one of them keeps the forwarded-address headers
+    // it carries; any other gets them set from the connection's peer address.
+    QStringList trustedProxies;
 
     // "a, b" as schema names; false when empty or a name is no PostgreSQL identifier (at most
     // 63 bytes, no control characters; every name is quoted where it is used).

@@ -1,6 +1,7 @@
 #include "platform/store/box.h"
 
 #include "platform/store/file_quarantine.h"
+#include "platform/store/private_files.h"
 #include "platform/store/store_logging.h"
 
 #include <QCoreApplication>
@@ -112,8 +113,12 @@ void Box::close() {
 
 bool Box::openDatabase() {
     close();
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // SQLite gives its journal files the database file's mode: the file is made 0600 first.
+        PrivateFiles::restrictFile(m_filePath, true);
+        for (const QString& suffix : {u"-wal"_s, u"-shm"_s})
+            PrivateFiles::restrictFile(m_filePath + suffix);
         m_database = BoxDatabaseSystem::instance().open(m_filePath, m_connectionName);
         // Without the SQL module nothing opens, and the file is not a damaged one: leave it be.
         if (!m_database)

@@ -1,6 +1,7 @@
 #include "platform/store/preference_store.h"
 
 #include "platform/store/file_quarantine.h"
+#include "platform/store/private_files.h"
 #include "platform/store/store_logging.h"
 
 #include <QDir>
@@ -78,12 +79,13 @@ bool PreferenceStore::save() {
         return false;
     }
     const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!PrivateFiles::makeFolder(info.absolutePath())) {
         qCWarning(lcStore) << "cannot create folder for preferences:" << info.absolutePath();
         return false;
     }
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qCWarning(lcStore) << "cannot write preferences:" << file.errorString();
         return false;
     }

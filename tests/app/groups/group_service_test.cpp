@@ -217,6 +217,11 @@ private Q_SLOTS:
         QCOMPARE(refusal(token), u"رابط الدعوة غير صالح أو انتهت صلاحيته"_s);
         auto longName = await(a.groups->createGroup(QString(10000, u'س'), {}, {}, a.id()));
         QVERIFY(refusal(longName).startsWith(u"اسم المجموعة أطول"_s));
+        // A name that turns its text around or shows nothing is refused before it is sent.
+        auto turned = await(a.groups->createGroup(u"\u202Egnp.exe"_s, {}, {}, a.id()));
+        QCOMPARE(refusal(turned), u"الاسم يحتوي على رموز تحكم أو رموز مخفية غير مسموح بها"_s);
+        auto hidden = await(a.groups->createGroup(u"\u200C \u200D"_s, {}, {}, a.id()));
+        QCOMPARE(refusal(hidden), u"يجب أن يحتوي الاسم على حرف ظاهر واحد على الأقل"_s);
         GroupService::GroupUpdate update;
         update.description = u"وصف"_s;
         update.joinQuestions = QStringList(6, u"سؤال؟"_s);

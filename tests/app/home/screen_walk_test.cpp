@@ -25,11 +25,15 @@
 #include "app/profiles/profile_page.h"
 #include "app/social_graph/users_page.h"
 #include "app/spaces/space_services.h"
+#include "backend/server/auth_totp.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/auth_client.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -235,21 +239,11 @@ private Q_SLOTS:
         m_app->router().go(routes::home);
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
         QVERIFY(nav && waitFor([&] { return nav->depth() == 1; }));
-        auto* host = new QWidget;
-        nav->push(host);
-        QVERIFY(waitFor([&] { return host->isVisible(); }));
-        ScreenOpener::of(host).openChat(host, other.id, u"نديم"_s, QString());
+        QWidget* host = nullptr;
         QWidget* page = nullptr;
-        QVERIFY(waitFor(
-            [&] {
-                page = m_window.findChild<QWidget*>(u"chatPage"_s);
-                return page && page->isVisible();
-            },
-            20000));
-        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
-        QVERIFY(input);
-        input->setText(u"رسالة من الجولة"_s);
-        QTest::keyClick(input, Qt::Key_Return);
+        sendInANewChat(nav, other.id, u"نديم"_s, u"رسالة من الجولة"_s, &host, &page);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor(
             [&] {
                 return !m_harness
@@ -794,7 +788,135 @@ private Q_SLOTS:
                  "sign-out did not reach the login page");
     }
 
+    // An account with a second factor signs in with its code, and only then runs what the
+    // password alone must not: the cancelled deletion, the feed, a chat.
+    void secondFactorRoad() {
+        const auto guarded = m_harness.createUser(u"road_guarded"_s, {{u"name"_s, u"حارس"_s}});
+        const auto peer = m_harness.createUser(u"road_guarded_peer"_s, {{u"name"_s, u"رفيق"_s}});
+        QVERIFY(guarded.valid() && peer.valid());
+        qint64 step = 0;
+        {
+            auto client = m_harness.signedInClient(guarded);
+            QVERIFY(client);
+            const auto enrolled = await(client->auth().mfa().enroll());
+            QVERIFY2(enrolled.ok(), qPrintable(enrolled.describe()));
+            m_guardedSecret = enrolled.value->secret;
+            step = QDateTime::currentSecsSinceEpoch() / backend::AuthTotp::stepSeconds;
+            const auto verified = await(client->auth().mfa().challengeAndVerify(
+                enrolled.value->id, backend::AuthTotp::code(m_guardedSecret, step)));
+            QVERIFY2(verified.ok(), qPrintable(verified.describe()));
+        }
+        const auto status = [&] {
+            return m_harness
+                .adminRest("GET", u"/rest/v1/profiles?select=status&id=eq."_s + guarded.id)
+                .toArray()
+                .first()[u"status"_s]
+                .toString();
+        };
+        QVERIFY(!m_harness
+                     .adminRest(
+                         "PATCH", u"/rest/v1/profiles?id=eq."_s + guarded.id,
+                         QJsonObject{
+                             {u"status"_s, u"pending_delete"_s},
+                             {u"deleted_at"_s,
+                              QDateTime::currentDateTimeUtc().addDays(20).toString(Qt::ISODate)},
+                             {u"delete_requested_at"_s,
+                              QDateTime::currentDateTimeUtc().addDays(-10).toString(Qt::ISODate)}})
+                     .isNull());
+        QCOMPARE(status(), u"pending_delete"_s);
+
+        (void)await(AccountsApi::instance().signOut());
+        m_app->router().go(routes::home);
+        QWidget* login = nullptr;
+        QVERIFY2(waitFor([&] { return (login = shownNamed(&m_window, u"login_page"_s)); }),
+                 "no login page");
+        auto* emailEdit = shownNamed<QLineEdit>(login, u"login_email"_s);
+        auto* passwordEdit = shownNamed<QLineEdit>(login, u"login_password"_s);
+        QVERIFY(emailEdit && passwordEdit);
+        QTest::keyClicks(emailEdit, guarded.email);
+        QTest::keyClicks(passwordEdit, guarded.password);
+        QTest::keyClick(passwordEdit, Qt::Key_Return);
+
+        // The password alone: the page asks for the code, the account is left as it was.
+        QLineEdit* codeEdit = nullptr;
+        QVERIFY2(waitFor([&] { return (codeEdit = shownNamed<QLineEdit>(login, u"login_code"_s)); },
+                         30000),
+                 "the sign-in asked for no code");
+        QVERIFY(!shownNamed<HomePage>(&m_window, u"home_page"_s));
+        QCOMPARE(status(), u"pending_delete"_s);
+        test::saveScreenshot(&m_window, u"road_second_factor_code"_s);
+        // A step after the enrolment's (a code counts once), and still current however slowly
+        // the road got here.
+        const QString right = backend::AuthTotp::code(
+            m_guardedSecret,
+            std::max(step + 1, QDateTime::currentSecsSinceEpoch() / backend::AuthTotp::stepSeconds));
+        QTest::keyClicks(codeEdit, right == u"000000"_s ? u"000001"_s : u"000000"_s);
+        QTest::keyClick(codeEdit, Qt::Key_Return);
+        QVERIFY2(waitFor(
+                     [&] {
+                         const auto* bar = currentSnackBar(login);
+                         return bar && bar->text().contains(u"رمز التحقق غير صحيح"_s);
+                     },
+                     30000),
+                 "a wrong code said nothing");
+        clearSnackBars(login);
+        QCOMPARE(status(), u"pending_delete"_s);
+        codeEdit->clear();
+        QTest::keyClicks(codeEdit, right);
+        QTest::keyClick(codeEdit, Qt::Key_Return);
+
+        HomePage* home = nullptr;
+        QVERIFY2(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); },
+                         30000),
+                 "the code did not sign in");
+        QCOMPARE(status(), u"active"_s);
+        QVERIFY2(waitFor([&] { return showsText(home->pageSlot(home->shownPage())); }),
+                 "the home page is blank");
+
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav);
+        QWidget* host = nullptr;
+        QWidget* page = nullptr;
+        sendInANewChat(nav, peer.id, u"رفيق"_s, u"بعد الرمز"_s, &host, &page);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(waitFor(
+                     [&] {
+                         return !m_harness
+                                     .adminRest("GET", u"/rest/v1/messages?sender_id=eq."_s +
+                                                           guarded.id + u"&receiver_id=eq."_s +
+                                                           peer.id)
+                                     .toArray()
+                                     .isEmpty();
+                     },
+                     20000),
+                 "the chat sent nothing after the code");
+        test::click(page->findChild<QWidget*>(u"chatBack"_s));
+        nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
 private:
+    // Opens the chat with `peerId` through the window's opener from a page pushed on `nav`,
+    // and sends `text` from its input.
+    void sendInANewChat(Navigator* nav, const QString& peerId, const QString& peerName,
+                        const QString& text, QWidget** host, QWidget** page) {
+        *host = new QWidget;
+        nav->push(*host);
+        QVERIFY(waitFor([&] { return (*host)->isVisible(); }));
+        ScreenOpener::of(*host).openChat(*host, peerId, peerName, QString());
+        QVERIFY(waitFor(
+            [&] {
+                *page = m_window.findChild<QWidget*>(u"chatPage"_s);
+                return *page && (*page)->isVisible();
+            },
+            20000));
+        auto* input = (*page)->findChild<QLineEdit*>(u"chatInput"_s);
+        QVERIFY(input);
+        input->setText(text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+    QString m_guardedSecret;
     // The reaction strip on screen, if any.
     static AnimatedReactionPicker* shownPicker() {
         for (QWidget* w : QApplication::allWidgets())

@@ -92,6 +92,15 @@ class MarriagePagesTest : public QObject {
         const auto out = await(service.createProfile(std::move(p)));
         return out.ok() ? *out.value : QString();
     }
+    // The profile a request to `who` names.
+    QString profileOf(SignedInClient& who) {
+        const QJsonArray rows =
+            harness
+                .adminRest("GET",
+                           u"/rest/v1/marriage_profiles?select=id&user_id=eq."_s + who.userId())
+                .toArray();
+        return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -225,9 +234,10 @@ private Q_SLOTS:
                          .isEmpty());
         }
         for (int i = 0; i < 3; ++i)
-            QVERIFY(await(service.sendContactRequest(others[i]->userId(), std::nullopt)).ok());
+            QVERIFY(await(service.sendContactRequest(profileOf(*others[i]), std::nullopt)).ok());
         MarriageProfile target = test::profileDraft(Gender::female, {}, u"جدة"_s);
         target.user_id = others[3]->userId();
+        target.id = profileOf(*others[3]);
         auto* card = new MarriageProfileCard(target, {}, true, service);
         Navigator navigator(card);
         navigator.resize(600, 500);
@@ -304,12 +314,14 @@ private Q_SLOTS:
         MarriageService asA(a->client(), {}), asB(b->client(), {});
         const MarriageProfile seen = [&] {
             const auto all = await(asA.getAllProfiles());
+            // Found by its city: the account behind a profile is not A's to know.
             for (const MarriageProfile& p : *all.value)
-                if (p.user_id == b->userId())
+                if (p.city == city)
                     return p;
             return MarriageProfile();
         }();
         QVERIFY(!seen.id.isEmpty());
+        QVERIFY(seen.user_id.isEmpty());
         const auto check = [&](bool revealed) {
             MarriageProfileDetailsPage page(seen, false, asA);
             page.resize(900, 900);
@@ -349,7 +361,7 @@ private Q_SLOTS:
             QCOMPARE(reports.size(), 1);
             QCOMPARE(reports.first()[u"reason"_s].toString(), MarriageService::reportReason());
         }
-        QVERIFY(await(asA.sendContactRequest(b->userId(), std::nullopt)).ok());
+        QVERIFY(await(asA.sendContactRequest(profileOf(*b), std::nullopt)).ok());
         const auto received = await(asB.getReceivedRequests());
         QVERIFY(await(asB.respondToContactRequest(received.value->first().id,
                                                   ContactRequestStatus::accepted))
@@ -383,9 +395,9 @@ private Q_SLOTS:
                      .isEmpty());
         MarriageService asA(a->client(), {}), asB(b->client(), {}), asC(c->client(), {});
         MarriageChatService chatA(a->client());
-        QVERIFY(await(asA.sendContactRequest(b->userId(), u"السلام عليكم ورحمة الله"_s)).ok());
-        QVERIFY(await(asA.sendContactRequest(c->userId(), std::nullopt)).ok());
-        QVERIFY(await(asC.sendContactRequest(a->userId(), std::nullopt)).ok());
+        QVERIFY(await(asA.sendContactRequest(profileOf(*b), u"السلام عليكم ورحمة الله"_s)).ok());
+        QVERIFY(await(asA.sendContactRequest(profileOf(*c), std::nullopt)).ok());
+        QVERIFY(await(asC.sendContactRequest(profileOf(*a), std::nullopt)).ok());
         const auto toB = await(asB.getReceivedRequests());
         QVERIFY(await(asB.respondToContactRequest(toB.value->first().id,
                                                   ContactRequestStatus::accepted))

@@ -83,22 +83,24 @@ private Q_SLOTS:
 
         // Three requests a day: two to others with profiles, one to B; the fourth is refused.
         std::vector<std::unique_ptr<SignedInClient>> others;
+        QStringList otherProfiles;
         for (int i = 0; i < 3; ++i) {
             others.push_back(users.take());
             QVERIFY(others.back()->ok());
             MarriageService theirs(others.back()->client(), {});
-            QVERIFY(
-                await(theirs.createProfile(draft(Gender::female, test::freshText(u"ه"_s), city)))
-                    .ok());
+            const auto made =
+                await(theirs.createProfile(draft(Gender::female, test::freshText(u"ه"_s), city)));
+            QVERIFY(made.ok());
+            otherProfiles << *made.value;
         }
-        QCOMPARE(failureOf(asA.sendContactRequest(b->userId(), u"  السلام عليكم"_s)), QString());
-        QVERIFY(failureOf(asA.sendContactRequest(b->userId(), std::nullopt))
+        QCOMPARE(failureOf(asA.sendContactRequest(bProfile, u"  السلام عليكم"_s)), QString());
+        QVERIFY(failureOf(asA.sendContactRequest(bProfile, std::nullopt))
                     .contains(MarriageService::duplicateRequestText()));
-        QCOMPARE(failureOf(asA.sendContactRequest(others[0]->userId(), std::nullopt)), QString());
-        QCOMPARE(failureOf(asA.sendContactRequest(others[1]->userId(), std::nullopt)), QString());
+        QCOMPARE(failureOf(asA.sendContactRequest(otherProfiles[0], std::nullopt)), QString());
+        QCOMPARE(failureOf(asA.sendContactRequest(otherProfiles[1], std::nullopt)), QString());
         QCOMPARE(*await(asA.getTodayRequestsCount()).value, 3);
         QVERIFY(!*await(asA.canSendRequest()).value);
-        QCOMPARE(failureOf(asA.sendContactRequest(others[2]->userId(), std::nullopt)),
+        QCOMPARE(failureOf(asA.sendContactRequest(otherProfiles[2], std::nullopt)),
                  u"فشل في إرسال طلب التواصل: "_s + MarriageService::dailyLimitText());
 
         const auto received = await(asB.getReceivedRequests());

@@ -135,7 +135,34 @@ void NotificationsApiTest::singleReceiver() {
     const QString post = adminInsert(
         u"posts"_s, {{u"user_id"_s, r}, {u"content"_s, u"منشور"_s}, {u"space_id"_s, space}});
     QVERIFY(!space.isEmpty() && !community.isEmpty() && !post.isEmpty());
+    // What the kinds that name the sender's doing point at: the accepted follow, the liked story,
+    // the membership.
+    QString story;
+    if (operation == u"notifyFollowRequestAccepted")
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/follows"_s,
+                                QJsonObject{{u"follower_id"_s, r},
+                                            {u"following_id"_s, s},
+                                            {u"status"_s, u"accepted"_s}})
+                     .isNull());
+    if (operation == u"notifyStoryReaction") {
+        story = adminInsert(u"stories"_s, {{u"user_id"_s, r}, {u"text"_s, u"قصة"_s}});
+        QVERIFY(!story.isEmpty());
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/story_reactions"_s,
+                                QJsonObject{{u"story_id"_s, story}, {u"user_id"_s, s}})
+                     .isNull());
+    }
+    if (operation == u"notifyCommunityJoin")
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/community_members"_s,
+                                QJsonObject{{u"community_id"_s, community},
+                                            {u"user_id"_s, s},
+                                            {u"role"_s, u"member"_s},
+                                            {u"status"_s, u"approved"_s}})
+                     .isNull());
     const QString ref = operation == u"notifySpaceFollow"       ? space
+                        : operation == u"notifyStoryReaction"   ? story
                         : operation == u"notifyCommunityJoin"   ? community
                         : operation == u"notifyNewMessage"      ? newId()
                         : operation == u"notifyCommentReaction" ? newId()
@@ -154,7 +181,7 @@ void NotificationsApiTest::singleReceiver() {
         if (operation == u"notifyFollowRequestAccepted")
             return api.notifyFollowRequestAccepted(s, r);
         if (operation == u"notifyStoryReaction")
-            return api.notifyStoryReaction(u"like"_s, s, post, r);
+            return api.notifyStoryReaction(u"like"_s, s, story, r);
         if (operation == u"notifySpaceFollow")
             return api.notifySpaceFollow(s, space, u"مساحتي"_s, r);
         if (operation == u"notifyCommunityJoin")
@@ -198,8 +225,8 @@ void NotificationsApiTest::stoppedBeforeSending_data() {
                                 << "like" << 0;
     QTest::newRow("the same like twice") << "twice"
                                          << "like" << 1;
-    QTest::newRow("the same mention twice") << "twice"
-                                            << "mention" << 1;
+    QTest::newRow("the same comment twice") << "twice"
+                                            << "comment" << 1;
     QTest::newRow("likes off: like") << "notify_like"
                                      << "like" << 0;
     QTest::newRow("likes off: community reaction") << "notify_like"
@@ -320,7 +347,10 @@ void NotificationsApiTest::mentionCarriesThePost() {
                                                      {u"content"_s, u"@mentioned"_s},
                                                      {u"space_id"_s, space}});
     NotificationsApi api(writer->client());
-    const QString comment = newId();
+    const QString comment = adminInsert(
+        u"comments"_s,
+        {{u"post_id"_s, plain}, {u"user_id"_s, writer->userId()}, {u"content"_s, u"تعليق"_s}});
+    QVERIFY(!comment.isEmpty());
     QVERIFY(
         await(api._sendMentionNotification(comment, writer->userId(), mentioned->userId(), plain))
             .ok());

@@ -146,6 +146,9 @@ const Intended kIntended[] = {
     {"sequence public.color_palettes_id_seq", "", ""},
     {"function public.increment_space_posts(uuid)", "", "X"},
     {"function private.uuid_or_null(text)", "", "X"},
+    {"function private.name_is_visible(text)", "", "X"},
+    {"function private.notification_fact_holds(text, uuid, uuid, text)", "", "X"},
+    {"function private.notification_data(text, text, uuid, jsonb)", "", "X"},
     {"function private.publishing_path_allowed(text)", "", "X"},
     // community pictures and member search (943-944)
     {"function private.community_image_writable(text)", "", "X"},
@@ -163,6 +166,7 @@ const Intended kIntended[] = {
     {"function public.spaces_guard()", "", ""},
     {"function public.space_followers_count()", "", ""},
     {"function public.space_views_count()", "", ""},
+    {"function public.space_views_once_a_day()", "", ""},
     {"function public.space_posts_count()", "", ""},
     {"function public.space_members_follow()", "", ""},
     {"function public.space_rows_server_time()", "", ""},
@@ -223,6 +227,7 @@ const Intended kIntended[] = {
     {"function private.can_write_in_chat(uuid)", "", "X"},
     {"function private.message_label(text, text)", "", ""},
     {"function private.can_read_message(uuid)", "", "X"},
+    {"function private.can_write_message(uuid)", "", "X"},
     {"function private.is_typing_topic_member(text)", "", "X"},
     // direct chats: the chat media bucket (90x)
     {"function private.chat_media_chat(text)", "", "X"},
@@ -668,6 +673,7 @@ const Intended kIntended[] = {
     {"function private.asked_about_self(uuid, uuid)", "", "X"},
     {"function private.refuse_other_user()", "", "X"},
     {"function private.is_follower(uuid, uuid)", "", "X"},
+    {"function private.story_audience_allows(uuid, uuid)", "", "X"},
     {"function private.is_blocked_between(uuid, uuid)", "", "X"},
     {"function private.is_post_author_muted(uuid, uuid)", "", "X"},
     {"function private.community_role(uuid, uuid)", "", "X"},
@@ -679,6 +685,8 @@ const Intended kIntended[] = {
     {"function private.notification_allowed_by_settings(uuid, text)", "", ""},
     {"function private.notification_pair_budget()", "", ""},
     {"function private.insert_row_cap()", "", ""},
+    // Raised from the row cap, which runs as the caller.
+    {"function private.refuse(text, text, integer)", "X", "X"},
     {"table private.analytics_counter_budget", "", ""},
 };
 

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void emailChangeNeedsTheCurrentAddress();
     void passwordChangeEndsOtherSessions();
     void totpGuessesLockTheFactor();
+    void passwordAloneActsForNoOneOnceAFactorIsVerified_data();
+    void passwordAloneActsForNoOneOnceAFactorIsVerified();
     void passwordGuessesLockTheAddress();
     void codeGuessesLockTheClientAddress();
     void roomTokenGivesOnlyTheRoomsRights_data();
@@ -349,6 +351,76 @@ void AuthAttacksTest::totpGuessesLockTheFactor() {
         verifyCode(third, AuthTotp::code(secret, QDateTime::currentSecsSinceEpoch() / 30));
     QCOMPARE(locked.status, 429);
     QCOMPARE(locked.json()[u"code"_s].toString(), u"over_request_rate_limit"_s);
+}
+
+void AuthAttacksTest::passwordAloneActsForNoOneOnceAFactorIsVerified_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::newRow("read direct messages")
+        << QByteArray("GET") << u"/rest/v1/messages?select=id,content"_s << QJsonObject{};
+    QTest::newRow("send a message") << QByteArray("POST") << u"/rest/v1/rpc/get_or_create_chat"_s
+                                    << QJsonObject{{u"p_other_user_id"_s, u"{other}"_s}};
+    QTest::newRow("ask for the account's deletion")
+        << QByteArray("PATCH") << u"/rest/v1/profiles?id=eq.{me}"_s
+        << QJsonObject{{u"status"_s, u"pending_delete"_s}};
+    QTest::newRow("list own files") << QByteArray("POST") << u"/storage/v1/object/list/avatars"_s
+                                    << QJsonObject{{u"prefix"_s, u"{me}"_s}};
+}
+
+// Once the account has a verified factor, a password-only session reaches the code endpoints
+// and nothing else; the same session after the code acts for the account again.
+void AuthAttacksTest::passwordAloneActsForNoOneOnceAFactorIsVerified() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    QString email;
+    const QString me = createUser(&email, u"owner-pass-9"_s);
+    QString otherEmail;
+    const QString other = createUser(&otherEmail, u"other-pass-9"_s);
+    QVERIFY(!me.isEmpty() && !other.isEmpty());
+    path.replace(u"{me}"_s, me);
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (it->isString())
+            *it = it->toString().replace(u"{me}"_s, me).replace(u"{other}"_s, other);
+    const QString enrolling = signIn(email, u"owner-pass-9"_s).json()[u"access_token"_s].toString();
+    const auto enrolled = m_client.sendJson("POST", u"/auth/v1/factors"_s,
+                                            obj({{u"factor_type"_s, u"totp"_s}}), enrolling);
+    QCOMPARE(enrolled.status, 200);
+    const QString factor = enrolled.json()[u"id"_s].toString();
+    const QString secret = enrolled.json()[u"totp"_s][u"secret"_s].toString();
+    const auto giveCode = [&](const QString& token, qint64 step) {
+        const QString challenge =
+            m_client
+                .sendJson("POST", u"/auth/v1/factors/"_s + factor + u"/challenge"_s, obj({}), token)
+                .json()[u"id"_s]
+                .toString();
+        return m_client.sendJson(
+            "POST", u"/auth/v1/factors/"_s + factor + u"/verify"_s,
+            obj({{u"challenge_id"_s, challenge}, {u"code"_s, AuthTotp::code(secret, step)}}),
+            token);
+    };
+    const qint64 step = QDateTime::currentSecsSinceEpoch() / 30;
+    QCOMPARE(giveCode(enrolling, step).status, 200);
+
+    const auto call = [&](const QString& token) {
+        return m_client.send(method, path,
+                             body.isEmpty() ? QByteArray()
+                                            : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                             token, {{"Content-Type", "application/json"}});
+    };
+    const QString passwordOnly =
+        signIn(email, u"owner-pass-9"_s).json()[u"access_token"_s].toString();
+    const auto refused = call(passwordOnly);
+    QVERIFY2(refused.status == 403, refused.body.constData());
+    const auto raised = giveCode(passwordOnly, step + 1);
+    QCOMPARE(raised.status, 200);
+    const auto allowed = call(raised.json()[u"access_token"_s].toString());
+    QVERIFY2(allowed.status != 403 && allowed.status < 500, allowed.body.constData());
+    const auto profile = m_client.send("GET", u"/rest/v1/profiles?select=status&id=eq."_s + me, {},
+                                       m_client.backend().serviceKey);
+    QCOMPARE(profile.json()[0][u"status"_s].toString(),
+             method == "PATCH" ? u"pending_delete"_s : u"active"_s);
 }
 
 void AuthAttacksTest::passwordGuessesLockTheAddress() {

@@ -802,7 +802,8 @@ void AuthEndpointsTest::sendPushRecordsOnlyForTheCaller() {
     QCOMPARE(row.value(u"sender_id"_qs).toString(), sender);
     QCOMPARE(row.value(u"type"_qs).toString(), u"like"_qs);
     QVERIFY(row.value(u"ref_id"_qs).isNull());
-    QCOMPARE(row.value(u"data"_qs).toObject().value(u"note"_qs).toString(), u"مرحبا"_qs);
+    // The push carries what the stored row keeps: a like shows no data of the sender's.
+    QVERIFY(row.value(u"data"_qs).toObject().isEmpty());
     // Users cannot read the outbox, not even their own pushes.
     QVERIFY(outbox(receiverToken).arr().isEmpty());
 

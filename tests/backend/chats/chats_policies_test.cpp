@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QUuid>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -240,7 +241,7 @@ private Q_SLOTS:
     }
 
     // After a block or a change of the receiver's message privacy, the existing chat takes no
-    // new message from A.
+    // new message from A, nor an edit of an old one or a reaction.
     void existingChatsFollowTheReceiversRules_data() {
         QTest::addColumn<QString>("change");
         QTest::newRow("B blocks A") << u"block"_s;
@@ -253,7 +254,10 @@ private Q_SLOTS:
         QFETCH(QString, change);
         Trio t = trio(u"chat-rules"_s);
         QVERIFY(!t.chatId.isEmpty());
-        QVERIFY(send(t.a, t.chatId, u"قبل"_s).ok());
+        const QString before = first(send(t.a, t.chatId, u"قبل"_s)).value(u"id"_s).toString();
+        QVERIFY(!before.isEmpty());
+        const QString theirs = first(send(t.b, t.chatId, u"رد"_s)).value(u"id"_s).toString();
+        QVERIFY(!theirs.isEmpty());
         if (change == u"block"_s || change == u"blocked-by-sender"_s) {
             const bool byB = change == u"block"_s;
             h.adminInsert(u"blocks"_s, {{u"user_id"_s, byB ? t.b.id : t.a.id},
@@ -267,7 +271,81 @@ private Q_SLOTS:
             QVERIFY(h.admin("POST", u"/rest/v1/user_settings"_s, settings).ok());
         }
         QVERIFY(send(t.a, t.chatId, u"بعد"_s).error);
-        QCOMPARE(rowsOf(t.b, u"messages"_s, u"chat_id"_s, t.chatId), 1);
+        QCOMPARE(rowsOf(t.b, u"messages"_s, u"chat_id"_s, t.chatId), 2);
+        runCall(t.a.client->from(u"messages"_s)
+                    .update(QJsonObject{{u"content"_s, u"معدلة بعد"_s}})
+                    .eq(u"id"_s, before)
+                    .execute());
+        QCOMPARE(stored(before).value(u"content"_s).toString(), u"قبل"_s);
+        for (const QString& message : {before, theirs}) {
+            QVERIFY(
+                runCall(t.a.client
+                            ->rpc(u"toggle_message_reaction"_s, RpcArguments()
+                                                                    .add(u"p_message_id"_s, message)
+                                                                    .add(u"p_user_id"_s, t.a.id)
+                                                                    .add(u"p_type"_s, u"fire"_s))
+                            .execute())
+                    .error);
+            runCall(t.a.client->from(u"message_reactions"_s)
+                        .insert(QJsonObject{{u"message_id"_s, message},
+                                            {u"user_id"_s, t.a.id},
+                                            {u"type"_s, u"fire"_s}})
+                        .execute());
+        }
+        const CallOutcome reactions =
+            h.admin("GET", u"/rest/v1/message_reactions?user_id=eq."_s + t.a.id);
+        QCOMPARE(reactions.data.toArray().size(), 0);
+    }
+
+    // A refused new chat and a statement over the row cap are the caller's to mend: 4xx, with
+    // the codes the client words them by.
+    void refusalsAnswer4xxWithTheirCodes_data() {
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a chat with no one") << u"nobody"_s << 403 << u"HV001"_s;
+        QTest::newRow("a chat across a block") << u"block"_s << 403 << u"HV001"_s;
+        QTest::newRow("a chat with a followers-only user") << u"followers"_s << 403 << u"HV002"_s;
+        QTest::newRow("too many rows at once") << u"rows"_s << 413 << u"54000"_s;
+    }
+    void refusalsAnswer4xxWithTheirCodes() {
+        QFETCH(QString, attempt);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        PolicyUser a = h.createUser(u"refusal-a"_s);
+        PolicyUser b = h.createUser(u"refusal-b"_s);
+        const auto chatWith = [&](const QString& other) {
+            return runCall(
+                a.client
+                    ->rpc(u"get_or_create_chat"_s, RpcArguments().add(u"p_other_user_id"_s, other))
+                    .execute());
+        };
+        CallOutcome refused;
+        if (attempt == u"nobody"_s) {
+            refused = chatWith(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        } else if (attempt == u"block"_s) {
+            QVERIFY(chatWith(b.id).ok());
+            h.adminInsert(u"blocks"_s, {{u"user_id"_s, b.id}, {u"blocked_user_id"_s, a.id}});
+            refused = chatWith(b.id);
+        } else if (attempt == u"followers"_s) {
+            QVERIFY(
+                h.admin("POST", u"/rest/v1/user_settings"_s,
+                        QJsonObject{{u"user_id"_s, b.id}, {u"privacy_messages"_s, u"followers"_s}})
+                    .ok());
+            refused = chatWith(b.id);
+        } else {
+            const CallOutcome chat = chatWith(b.id);
+            QVERIFY(chat.ok());
+            QJsonArray rows;
+            for (int i = 0; i < 101; ++i)
+                rows.append(QJsonObject{{u"chat_id"_s, chat.data.toString()},
+                                        {u"sender_id"_s, a.id},
+                                        {u"content"_s, QString::number(i)}});
+            refused = runCall(a.client->from(u"messages"_s).insert(rows).execute());
+        }
+        QVERIFY(refused.error);
+        QCOMPARE(refused.error->status, status);
+        QCOMPARE(refused.error->code, code);
     }
 
     // Every user reads the official chat; only the official account writes in it; reads are

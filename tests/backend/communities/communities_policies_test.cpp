@@ -321,6 +321,30 @@ private Q_SLOTS:
         QVERIFY(!twice.ok());
     }
 
+    // A user who blocked a community hears no invitation from it, in the words of a blocked
+    // user; one who only refused an earlier invitation can be invited again.
+    void aBlockedCommunityInvitesNoOne() {
+        PolicyUser owner = h.createUser(u"comm-block-owner"_s);
+        PolicyUser blocker = h.createUser(u"comm-blocker"_s);
+        PolicyUser decliner = h.createUser(u"comm-decliner"_s);
+        const QString cid = community(owner.id);
+        QVERIFY(
+            runCall(blocker.client->from(u"blocked_communities"_s)
+                        .insert(QJsonObject{{u"user_id"_s, blocker.id}, {u"community_id"_s, cid}})
+                        .execute())
+                .ok());
+        CallOutcome refused;
+        QVERIFY(invite(owner, cid, blocker.id, u"member"_s, &refused).isEmpty());
+        QVERIFY(refused.error);
+        QCOMPARE(refused.error->message, u"لم يتم العثور على مستخدم بهذا المعرف"_s);
+        QVERIFY(adminRows(u"community_invites"_s, u"invited_user_id=eq."_s + blocker.id).isEmpty());
+
+        const QString first = invite(owner, cid, decliner.id);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(rpc(decliner, u"decline_community_invite"_s, {{u"p_invite_id"_s, first}}).ok());
+        QVERIFY(!invite(owner, cid, decliner.id).isEmpty());
+    }
+
     void onlyTheInviteeAnswers() {
         PolicyUser a = h.createUser(u"comm-owner"_s);
         PolicyUser b = h.createUser(u"comm-stranger"_s);

@@ -246,6 +246,10 @@ async function main() {
         check(aal.currentAuthenticationMethods.some((m) => m.method === 'totp'), 'amr lacks totp');
         const list = expectOk(await a.auth.mfa.listFactors(), 'listFactors');
         check(list.totp.length === 1 && list.totp[0].status === 'verified', 'factor not verified');
+        // With a verified factor the account's password-only token acts for no one: the socket
+        // takes the raised one (the client library hands it over only on refresh or sign-in).
+        const raised = (await a.auth.getSession()).data.session.access_token;
+        await a.realtime.setAuth(raised);
     });
 
     await step('rest: insert, bulk insert, single', [], async () => {

@@ -166,6 +166,36 @@ private Q_SLOTS:
                     .error);
     }
 
+    // Names people read hold no control or format characters (ZWJ and ZWNJ kept) and show
+    // something: for groups, communities and spaces alike.
+    void namesShowWhatTheySay_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("turned around") << u"\u202Egnp.exe"_s << false;
+        QTest::newRow("zero-width only") << u"\u200B\u200B"_s << false;
+        QTest::newRow("joiners only") << u"\u200C\u200D"_s << false;
+        QTest::newRow("bell and escape") << u"نادي\u0007\u001B"_s << false;
+        QTest::newRow("a hidden isolate") << u"نادي\u2066x"_s << false;
+        QTest::newRow("Persian with a non-joiner") << u"می\u200Cخواهم"_s << true;
+        QTest::newRow("plain Arabic") << u"نادي القراءة"_s << true;
+    }
+    void namesShowWhatTheySay() {
+        QFETCH(QString, name);
+        QFETCH(bool, stored);
+        PolicyUser a = h.createUser(u"grp-names"_s);
+        const CallOutcome group = runCall(
+            a.client->from(u"groups_chat"_s).insert(QJsonObject{{u"name"_s, name}}).execute());
+        QCOMPARE(group.ok(), stored);
+        const CallOutcome community =
+            runCall(a.client->rpc(u"create_community"_s, {{u"p_name"_s, name}}).execute());
+        QCOMPARE(community.ok(), stored);
+        const CallOutcome space =
+            runCall(a.client->from(u"spaces"_s)
+                        .insert(QJsonObject{{u"owner_id"_s, a.id}, {u"name"_s, name}})
+                        .execute());
+        QCOMPARE(space.ok(), stored);
+    }
+
     // A plain member or an outsider manages nothing: no role, removal, mute, setting, state,
     // deletion, invitation (invite_permission "admins") or link.
     void othersManageNothing_data() {

@@ -6,13 +6,17 @@
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/backend/storage/backend_test_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void messageLimits();
     void aSenderSendsFiveInTenMinutes();
     void downloadCounterRisesOnlyThroughItsProcedure();
+    void forwardedAddressesCountOnlyFromATrustedProxy();
 
 private:
     BackendHarness harness;
@@ -272,6 +277,66 @@ void InfoPoliciesTest::downloadCounterRisesOnlyThroughItsProcedure() {
                  .ok());
     QVERIFY(rows(u"/rest/v1/app_counters?key=eq.other"_s).isEmpty());
     QVERIFY(readCount() < 1000000);
+}
+
+// A caller that is not the configured proxy names any address it likes in the forwarded
+// headers: the limits still count the connection it came from.
+void InfoPoliciesTest::forwardedAddressesCountOnlyFromATrustedProxy() {
+    BackendTestClient raw;
+    QVERIFY(raw.valid());
+    const auto someLoopback = [] {
+        return QHostAddress(0x7f000000u | (1u + QRandomGenerator::global()->bounded(250u)) << 16 |
+                            (1u + QRandomGenerator::global()->bounded(250u)) << 8 |
+                            (2u + QRandomGenerator::global()->bounded(250u)));
+    };
+    const auto call = [&](const QHostAddress& source, const QString& procedure,
+                          const QJsonObject& args) {
+        const QByteArray forged =
+            u"203.0.113.%1"_s.arg(QRandomGenerator::global()->bounded(250)).toUtf8();
+        return raw.sendRaw("POST", "/rest/v1/rpc/" + procedure.toUtf8(),
+                           QJsonDocument(args).toJson(QJsonDocument::Compact),
+                           raw.backend().anonKey,
+                           {{"Content-Type", "application/json"},
+                            {"X-Forwarded-For", forged},
+                            {"cf-connecting-ip", forged + "1"},
+                            {"X-Real-IP", forged}},
+                           source);
+    };
+    const QString marker = u"forwarded-"_s + uuid();
+    const QHostAddress sender = someLoopback();
+    int accepted = 0;
+    for (int i = 0; i < 12; ++i) {
+        const auto reply = call(sender, u"send_support_message"_s,
+                                {{u"page"_s, u"contact"_s},
+                                 {u"sender_name"_s, u"زائر"_s},
+                                 {u"sender_email"_s, QJsonValue()},
+                                 {u"content"_s, marker}});
+        QVERIFY2(reply.status != 0, "no answer from another loopback address");
+        accepted += reply.status / 100 == 2 ? 1 : 0;
+        // A refusal the caller can wait out: 429 with the code the client reads.
+        if (reply.status / 100 != 2) {
+            QCOMPARE(reply.status, 429);
+            QCOMPARE(reply.json()[u"code"_s].toString(), u"54000"_s);
+        }
+    }
+    QCOMPARE(accepted, 5);
+    QCOMPARE(rows(u"/rest/v1/support_messages?content=eq."_s + marker).size(), 5);
+
+    const auto count = [this] {
+        return rows(u"/rest/v1/app_counters?key=eq.downloads"_s)
+            .first()
+            .toObject()
+            .value(u"value"_s)
+            .toInteger();
+    };
+    const QHostAddress presser = someLoopback();
+    const qint64 before = count();
+    for (int i = 0; i < 25; ++i)
+        QCOMPARE(
+            call(presser, u"increment_counter"_s, {{u"counter_key"_s, u"downloads"_s}}).status /
+                100,
+            2);
+    QCOMPARE(count() - before, 1);
 }
 
 HALVIO_REGISTER_TEST(InfoPoliciesTest)

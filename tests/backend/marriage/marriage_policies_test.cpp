@@ -65,8 +65,16 @@ class MarriagePoliciesTest : public QObject {
     }
     halvio::test::Outcome<halvio::supabase::PostgrestResponse>
     request(SignedInClient& from, const QString& to, const QString& message = {}) {
-        const QJsonObject row{
-            {u"sender_id"_s, from.userId()}, {u"receiver_id"_s, to}, {u"message"_s, message}};
+        // A request names the receiver's profile.
+        const QJsonArray theirs =
+            harness.adminRest("GET", u"/rest/v1/marriage_profiles?select=id&user_id=eq."_s + to)
+                .toArray();
+        const QJsonValue profile =
+            theirs.isEmpty() ? QJsonValue(QUuid::createUuid().toString(QUuid::WithoutBraces))
+                             : theirs.first()[u"id"_s];
+        const QJsonObject row{{u"sender_id"_s, from.userId()},
+                              {u"marriage_profile_id"_s, profile},
+                              {u"message"_s, message}};
         return await(from->from(u"contact_requests"_s).insert(row).execute());
     }
     QString requestId(const QString& from, const QString& to) {
@@ -119,6 +127,21 @@ private Q_SLOTS:
         QVERIFY(seen[u"name"_s].isNull());
         QVERIFY(seen[u"profile_image_url"_s].isNull());
         QVERIFY(seen[u"contact_methods"_s].isNull());
+        // Nor does the account behind it come out, or lead to it.
+        QVERIFY(seen[u"user_id"_s].isNull());
+        const auto byAccount = await((*c)->from(u"marriage_profiles_visible"_s)
+                                         .select(u"id"_s)
+                                         .eq(u"user_id"_s, b->userId())
+                                         .execute());
+        QVERIFY(byAccount.ok());
+        QVERIFY(byAccount.value->data.toArray().isEmpty());
+        // A request names a profile, not an account.
+        QVERIFY(await((*c)->from(u"contact_requests"_s)
+                          .insert(QJsonObject{{u"sender_id"_s, c->userId()},
+                                              {u"receiver_id"_s, b->userId()}})
+                          .execute())
+                    .backendError);
+        QVERIFY(requestId(c->userId(), b->userId()).isEmpty());
         const auto base =
             await((*c)->from(u"marriage_profiles"_s).select().eq(u"id"_s, bProfile).execute());
         QVERIFY(base.ok());
@@ -138,6 +161,7 @@ private Q_SLOTS:
         QCOMPARE(revealed[u"name"_s].toString(), secret);
         QCOMPARE(revealed[u"profile_image_url"_s].toString(), u"https://example.com/b.png"_s);
         QCOMPARE(revealed[u"contact_methods"_s][u"email"_s].toString(), u"b@example.com"_s);
+        QCOMPARE(revealed[u"user_id"_s].toString(), b->userId());
         QVERIFY(visible(*c, bProfile)[u"name"_s].isNull());
     }
 
@@ -215,6 +239,7 @@ private Q_SLOTS:
         const auto fourth = request(*a, others[3]->userId());
         QVERIFY(fourth.backendError);
         QCOMPARE(fourth.backendError->code, u"HV429"_s);
+        QCOMPARE(fourth.backendError->status, 429);
         QVERIFY(requestId(a->userId(), others[3]->userId()).isEmpty());
         // Asked for another user, the limit is refused.
         QVERIFY(await((*a)->rpc(u"check_daily_limit"_s, {{u"p_user_id"_s, others[3]->userId()}})

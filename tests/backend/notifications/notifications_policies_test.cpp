@@ -45,6 +45,8 @@ private Q_SLOTS:
     void newPostTellsTheFollowersWhoAsked_data();
     void newPostTellsTheFollowersWhoAsked();
     void anotherUsersRowsNeverStream();
+    void rowsNameOnlyWhatHappened_data();
+    void rowsNameOnlyWhatHappened();
 
 private:
     BackendHarness harness;
@@ -262,12 +264,30 @@ void NotificationsPoliciesTest::droppedWithoutAWord() {
     auto receiver = makeUser(u"receiver"_s);
     QVERIFY(sender->ok() && receiver->ok());
     const QString s = sender->userId(), r = receiver->userId();
+    // The facts these kinds name: an accepted follow, a post of the sender's.
+    QString post;
+    if (type == u"follow_accept"_s)
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/follows"_s,
+                                QJsonObject{{u"follower_id"_s, r},
+                                            {u"following_id"_s, s},
+                                            {u"status"_s, u"accepted"_s}})
+                     .isNull());
+    if (type == u"mention"_s) {
+        const QJsonArray made =
+            harness
+                .adminRest("POST", u"/rest/v1/posts"_s,
+                           QJsonObject{{u"user_id"_s, s}, {u"content"_s, u"@"_s}})
+                .toArray();
+        QVERIFY(!made.isEmpty());
+        post = made.first()[u"id"_s].toString();
+    }
     auto row = [&](const QString& reference) {
-        return QJsonObject{
-            {u"receiver_id"_s, r},
-            {u"sender_id"_s, s},
-            {u"type"_s, type},
-            {u"ref_id"_s, reference.isEmpty() ? QJsonValue(QJsonValue::Null) : reference}};
+        const QString named = post.isEmpty() || reference.isEmpty() ? reference : post;
+        return QJsonObject{{u"receiver_id"_s, r},
+                           {u"sender_id"_s, s},
+                           {u"type"_s, type},
+                           {u"ref_id"_s, named.isEmpty() ? QJsonValue(QJsonValue::Null) : named}};
     };
     if (setup == u"blocks" || setup == u"blocked") {
         const bool receiverBlocks = setup == u"blocks";
@@ -493,6 +513,43 @@ void NotificationsPoliciesTest::anotherUsersRowsNeverStream() {
     const auto bySpy = await((*spy)->rpc(u"cleanup_duplicate_notifications"_s).execute());
     QVERIFY2(bySpy.ok(), qPrintable(bySpy.describe()));
     QCOMPARE(rowsTo(victim->userId()).size(), 1);
+}
+
+void NotificationsPoliciesTest::rowsNameOnlyWhatHappened_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<bool>("stored");
+    const QJsonObject official{{u"space_name"_s, u"Official Halvio Support"_s},
+                               {u"role"_s, u"manager"_s},
+                               {u"token"_s, u"made-up"_s}};
+    QTest::newRow("an invitation never made") << u"space_invite"_s << official << false;
+    QTest::newRow("an accept with no request") << u"follow_accept"_s << QJsonObject{} << false;
+    QTest::newRow("a like of a story never liked") << u"story_reaction"_s << QJsonObject{} << false;
+    QTest::newRow("a join that never was") << u"community_join"_s << official << false;
+    QTest::newRow("a marriage profile of someone else")
+        << u"new_marriage_post"_s << QJsonObject{} << false;
+    QTest::newRow("a mention in a made-up post") << u"mention"_s << QJsonObject{} << false;
+    QTest::newRow("free data on a like") << u"like"_s << official << true;
+}
+
+// A user-made row of a kind that names the sender's doing must name a row of it; whatever it
+// stores keeps none of the sender's free data.
+void NotificationsPoliciesTest::rowsNameOnlyWhatHappened() {
+    QFETCH(QString, type);
+    QFETCH(QJsonObject, data);
+    QFETCH(bool, stored);
+    auto sender = makeUser(u"forger"_s);
+    auto receiver = makeUser(u"target"_s);
+    QVERIFY(sender->ok() && receiver->ok());
+    QVERIFY(insert(*sender, {{u"receiver_id"_s, receiver->userId()},
+                             {u"sender_id"_s, sender->userId()},
+                             {u"type"_s, type},
+                             {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {u"data"_s, data}}));
+    const QJsonArray rows = rowsTo(receiver->userId());
+    QCOMPARE(rows.size(), stored ? 1 : 0);
+    if (stored)
+        QVERIFY(rows.first()[u"data"_s].isNull());
 }
 
 HALVIO_REGISTER_TEST(NotificationsPoliciesTest)

@@ -256,11 +256,21 @@ private Q_SLOTS:
         // A view is the viewer's own.
         const QJsonObject forged{{u"space_id"_s, space}, {u"viewer_id"_s, a.id}};
         QVERIFY(!runCall(b.client->from(u"space_views"_s).insert(forged).execute()).ok());
+        // One view a day per viewer, however many rows or statements they send.
         const QJsonObject own{{u"space_id"_s, space}, {u"viewer_id"_s, b.id}};
         QVERIFY(runCall(b.client->from(u"space_views"_s).insert(own).execute()).ok());
+        QVERIFY(runCall(b.client->from(u"space_views"_s).insert(own).execute()).ok());
+        QJsonArray many;
+        for (int i = 0; i < 100; ++i)
+            many.append(own);
+        QVERIFY(runCall(b.client->from(u"space_views"_s).insert(many).execute()).ok());
+        QVERIFY(runCall(a.client->from(u"space_views"_s)
+                            .insert(QJsonObject{{u"space_id"_s, space}, {u"viewer_id"_s, a.id}})
+                            .execute())
+                    .ok());
         QVERIFY(post(a, space).ok());
         QJsonObject row = spaceRow(space);
-        QCOMPARE(row.value(u"views_count"_s).toInt(), 1);
+        QCOMPARE(row.value(u"views_count"_s).toInt(), 2);
         QCOMPARE(row.value(u"posts_count"_s).toInt(), 1);
         QVERIFY(runCall(b.client->from(u"space_followers"_s)
                             .remove()

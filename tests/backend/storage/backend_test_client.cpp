@@ -52,15 +52,24 @@ BackendTestClient::Reply BackendTestClient::send(const QByteArray& method, const
 
 BackendTestClient::Reply BackendTestClient::sendRaw(const QByteArray& method,
                                                     const QByteArray& rawPath,
-                                                    const QByteArray& body, const QString& token) {
+                                                    const QByteArray& body, const QString& token,
+                                                    const QHash<QByteArray, QByteArray>& headers,
+                                                    const QHostAddress& source) {
     const QUrl base(m_backend.url);
     QTcpSocket socket;
+    if (!source.isNull() && !socket.bind(source))
+        return {};
     socket.connectToHost(base.host(), quint16(base.port()));
     if (!socket.waitForConnected(5000))
         return {};
+    QByteArray extra;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        extra += it.key() + ": " + it.value() + "\r\n";
+    if (!headers.contains("Content-Type"))
+        extra += "Content-Type: text/plain\r\n";
     socket.write(method + ' ' + rawPath + " HTTP/1.1\r\nHost: " + base.host().toUtf8() +
                  "\r\napikey: " + m_backend.anonKey.toUtf8() + "\r\nAuthorization: Bearer " +
-                 token.toUtf8() + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                 token.toUtf8() + "\r\n" + extra + "Content-Length: " +
                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     QByteArray raw;
     QElapsedTimer timer;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -33,9 +34,12 @@ public:
                const QString& token = {}, const QHash<QByteArray, QByteArray>& headers = {},
                bool withKey = true);
     // The request line exactly as given (no client-side path normalisation), over a plain
-    // socket: for paths an HTTP stack would clean up before sending.
+    // socket: for paths an HTTP stack would clean up before sending. `headers` are added (a
+    // Content-Type there replaces text/plain); a `source` address binds the socket to it (another
+    // loopback address is another client).
     Reply sendRaw(const QByteArray& method, const QByteArray& rawPath, const QByteArray& body,
-                  const QString& token);
+                  const QString& token, const QHash<QByteArray, QByteArray>& headers = {},
+                  const QHostAddress& source = {});
     Reply sendJson(const QByteArray& method, const QString& path, const QJsonDocument& body,
                    const QString& token = {});
 

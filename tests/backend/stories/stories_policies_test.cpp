@@ -189,6 +189,54 @@ private Q_SLOTS:
         QCOMPARE(counts.value(u"likes_count"_s).toInt(), 0);
     }
 
+    // The author's `privacy_stories` decides who reads, views and likes a story: a follower and
+    // a stranger against each audience.
+    void audienceHoldsForReadsViewsAndLikes_data() {
+        QTest::addColumn<QString>("audience");
+        QTest::addColumn<bool>("followerSees");
+        QTest::addColumn<bool>("strangerSees");
+        QTest::newRow("everyone") << u"everyone"_s << true << true;
+        QTest::newRow("followers") << u"followers"_s << true << false;
+        QTest::newRow("nobody") << u"none"_s << false << false;
+    }
+    void audienceHoldsForReadsViewsAndLikes() {
+        QFETCH(QString, audience);
+        QFETCH(bool, followerSees);
+        QFETCH(bool, strangerSees);
+        auto author = users.take();
+        auto follower = users.take();
+        auto stranger = users.take();
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/user_settings"_s,
+                           QJsonObject{{u"user_id"_s, author->userId()},
+                                       {u"privacy_stories"_s, audience}})
+                    .ok());
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/follows"_s,
+                           QJsonObject{{u"follower_id"_s, follower->userId()},
+                                       {u"following_id"_s, author->userId()},
+                                       {u"status"_s, u"accepted"_s}})
+                    .ok());
+        const QString id = post(*author, {{u"text"_s, u"لجمهوري"_s}});
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(read(*author, id).size(), 1);
+        for (auto [who, sees] :
+             {std::pair{follower.get(), followerSees}, std::pair{stranger.get(), strangerSees}}) {
+            QCOMPARE(read(*who, id).size(), sees ? 1 : 0);
+            QCOMPARE(rpc(*who, u"increment_story_view"_s, {{u"p_story_id"_s, id}}).ok(), sees);
+            QCOMPARE(rpc(*who, u"toggle_story_reaction"_s, {{u"p_story_id"_s, id}}).ok(), sees);
+            const auto stats = rpc(*who, u"get_story_stats"_s, {{u"p_story_id"_s, id}});
+            QVERIFY(stats.ok());
+            QCOMPARE(stats.value->data.toArray().size(), sees ? 1 : 0);
+        }
+        const auto own = rpc(*author, u"get_story_stats"_s, {{u"p_story_id"_s, id}});
+        QVERIFY(own.ok());
+        const QJsonObject counts = own.value->data.toArray().first().toObject();
+        const int reached = int(followerSees) + int(strangerSees);
+        QCOMPARE(counts.value(u"views_count"_s).toInt(), reached);
+        QCOMPARE(counts.value(u"likes_count"_s).toInt(), reached);
+    }
+
     void linkClicksAreWriteOnly() {
         auto b = users.take();
         QVERIFY(await((*b)->from(u"link_clicks"_s)

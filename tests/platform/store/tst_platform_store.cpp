@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -239,6 +241,7 @@ private Q_SLOTS:
     void boxDamagedFileIsMovedAside();
     void boxPutSurvivesKill();
     void boxWithoutModuleLeavesItsFileAlone();
+    void dataFolderStoresAreTheUsersAlone();
 
     void secureStoreNeverWritesClearText();
     void secureStoreInMemoryBackend();
@@ -710,6 +713,37 @@ QFile::Permissions ownerOnly() {
 }
 
 } // namespace
+
+// Boxes (their journal files too) and the preferences are the user's alone, under a umask that
+// would give the group and others a read.
+void TestPlatformStore::dataFolderStoresAreTheUsersAlone() {
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto othersShut = [](const QString& path) {
+        return (QFileInfo(path).permissions() &
+                (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther | QFile::WriteGroup |
+                 QFile::ExeOther | QFile::ExeGroup)) == QFile::Permissions{};
+    };
+    Box& box = Box::open(u"private_check"_s);
+    QVERIFY(box.isOpen());
+    QVERIFY(box.put(u"search_history_v1:someone"_s, QJsonArray{u"بحث"_s}));
+    QVERIFY(othersShut(QFileInfo(box.filePath()).absolutePath()));
+    for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+        const QString path = box.filePath() + suffix;
+        if (suffix.isEmpty())
+            QVERIFY(QFile::exists(path));
+        if (QFile::exists(path))
+            QVERIFY2(othersShut(path), qPrintable(path));
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString prefs = dir.filePath(u"halvio/preferences.json"_s);
+    PreferenceStore store(prefs);
+    QVERIFY(store.setString(u"k"_s, u"v"_s));
+    QCOMPARE(QFile::permissions(prefs), ownerOnly());
+    QVERIFY(othersShut(QFileInfo(prefs).absolutePath()));
+}
 
 // Where no keychain answers, the session survives a restart in the encrypted file: the secret is
 // nowhere in the clear, both files are the user's alone, and the key lives in another folder.
