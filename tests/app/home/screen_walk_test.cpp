@@ -14,6 +14,8 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/moments/moments_feed_item.h"
+#include "app/moments/moments_page.h"
 #include "app/notifications/notification_row.h"
 #include "app/notifications/notifications_page.h"
 #include "app/post_card/animated_reaction_picker.h"
@@ -25,6 +27,7 @@
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
@@ -565,6 +568,15 @@ private Q_SLOTS:
                                      .toArray();
         QVERIFY(!posts.isEmpty());
         const QString postId = posts.first()[u"id"_s].toString();
+        // A post the home feed lists (it holds something to look at).
+        const QJsonArray moment = m_harness
+                                      .adminRest("POST", u"/rest/v1/posts"_s,
+                                                 QJsonObject{{u"user_id"_s, author.id},
+                                                             {u"content"_s, u"لحظة الطريق"_s},
+                                                             {u"bg_color"_s, u"#8E24AA"_s}})
+                                      .toArray();
+        QVERIFY(!moment.isEmpty());
+        const QString momentId = moment.first()[u"id"_s].toString();
         QTemporaryDir pictures;
         QVERIFY(pictures.isValid());
         QImage picture(320, 240, QImage::Format_RGB32);
@@ -598,7 +610,29 @@ private Q_SLOTS:
                  "the home page is blank");
         test::saveScreenshot(&m_window, u"road_home_"_s + tag);
 
-        // Open the post (by its link: the home page carries no feed yet).
+        // The author's card in the home feed shows the author's name whole.
+        MomentsPage* moments = nullptr;
+        QVERIFY2(waitFor([&] { return (moments = home->findChild<MomentsPage*>()); }),
+                 "the home page shows no feed");
+        const auto authorShown = [&]() -> QString {
+            const auto& items = moments->items();
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).kind == MomentsFeedItem::Kind::Post &&
+                    items.at(i).postId == momentId) {
+                    moments->list()->scrollToRow(i);
+                    QWidget* shown = shownNamed(moments->list(), u"post_"_s + momentId);
+                    auto* label = shown ? shownNamed<QLabel>(shown, u"postMainName"_s) : nullptr;
+                    return label ? label->text() : QString();
+                }
+            // Other suites post meanwhile: read further pages until it is listed.
+            if (!moments->isLoading() && moments->hasMore())
+                spawn(moments->_fetchMore(), u"walk paging"_s);
+            return {};
+        };
+        QVERIFY2(waitFor([&] { return authorShown() == u"كاتب الطريق"_s; }, 30000),
+                 qPrintable(u"the feed card's author reads «"_s + authorShown() + u"»"_s));
+
+        // Open the post by its link.
         QVERIFY(pushRoute(home, Route::Post, {{u"id"_s, postId}}));
         PostCard* card = nullptr;
         QVERIFY2(
