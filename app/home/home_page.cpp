@@ -335,6 +335,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             [this] { pushSettingsScreen(SettingsEntry::Settings); });
     connect(this, &HomePage::securityRequested, this,
             [this] { pushSettingsScreen(SettingsEntry::Security); });
+    connect(this, &HomePage::supportRequested, this,
+            [this] { pushRoute(this, Route::HelpCenter); });
     connect(m_accountPanel, &HomeAccountPanel::shareRequested, this, &HomePage::shareRequested);
     connect(m_accountPanel, &HomeAccountPanel::logoutRequested, this,
             [this] { spawn(desktopLogout(), u"desktop sign-out"_s); });

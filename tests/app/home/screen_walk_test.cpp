@@ -14,6 +14,8 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/main_menu/menu_accordion.h"
+#include "app/main_menu/menu_entry_row.h"
 #include "app/moments/moments_feed_item.h"
 #include "app/moments/moments_page.h"
 #include "app/notifications/notification_row.h"
@@ -540,6 +542,79 @@ private Q_SLOTS:
                                 QString::fromLatin1(top->metaObject()->className())));
     }
 
+    // The main menu's information and support entries open the program's own pages when no
+    // site address is set, wide (the menu from the account panel) and narrow (from the bar).
+    void menuEntriesOpenThePrograms_data() {
+        QTest::addColumn<QString>("accordion");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page"); // the class of the page it opens
+        const QString support = u"support_accordion"_s;
+        const QString pages = u"pages_accordion"_s;
+        QTest::newRow("help centre")
+            << support << u"مركز المساعدة"_s << u"halvio::SupportCenterPage"_s;
+        QTest::newRow("contact") << support << u"اتصل بنا"_s << u"halvio::ContactUsPage"_s;
+        QTest::newRow("report a problem")
+            << support << u"الابلاغ عن شيء لا يعمل"_s << u"halvio::ReportIssuePage"_s;
+        QTest::newRow("complaints") << support << u"شكاوى وبلاغات"_s << u"halvio::ContactUsPage"_s;
+        QTest::newRow("account deletion")
+            << support << u"طلب حذف الحساب"_s << u"halvio::AccountDeletionPage"_s;
+        QTest::newRow("download") << support << u"تنزيل التطبيق"_s << u"halvio::DownloadPage"_s;
+        QTest::newRow("terms") << pages << u"الشروط والأحكام"_s << u"halvio::TermsOfServicePage"_s;
+        QTest::newRow("about") << pages << u"من نحن"_s << u"halvio::AboutUsPage"_s;
+        QTest::newRow("faq") << pages << u"الاسئلة الشائعة"_s << u"halvio::FAQPage"_s;
+    }
+
+    void menuEntriesOpenThePrograms() {
+        QFETCH(QString, accordion);
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        for (const int width : {1400, 500}) {
+            HomePage* home = homeAt(width);
+            QVERIFY(home);
+            auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+            const int depth = nav->depth();
+            QWidget* menu = openMainMenu(home);
+            QVERIFY2(menu, "the main menu did not open");
+            auto* box = menu->findChild<MenuAccordion*>(accordion);
+            QVERIFY(box);
+            test::click(box->header());
+            QWidget* row = test::findByText(menu, entry);
+            while (row && !qobject_cast<MenuEntryRow*>(row))
+                row = row->parentWidget();
+            QVERIFY2(row, qPrintable(entry));
+            QVERIFY(waitFor([&] { return row->isVisible(); }));
+            QTest::mouseClick(row, Qt::LeftButton);
+            QWidget* shown = nullptr;
+            QVERIFY2(waitFor([&] { return (shown = shownOfClass(page)); }),
+                     qPrintable(entry + u" opened no "_s + page));
+            QVERIFY(showsText(shown));
+            QVERIFY2(!saysNotAvailable(shown), qPrintable(entry));
+            test::saveScreenshot(
+                &m_window, u"menu_page_"_s +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') +
+                               u"_"_s + QString::number(width));
+            nav->goBack();
+            QVERIFY2(waitFor([&] { return nav->depth() == depth && !shownOfClass(page); }),
+                     "back did not leave the page");
+        }
+    }
+
+    // The account panel's support card opens the support centre.
+    void theAccountPanelsSupportCardOpensTheSupportCentre() {
+        HomePage* home = homeAt(1400);
+        QVERIFY(home);
+        QWidget* card = shownNamed(home, u"account_panel_support"_s);
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QWidget* shown = nullptr;
+        QVERIFY2(waitFor([&] { return (shown = shownOfClass(u"halvio::SupportCenterPage"_s)); }),
+                 "the support card opened nothing");
+        QVERIFY(showsText(shown));
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        nav->goBack();
+        QVERIFY(waitFor([&] { return !shownOfClass(u"halvio::SupportCenterPage"_s); }));
+    }
+
     // The road a new user takes, through the real window and the backend, wide and narrow: every
     // step must show something, and every tap must lead somewhere.
     void userRoad_data() {
@@ -848,6 +923,39 @@ private Q_SLOTS:
     }
 
 private:
+    // The home page of the signed-in user, shown at that width.
+    HomePage* homeAt(int width) {
+        m_app->router().go(routes::home);
+        m_window.resize(width, 900);
+        HomePage* home = nullptr;
+        waitFor([&] {
+            home = shownNamed<HomePage>(&m_window, u"home_page"_s);
+            return home && home->isDesktopLayout() == (width >= HomePage::kDesktopWidth);
+        });
+        return home;
+    }
+
+    // The main menu as a user opens it: the account panel's pages card on the desktop, the
+    // bar's menu button in the narrow layout.
+    QWidget* openMainMenu(HomePage* home) {
+        QWidget* opener = home->isDesktopLayout() ? shownNamed(home, u"account_panel_pages"_s)
+                                                  : shownNamed(home, u"home_main_menu"_s);
+        if (!opener)
+            return nullptr;
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QWidget* menu = nullptr;
+        waitFor([&] { return (menu = shownNamed(&m_window, u"mainMenuPage"_s)); });
+        return menu;
+    }
+
+    // The visible widget of that class in the window, if any.
+    QWidget* shownOfClass(const QString& className) {
+        for (QWidget* w : m_window.findChildren<QWidget*>())
+            if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == className)
+                return w;
+        return nullptr;
+    }
+
     // The reaction strip on screen, if any.
     static AnimatedReactionPicker* shownPicker() {
         for (QWidget* w : QApplication::allWidgets())
