@@ -615,6 +615,129 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !shownOfClass(u"halvio::SupportCenterPage"_s); }));
     }
 
+    // Each kind of notification, tapped on the notifications tab as a user does, opens its
+    // screen or does what its dialog says: a community joined, a follow of a space deleted
+    // since (the sender's profile), a new job, a new podcast (its author) and both answers to
+    // a sign-in alert. The "not me" answer ends the other sessions, so it comes last.
+    void eachNotificationKindsTapLeadsSomewhere_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("answer"); // the dialog's button, if it asks
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("community join") << u"community_join"_s << QString() << u"community"_s;
+        QTest::newRow("follow of a deleted space")
+            << u"space_follow"_s << QString() << u"profile"_s;
+        QTest::newRow("new job") << u"new_job"_s << QString() << u"jobs"_s;
+        QTest::newRow("new podcast") << u"new_podcast"_s << QString() << u"profile"_s;
+        QTest::newRow("sign-in alert, it was me")
+            << u"login_alert"_s << u"login_alert_yes"_s << u"trusted"_s;
+        QTest::newRow("sign-in alert, not me")
+            << u"login_alert"_s << u"login_alert_not_me"_s << u"password"_s;
+    }
+
+    void eachNotificationKindsTapLeadsSomewhere() {
+        QFETCH(QString, type);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        const auto peer = m_harness.createUser(u"walk-kinds-peer"_s, {{u"name"_s, u"نادر"_s}});
+        QVERIFY(peer.valid());
+        QJsonObject row{
+            {u"receiver_id"_s, m_user.id}, {u"sender_id"_s, peer.id}, {u"type"_s, type}};
+        QString communityName;
+        QString device;
+        if (type == u"community_join") {
+            communityName = u"مجتمع الجولة "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
+            const QJsonArray made =
+                m_harness
+                    .adminRest("POST", u"/rest/v1/communities"_s,
+                               QJsonObject{{u"owner_id"_s, m_user.id}, {u"name"_s, communityName}})
+                    .toArray();
+            QVERIFY(!made.isEmpty());
+            row.insert(u"ref_id"_s, made.first()[u"id"_s].toString());
+        } else if (type == u"space_follow") {
+            row.insert(
+                u"data"_s,
+                QJsonObject{{u"space_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+        } else if (type == u"login_alert") {
+            // The device the alert names, as the backend writes both.
+            device = u"walk-device-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+            QVERIFY(!m_harness
+                         .adminRest("POST", u"/rest/v1/known_devices"_s,
+                                    QJsonObject{{u"user_id"_s, m_user.id},
+                                                {u"device_id"_s, device},
+                                                {u"device_name"_s, u"Linux"_s},
+                                                {u"is_trusted"_s, false}})
+                         .isNull());
+            row.insert(u"ref_id"_s, device);
+            row.insert(u"data"_s,
+                       QJsonObject{{u"device_name"_s, u"Linux"_s}, {u"device_id"_s, device}});
+        }
+        const QJsonArray stored =
+            m_harness.adminRest("POST", u"/rest/v1/notifications"_s, row).toArray();
+        QVERIFY(!stored.isEmpty());
+        const QString id = stored.first()[u"id"_s].toString();
+
+        HomePage* home = homeAt(1400);
+        QVERIFY(home);
+        auto* bell = shownNamed<QToolButton>(home, u"home_tab_notifications"_s);
+        QVERIFY(bell);
+        QTest::mouseClick(bell, Qt::LeftButton);
+        NotificationsPage* tab = nullptr;
+        QVERIFY(waitFor([&] {
+            return (tab = shownNamed<NotificationsPage>(&m_window, u"notifications_page"_s));
+        }));
+        QPointer<NotificationRow> shown;
+        QVERIFY2(waitFor(
+                     [&] {
+                         for (NotificationRow* r : tab->findChildren<NotificationRow*>())
+                             if (r->isVisible() && r->notification().id == id)
+                                 shown = r;
+                         return !shown.isNull();
+                     },
+                     20000),
+                 "the notification is not listed");
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+        if (!answer.isEmpty()) {
+            QAbstractButton* button = nullptr;
+            QVERIFY2(
+                waitFor([&] { return (button = shownNamed<QAbstractButton>(&m_window, answer)); }),
+                "the sign-in alert asked nothing");
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        if (expected == u"community") {
+            QVERIFY2(waitFor([&] { return test::findByText(&m_window, communityName) != nullptr; },
+                             20000),
+                     "the community did not open");
+        } else if (expected == u"profile") {
+            QWidget* profile = nullptr;
+            QVERIFY2(waitFor([&] { return (profile = shownNamed(&m_window, u"profile"_s)); }),
+                     "the sender's profile did not open");
+        } else if (expected == u"jobs") {
+            QVERIFY2(waitFor([&] { return home->pageSlot(HomeSlot::JobSeekers)->isVisible(); }),
+                     "the jobs did not open");
+        } else if (expected == u"trusted") {
+            QVERIFY2(waitFor([&] {
+                         return !m_harness
+                                     .adminRest("GET",
+                                                u"/rest/v1/known_devices?user_id=eq."_s +
+                                                    m_user.id + u"&device_id=eq."_s + device +
+                                                    u"&is_trusted=eq.true&select=device_id"_s)
+                                     .toArray()
+                                     .isEmpty();
+                     }),
+                     "the device was not marked trusted");
+        } else if (expected == u"password") {
+            QVERIFY2(waitFor([&] { return shownOfClass(u"halvio::ChangePasswordPage"_s); }, 20000),
+                     "the password change did not open");
+        }
+        QVERIFY2(!shownNamed(&m_window, u"notAvailablePage"_s), "a tap said not available");
+        test::saveScreenshot(&m_window,
+                             u"notification_tap_"_s + QString::fromLatin1(QTest::currentDataTag())
+                                                          .replace(u' ', u'_')
+                                                          .replace(u',', u'_'));
+        nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
     // The road a new user takes, through the real window and the backend, wide and narrow: every
     // step must show something, and every tap must lead somewhere.
     void userRoad_data() {
