@@ -57,6 +57,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -736,6 +737,70 @@ private Q_SLOTS:
                                                           .replace(u' ', u'_')
                                                           .replace(u',', u'_'));
         nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
+    // The chats tab as a user uses it, wide and narrow: a click on the row's last message
+    // opens the conversation, and Enter sends what was typed.
+    void aChatRowOpensAndEnterSends() {
+        const auto peer = m_harness.createUser(u"walk-row-peer"_s, {{u"name"_s, u"وسيم"_s}});
+        QVERIFY(peer.valid());
+        const QJsonArray chat =
+            m_harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, peer.id}, {u"user2"_s, m_user.id}})
+                .toArray();
+        QVERIFY(!chat.isEmpty());
+        const QString chatId = chat.first()[u"id"_s].toString();
+        QVERIFY(!m_harness
+                     .adminRest("POST", u"/rest/v1/messages"_s,
+                                QJsonObject{{u"chat_id"_s, chatId},
+                                            {u"sender_id"_s, peer.id},
+                                            {u"content"_s, u"مرحبا من وسيم"_s}})
+                     .isNull());
+        for (const int width : {1400, 500}) {
+            HomePage* home = homeAt(width);
+            QVERIFY(home);
+            auto* chatsTab = shownNamed<QToolButton>(home, u"home_tab_chat"_s);
+            QVERIFY(chatsTab);
+            QTest::mouseClick(chatsTab, Qt::LeftButton);
+            QLabel* last = nullptr;
+            QVERIFY2(waitFor(
+                         [&] {
+                             QWidget* row = shownNamed(&m_window, u"chatTile_"_s + chatId);
+                             last =
+                                 row ? shownNamed<QLabel>(row, u"chatTileLastMessage"_s) : nullptr;
+                             return last != nullptr;
+                         },
+                         20000),
+                     "the conversation is not listed");
+            test::saveScreenshot(&m_window, u"road_chats_"_s + QString::number(width));
+            QTest::mouseClick(last, Qt::LeftButton);
+            QWidget* page = nullptr;
+            QVERIFY2(waitFor([&] { return (page = shownNamed(&m_window, u"chatPage"_s)); }),
+                     "a click on the row's message opened nothing");
+            auto* input = shownNamed<QLineEdit>(page, u"chatInput"_s);
+            QVERIFY(input);
+            input->setFocus();
+            const QString text = u"رد بالإدخال "_s + QString::number(width);
+            input->insert(text); // the test's keys are ASCII only
+            QTest::keyClick(input, Qt::Key_Return);
+            QVERIFY2(waitFor(
+                         [&] {
+                             return !m_harness
+                                         .adminRest("GET", u"/rest/v1/messages?chat_id=eq."_s +
+                                                               chatId + u"&sender_id=eq."_s +
+                                                               m_user.id + u"&content=eq."_s +
+                                                               QString::fromUtf8(
+                                                                   QUrl::toPercentEncoding(text)) +
+                                                               u"&select=id"_s)
+                                         .toArray()
+                                         .isEmpty();
+                         },
+                         20000),
+                     "Enter sent nothing");
+            test::click(page->findChild<QWidget*>(u"chatBack"_s));
+            QVERIFY(waitFor([&] { return !shownNamed(&m_window, u"chatPage"_s); }));
+        }
     }
 
     // The road a new user takes, through the real window and the backend, wide and narrow: every
