@@ -393,7 +393,13 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     hold->setSingleShot(true);
     hold->setInterval(QApplication::startDragTime());
     connect(hold, &QTimer::timeout, this, &ChatPage::_startRecording);
-    connect(m_mic, &QToolButton::pressed, hold, qOverload<>(&QTimer::start));
+    connect(m_mic, &QToolButton::pressed, this, [this, hold] {
+        if (!m_voice->hasMicrophone()) {
+            showFailure(VoiceNoteRecorder::noMicrophoneText());
+            return;
+        }
+        hold->start();
+    });
     connect(m_mic, &QToolButton::released, this, [this, hold] {
         if (hold->isActive()) {
             hold->stop();
@@ -755,6 +761,9 @@ void ChatPage::_onDelivered(const QList<Message>& delivered) {
                                 [&](const Message& m) { return m.senderId != me; });
                 if (fromOther && !first && m_options.playReceivedSound)
                     m_options.playReceivedSound();
+                // The message they were typing came: they are no longer typing it.
+                if (fromOther)
+                    _otherTyping.set(false);
                 scroll = true;
             }
         }

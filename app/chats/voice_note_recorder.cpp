@@ -32,6 +32,14 @@ QString VoiceNoteRecorder::elapsedText() const {
     return MessageBubbleRules::formatDuration(m_elapsed);
 }
 
+bool VoiceNoteRecorder::hasMicrophone() const {
+    return m_recorder && m_recorder->hasDevice();
+}
+
+QString VoiceNoteRecorder::noMicrophoneText() {
+    return u"لا يوجد ميكروفون متصل بهذا الجهاز"_s;
+}
+
 bool VoiceNoteRecorder::start() {
     if (m_recording || !m_recorder || !m_recorder->hasDevice())
         return false;

@@ -28,6 +28,9 @@ public:
     // "m:ss" of the clock.
     QString elapsedText() const;
 
+    bool hasMicrophone() const;
+    // What the voice-note buttons say on a machine without a microphone.
+    static QString noMicrophoneText();
     // False (silently) without a microphone, or when the recorder refuses to start.
     bool start();
     // Ends the recording and gives the file, which the caller sends and then hands to

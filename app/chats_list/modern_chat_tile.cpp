@@ -117,6 +117,12 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
             lf.setPixelSize(14);
             lf.setBold(unread);
             last->setFont(lf);
+            // Links in it open; a click anywhere else on it opens the chat like the rest of
+            // the row (the label takes the press for its links, so the row never sees it).
+            m_lastMessage = last;
+            last->installEventFilter(this);
+            connect(last, &QLabel::linkHovered, this,
+                    [this](const QString& link) { m_linkUnderMouse = link; });
             connect(last, &QLabel::linkActivated, this, [this](const QString& link) {
                 const QUrl url(link);
                 if (m_handlers.openLink && MessageBubbleRules::isOpenableLink(url))
@@ -194,6 +200,15 @@ void ModernChatTile::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ModernChatTile::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lastMessage && m_lastMessage && m_linkUnderMouse.isEmpty() &&
+        event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            m_lastMessage->rect().contains(mouse->position().toPoint()) && m_handlers.open) {
+            m_handlers.open();
+            return true;
+        }
+    }
     if (watched == m_avatar && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && m_handlers.openProfile) {

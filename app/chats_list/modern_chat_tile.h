@@ -35,6 +35,8 @@ protected:
 private:
     QString m_chatId;
     Handlers m_handlers;
+    QLabel* m_lastMessage = nullptr;
+    QString m_linkUnderMouse; // the last message's link under the mouse, if any
     QWidget* m_avatar = nullptr;
 };
 

@@ -37,8 +37,10 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +159,7 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     _stream = new ChatsListStream(*m_options.api, this);
     _stream->listen(
         [this](const QList<Chat>& chats) {
+            endTypingOfNewMessages(chats);
             m_chats = chats;
             m_streamError.clear();
             refreshChats();
@@ -397,6 +400,22 @@ void ModernChatsPage::onTyping(const QString& chatId, const QJsonObject& message
     }
     timer->start();
     refreshChats();
+}
+
+void ModernChatsPage::endTypingOfNewMessages(const QList<Chat>& chats) {
+    // The other member's message came: the row no longer says they are typing.
+    const QList<Chat> previous = m_chats.value_or(QList<Chat>());
+    for (const Chat& chat : chats) {
+        if (!_typingByChat.value(chat.id) || chat.lastMessageIsMine)
+            continue;
+        const auto before = std::find_if(previous.cbegin(), previous.cend(),
+                                         [&](const Chat& c) { return c.id == chat.id; });
+        if (before != previous.cend() && before->lastMessageAt == chat.lastMessageAt)
+            continue;
+        _typingByChat.insert(chat.id, false);
+        if (QTimer* timer = _typingTimers.value(chat.id))
+            timer->stop();
+    }
 }
 
 // ---- Actions sheet ----

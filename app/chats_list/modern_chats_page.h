@@ -96,6 +96,7 @@ private:
     void updateTabIcons();
     void _showAllOnlineUsers();
     void onTyping(const QString& chatId, const QJsonObject& message);
+    void endTypingOfNewMessages(const QList<Chat>& chats);
     QWidget* _buildModernChatTile(const Chat& chat);
     QWidget* _buildOnlineUsersSection();
     QWidget* _buildOnlineUserListItem(const ListedUser& user, bool inSheet);

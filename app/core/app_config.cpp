@@ -43,6 +43,13 @@ AppConfig AppConfig::fromJson(const QJsonObject& json) {
     if (const QString chat = json.value(u"whatsapp_click_to_chat_url"_s).toString();
         chat.startsWith(u"https://"_s))
         config.whatsAppChatUrl = chat;
+    if (QString site = json.value(u"web_site_url"_s).toString().trimmed();
+        site.startsWith(u"https://"_s) || site.startsWith(u"http://"_s)) {
+        while (site.endsWith(u'/'))
+            site.chop(1);
+        config.webSiteUrl = site;
+        config.webSiteSet = true;
+    }
     const bool local = json.value(u"local"_s).toBool(false);
     const QString hostedUrl = json.value(u"hosted_url"_s).toString();
     if (!local && !hostedUrl.isEmpty()) {

@@ -37,7 +37,10 @@ public:
     BackendSettings backend;
     CognitoSettings cognito;
     // The product site: recovery e-mails lead to its "/welcome" page, the menu links its pages.
+    // "web_site_url" in the file; without it the address below stands for shared links, and the
+    // menu's information entries open the program's own pages.
     QString webSiteUrl = QStringLiteral("https://halvio.app");
+    bool webSiteSet = false;
     // WhatsApp's click-to-chat address, followed by "/" and a number's digits
     // ("whatsapp_click_to_chat_url" in the file).
     QString whatsAppChatUrl = QStringLiteral("https://wa.me");

@@ -507,6 +507,10 @@ QCoro::Task<> GroupChatPage::_pickAndSendFile() {
 QCoro::Task<> GroupChatPage::_toggleRecording() {
     QPointer self{this};
     if (!m_voice->isRecording()) {
+        if (!m_voice->hasMicrophone()) {
+            showFailure(VoiceNoteRecorder::noMicrophoneText());
+            co_return;
+        }
         if (!m_voice->start()) {
             showFailure(u"الصلاحية مطلوبة لتسجيل الصوت"_s);
             co_return;

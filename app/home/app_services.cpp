@@ -705,6 +705,10 @@ SpaceOpeners AppServices::spaceOpeners() const {
         Navigator::of(from).push(new SpaceFollowInviteResponsePage(n, *spaces));
     };
     SpacesApi* api = m_spacesApi.get();
+    openers.spaceExists = [api](QString spaceId) -> QCoro::Task<bool> {
+        const std::optional<Space> space = co_await api->getSpaceDetails(spaceId);
+        co_return space.has_value();
+    };
     openers.acceptInvitation = [api](QString token) { return api->acceptInvitation(token); };
     openers.declineInvitation = [api](QString token) {
         return api->updateInvitationStatusByToken(token);

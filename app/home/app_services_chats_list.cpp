@@ -20,6 +20,7 @@
 #include "app/presence/presence_api.h"
 #include "app/presence/presence_service.h"
 #include "app/social_graph/social_graph_api.h"
+#include "app/videos/simple_video_player_page.h"
 #include "platform/media/media_picker.h"
 #include "platform/stickers/giphy_stickers.h"
 #include "platform/ui/navigator.h"
@@ -69,6 +70,7 @@ QWidget* AppServices::modernChatsPage() {
     o.openSystemMessages = [system](QWidget* from) {
         SystemMessagesPage::Options options;
         options.service = system;
+        options.openVideo = [](QWidget* at, QString url) { SimpleVideoPlayerPage::open(at, url); };
         Navigator::of(from).push(new SystemMessagesPage(options));
     };
     o.openChat = [weak](QWidget* from, const Chat& chat) {

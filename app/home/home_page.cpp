@@ -6,6 +6,7 @@
 #include "app/notes/notes_page.h"
 
 #include "app/home/app_services.h"
+#include "app/security/security_service.h"
 #include "app/settings/messages_service.h"
 #include "app/spaces/my_spaces_page.h"
 
@@ -39,6 +40,7 @@
 #include "app/presence/presence_service.h"
 #include "app/settings/accounts_page.h"
 #include "app/settings/app_settings_page.h"
+#include "app/settings/change_password_page.h"
 #include "app/settings/security_privacy_page.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "app/tables/tables_page.h"
@@ -343,6 +345,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             [this] { pushSettingsScreen(SettingsEntry::Settings); });
     connect(this, &HomePage::securityRequested, this,
             [this] { pushSettingsScreen(SettingsEntry::Security); });
+    connect(this, &HomePage::supportRequested, this,
+            [this] { pushRoute(this, Route::HelpCenter); });
     connect(m_accountPanel, &HomeAccountPanel::shareRequested, this, &HomePage::shareRequested);
     connect(m_accountPanel, &HomeAccountPanel::logoutRequested, this,
             [this] { spawn(desktopLogout(), u"desktop sign-out"_s); });
@@ -537,6 +541,24 @@ void HomePage::fillSlot(int i) {
         // A new marriage profile's notice opens the shell's marriage page.
         notifications->router().openMarriage = [this](QWidget*) {
             handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
+        };
+        notifications->router().openJobs = [this](QWidget*) {
+            handleTabSelection(HomeSlots::index(HomeSlot::JobSeekers), true);
+        };
+        notifications->router().openCommunity = [](QWidget* from, const QString& id) {
+            pushRoute(from, Route::Community, {{u"id"_s, id}});
+        };
+        SecurityService* security = &root->security();
+        auto& answers = notifications->router().loginAlert;
+        answers.trustDevice = [security](QString device) {
+            return device.isEmpty() ? security->trustCurrentDevice()
+                                    : security->trustDevice(device);
+        };
+        answers.endOtherSessions = [security] { return security->revokeOtherDevices(); };
+        answers.sendPasswordReset = [security] { return security->forcePasswordReset(); };
+        SettingsApi* settings = &root->settingsApi();
+        answers.openChangePassword = [settings](QWidget* from) {
+            Navigator::of(from).push(new ChangePasswordPage(*settings));
         };
         l->addWidget(notifications);
     } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)

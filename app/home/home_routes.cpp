@@ -33,15 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-// Video pages of areas not built yet: they say so.
-QWidget* placeholderPage(const RouteState& s) {
-    return ScreenOpener::notAvailablePage(QString(), u"page:"_s + s.path);
-}
-
-} // namespace
-
 QWidget* homeOrLoginPage(const CurrentServices& services) {
     if (hasCurrentSession()) {
         const std::shared_ptr<AppServices> root = services();
@@ -134,7 +125,12 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
              return root->keepAliveWith(PostViewsScreens::postPage(state, root->postViews()));
          },
          true},
-        {Route::Video, u"/video/:id"_s, placeholderPage, true},
+        {Route::Video, u"/video/:id"_s,
+         [services](const RouteState& state) {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(PostViewsScreens::videoPage(state, root->postViews()));
+         },
+         true},
         {Route::User,
          u"/user/:username"_s,
          {},

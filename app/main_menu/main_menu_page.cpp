@@ -145,24 +145,31 @@ const QList<MainMenuPage::ToolEntry>& MainMenuPage::toolEntries() {
 
 const QList<MainMenuPage::ExternalPageLink>& MainMenuPage::supportLinks() {
     static const QList<ExternalPageLink> links{
-        {u"مركز المساعدة"_s, u"/help-center"_s, account + u"help.svg"_s},
-        {u"اتصل بنا"_s, u"/contact"_s, account + u"contact.svg"_s},
-        {u"الابلاغ عن شيء لا يعمل"_s, u"/report-issue"_s, account + u"report.svg"_s},
-        {u"شكاوى وبلاغات"_s, u"/complaints"_s, external + u"complaints.svg"_s},
-        {u"طلب حذف الحساب"_s, u"/deletion"_s, account + u"delete-account.svg"_s},
-        {u"تنزيل التطبيق"_s, u"/download"_s, external + u"download.svg"_s},
+        {u"مركز المساعدة"_s, u"/help-center"_s, account + u"help.svg"_s, Route::None,
+         Route::HelpCenter},
+        {u"اتصل بنا"_s, u"/contact"_s, account + u"contact.svg"_s, Route::None, Route::ContactUs},
+        {u"الابلاغ عن شيء لا يعمل"_s, u"/report-issue"_s, account + u"report.svg"_s, Route::None,
+         Route::ReportProblem},
+        {u"شكاوى وبلاغات"_s, u"/complaints"_s, external + u"complaints.svg"_s, Route::None,
+         Route::ContactUs},
+        {u"طلب حذف الحساب"_s, u"/deletion"_s, account + u"delete-account.svg"_s, Route::None,
+         Route::DeleteAccount},
+        {u"تنزيل التطبيق"_s, u"/download"_s, external + u"download.svg"_s, Route::None, Route::Apk},
     };
     return links;
 }
 
 const QList<MainMenuPage::ExternalPageLink>& MainMenuPage::informationLinks() {
     static const QList<ExternalPageLink> links{
-        {u"سياسة الخصوصية"_s, u"/privacy"_s, account + u"privacy-policy.svg"_s},
-        {u"الشروط والأحكام"_s, u"/terms"_s, account + u"terms-of-use.svg"_s},
+        {u"سياسة الخصوصية"_s, u"/privacy"_s, account + u"privacy-policy.svg"_s, Route::None,
+         Route::PrivacyPolicy},
+        {u"الشروط والأحكام"_s, u"/terms"_s, account + u"terms-of-use.svg"_s, Route::None,
+         Route::Terms},
         {u"الاتفاقيات والسياسات"_s, u"/agreements"_s, external + u"agreements.svg"_s},
         // The copyright entry opens the application's own DMCA page.
         {u"حقوق النشر DMCA"_s, u"/agreements"_s, account + u"copyright.svg"_s, Route::Dmca},
-        {u"آمان البيانات"_s, u"/security"_s, external + u"security.svg"_s},
+        {u"آمان البيانات"_s, u"/security"_s, external + u"security.svg"_s, Route::None,
+         Route::SecurityPrivacy},
         {u"سياسة توثيق الحسابات"_s, u"/service-policies/verification"_s,
          external + u"verification.svg"_s},
         {u"سياسة البيع والشراء"_s, u"/service-policies/marketplace"_s,
@@ -174,8 +181,8 @@ const QList<MainMenuPage::ExternalPageLink>& MainMenuPage::informationLinks() {
         {u"سياسة المذكرات والجداول"_s, u"/service-policies/notes-sheets"_s,
          external + u"notes_sheets.svg"_s},
         {u"سياسة الادوات الاضافية"_s, u"/service-policies/tools"_s, external + u"tools.svg"_s},
-        {u"الاسئلة الشائعة"_s, u"/faq"_s, account + u"questions.svg"_s},
-        {u"من نحن"_s, u"/about"_s, account + u"who-are.svg"_s},
+        {u"الاسئلة الشائعة"_s, u"/faq"_s, account + u"questions.svg"_s, Route::None, Route::Faq},
+        {u"من نحن"_s, u"/about"_s, account + u"who-are.svg"_s, Route::None, Route::AboutUs},
         {u"المميزات"_s, u"/features"_s, external + u"features.svg"_s},
     };
     return links;
@@ -858,8 +865,12 @@ QWidget* MainMenuPage::_buildPagesSection() {
 QWidget* MainMenuPage::_buildExternalPageTile(const ExternalPageLink& link) {
     auto* entry = new MenuEntryRow(entryIcon(link.iconAsset, u"article"_s), link.title);
     entry->setObjectName(u"mainMenuExternalPage"_s);
-    if (link.route != Route::None) {
-        const Route route = link.route;
+    // Without a site address the program's own page of the subject opens, if it has one.
+    const Route own = link.route != Route::None     ? link.route
+                      : m_options.webSite.isEmpty() ? link.ownPage
+                                                    : Route::None;
+    if (own != Route::None) {
+        const Route route = own;
         connect(entry, &MenuEntryRow::clicked, this, [this, route] {
             if (!appRouter())
                 return;
@@ -870,7 +881,15 @@ QWidget* MainMenuPage::_buildExternalPageTile(const ExternalPageLink& link) {
         });
         return entry;
     }
-    const QUrl url = webSitePage(link.path);
+    if (m_options.webSite.isEmpty()) {
+        connect(entry, &MenuEntryRow::clicked, this,
+                [this] { showSnackBar(this, u"تعذر فتح الصفحة حالياً"_s, {.durationMs = 4000}); });
+        return entry;
+    }
+    QString site = m_options.webSite;
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    const QUrl url(site + link.path);
     connect(entry, &MenuEntryRow::clicked, this,
             [this, url] { spawn(_openExternalPage(url), u"main menu web page"_s); });
     return entry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/app_config.h"
 #include "app/core/route_table.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_section.h"
@@ -43,6 +44,9 @@ public:
         std::function<bool(const QUrl&)> openLink = MenuLinkOpener::open;
         // The other areas' screens the settings entries lead to.
         SettingsScreens settings = {};
+        // The product site the information entries link to; empty: none is set.
+        QString webSite =
+            AppConfig::instance().webSiteSet ? AppConfig::instance().webSiteUrl : QString();
     };
 
     explicit MainMenuPage(Options options, QWidget* parent = nullptr);
@@ -69,6 +73,8 @@ public:
         QString path;
         QString iconAsset;
         Route route = Route::None; // an own screen instead of the site
+        // The program's page of the same subject, opened when no site address is set.
+        Route ownPage = Route::None;
     };
 
     static const QList<SectionEntry>& sectionEntries();

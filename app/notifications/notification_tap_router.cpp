@@ -87,10 +87,6 @@ bool isOneOf(const QString& type, std::initializer_list<QStringView> kinds) {
 
 // The screen each feature kind would open, named for the "not available yet" page.
 QString featureScreen(const QString& type) {
-    if (type == u"new_podcast")
-        return u"البودكاست"_s;
-    if (type == u"new_job")
-        return u"الوظائف"_s;
     if (type == u"new_property")
         return u"العقارات"_s;
     return {};
@@ -239,15 +235,25 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         co_return;
     }
     if (t == u"community_join" && hasRef) {
-        notAvailable(u"المجتمع"_s);
+        openCommunityPage(n.refId->trimmed());
         co_return;
     }
     if (t == u"space_follow") {
         const QString space =
             routeHas(n, u"space_id"_s) ? routeText(n, u"space_id"_s) : n.refId.value_or(QString());
         if (!space.trimmed().isEmpty()) {
-            openSpace(space);
-            co_return;
+            // A space deleted since leaves the sender's profile to open.
+            bool there = true;
+            if (m_spaces.spaceExists) {
+                const QString id = space.trimmed();
+                there = co_await m_spaces.spaceExists(id);
+                if (!self)
+                    co_return;
+            }
+            if (there || n.senderId.isEmpty()) {
+                openSpace(space);
+                co_return;
+            }
         }
         if (!n.senderId.isEmpty()) {
             openProfile(n);
@@ -297,6 +303,21 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
             openMarriage(m_tab);
         else
             notAvailable(u"الزواج"_s);
+        co_return;
+    }
+    if (t == u"new_job") {
+        if (m_tab && openJobs)
+            openJobs(m_tab);
+        else
+            notAvailable(u"الوظائف"_s);
+        co_return;
+    }
+    // A podcast is its author's: their profile lists it among their recordings.
+    if (t == u"new_podcast") {
+        if (!n.senderId.isEmpty())
+            openProfile(n);
+        else
+            message(u"لا يوجد محتوى لعرضه أو الميزة لم تُفعّل بعد"_s, OutcomeColour::info);
         co_return;
     }
     if (t == u"new_marketplace_product") {
@@ -379,9 +400,41 @@ QCoro::Task<> NotificationTapRouter::_showLoginAlertDialog(AppNotification n) {
     co_await m_api.markNotificationRead(n.id);
     if (!self)
         co_return;
-    // Trusting a device or ending the other sessions belongs to the account security screens,
-    // which do not exist yet: say so instead of a success that did not happen.
-    notAvailable(answer == u"yes" ? u"تمييز الجهاز كمألوف"_s : u"تغيير كلمة المرور"_s);
+    const LoginAlertAnswers& answers = loginAlert;
+    if (answer == u"yes") {
+        if (!answers.trustDevice) {
+            notAvailable(u"تمييز الجهاز كمألوف"_s);
+            co_return;
+        }
+        const QString device = routeHas(n, u"device_id"_s) ? routeText(n, u"device_id"_s).trimmed()
+                                                           : n.refId.value_or(QString()).trimmed();
+        co_await answers.trustDevice(device);
+        if (self)
+            message(u"لا داعي للقلق — تم تمييز الجهاز كمألوف"_s, OutcomeColour::success);
+        co_return;
+    }
+    if (!answers.endOtherSessions || !answers.sendPasswordReset || !answers.openChangePassword) {
+        notAvailable(u"تغيير كلمة المرور"_s);
+        co_return;
+    }
+    co_await answers.endOtherSessions();
+    if (!self)
+        co_return;
+    co_await answers.sendPasswordReset();
+    if (!self || !m_tab)
+        co_return;
+    answers.openChangePassword(m_tab);
+    message(u"تم إرسال رابط استعادة كلمة المرور، كما تم إنهاء الجلسات الأخرى."_s,
+            OutcomeColour::warning);
+}
+
+void NotificationTapRouter::openCommunityPage(const QString& communityId) {
+    if (!m_tab)
+        return;
+    if (openCommunity)
+        openCommunity(m_tab, communityId);
+    else
+        notAvailable(u"المجتمع"_s);
 }
 
 QCoro::Task<> NotificationTapRouter::_showNotificationFallbackOptions(AppNotification n,
@@ -406,7 +459,7 @@ QCoro::Task<> NotificationTapRouter::_showNotificationFallbackOptions(AppNotific
     if (answer == u"sender")
         openProfile(n);
     else if (answer == u"community")
-        notAvailable(u"المجتمع"_s);
+        openCommunityPage(routeText(n, u"community_id"_s).trimmed());
     else if (answer == u"space")
         openSpace(routeText(n, u"space_id"_s));
 }

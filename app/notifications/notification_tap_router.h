@@ -44,12 +44,27 @@ public:
     std::function<void(QWidget* tab, const AppNotification& n)> openRealEstate;
     // Opens the marriage home (a new marriage profile's notice); unset: not available yet.
     std::function<void(QWidget* tab)> openMarriage;
+    // Opens the community page of that id; unset: not available yet.
+    std::function<void(QWidget* tab, const QString& communityId)> openCommunity;
+    // Opens the jobs area (a new job's notice); unset: not available yet.
+    std::function<void(QWidget* tab)> openJobs;
+
+    // The answers to a sign-in alert. Each call reports its own failure; unset: not available.
+    struct LoginAlertAnswers {
+        // The device the alert names; empty: this one.
+        std::function<QCoro::Task<>(QString deviceId)> trustDevice;
+        std::function<QCoro::Task<>()> endOtherSessions;
+        std::function<QCoro::Task<>()> sendPasswordReset;
+        std::function<void(QWidget* tab)> openChangePassword;
+    };
+    LoginAlertAnswers loginAlert;
 
 private:
     QCoro::Task<> _showSpaceInviteDialog(AppNotification n);
     QCoro::Task<> _showLoginAlertDialog(AppNotification n);
     QCoro::Task<> _showNotificationFallbackOptions(AppNotification n, QString message);
     void openProfile(const AppNotification& n);
+    void openCommunityPage(const QString& communityId);
     void notAvailable(const QString& title);
     void message(const QString& text, const QColor& colour);
 

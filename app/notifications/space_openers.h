@@ -16,6 +16,8 @@ namespace halvio {
 struct SpaceOpeners {
     // The space page of that id ("المساحة غير موجودة" when there is none).
     std::function<void(QWidget* from, QString spaceId)> openSpace;
+    // Whether a space of that id is there; unset: taken as there.
+    std::function<QCoro::Task<bool>(QString spaceId)> spaceExists;
     // The answer page of an invitation to follow a space.
     std::function<void(QWidget* from, AppNotification notification)> openFollowInvite;
     // A role invitation's answer by its token; true when it was recorded.

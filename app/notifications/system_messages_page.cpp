@@ -497,14 +497,17 @@ QWidget* SystemMessagesPage::_buildMediaPreview(const SystemMessage& message) {
         l->addWidget(image);
         return slot;
     }
-    // A video: its player belongs to the videos area, which does not exist yet.
     auto* play = new QPushButton(slot);
     play->setObjectName(u"system_message_play"_s);
     play->setIcon(Icons::icon(u"play_circle"_s, Qt::white, 56));
     play->setIconSize(QSize(56, 56));
     play->setFlat(true);
-    connect(play, &QPushButton::clicked, this,
-            [this] { ScreenOpener::showNotAvailable(this, u"مشغل الفيديو"_s); });
+    connect(play, &QPushButton::clicked, this, [this, address] {
+        if (m_options.openVideo)
+            m_options.openVideo(this, address);
+        else
+            ScreenOpener::showNotAvailable(this, u"مشغل الفيديو"_s);
+    });
     l->addWidget(play, 0, Qt::AlignCenter);
     return slot;
 }

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QLabel;
@@ -30,6 +32,8 @@ public:
         SystemMessagesService* service = nullptr; // required
         // How long a signed media address is valid; it is signed again at nine tenths of it.
         int signedSeconds = 3600;
+        // Plays a message's video; unset: the player is said not to be there.
+        std::function<void(QWidget* from, QString url)> openVideo = {};
     };
     explicit SystemMessagesPage(Options options, QWidget* parent = nullptr);
 

@@ -149,6 +149,10 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     spawn(_load(), u"post detail"_s);
 }
 
+void PostDetailPage::setMissingText(const QString& text) {
+    m_missing->setText(text);
+}
+
 PostDetailPage::~PostDetailPage() = default;
 
 QCoro::Task<> PostDetailPage::_load() {

@@ -33,6 +33,9 @@ public:
                    QWidget* parent = nullptr);
     ~PostDetailPage() override;
 
+    // What the page says when there is no such post.
+    void setMissingText(const QString& text);
+
     const QString& postId() const { return m_postId; }
     const std::optional<Post>& post() const { return _post; }
     bool isLoading() const { return _loading; }

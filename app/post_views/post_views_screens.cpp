@@ -42,4 +42,10 @@ QWidget* PostViewsScreens::postPage(const RouteState& state, PostViewsContext& c
     return new PostDetailPage(state.param(u"id"_s), showCommentsFor(state), &context);
 }
 
+QWidget* PostViewsScreens::videoPage(const RouteState& state, PostViewsContext& context) {
+    auto* page = new PostDetailPage(state.param(u"id"_s), showCommentsFor(state), &context);
+    page->setMissingText(u"الفيديو غير موجود"_s);
+    return page;
+}
+
 } // namespace halvio

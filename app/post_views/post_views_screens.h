@@ -20,6 +20,8 @@ public:
     // The detail page of "/post/:id"; "?comments=1" (or a true "showComments" extra) asks it
     // to read the comments as well.
     static QWidget* postPage(const RouteState& state, PostViewsContext& context);
+    // The same page for "/video/:id", with the video's not-found text.
+    static QWidget* videoPage(const RouteState& state, PostViewsContext& context);
     static bool showCommentsFor(const RouteState& state);
 };
 

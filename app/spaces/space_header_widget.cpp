@@ -12,6 +12,9 @@
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
 #include "app/spaces/spaces_tables.h"
+#include "platform/media/camera_capture.h"
+#include "platform/media/device_camera_capture.h"
+#include "platform/media/media_error.h"
 #include "platform/media/media_picker.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
@@ -395,19 +398,33 @@ QCoro::Task<> SpaceHeaderWidget::changeImageOnce(bool cover) {
     const QString source = co_await SpaceUi::choose(this, u"spaceImageSource"_s, choices);
     if (!self || source.isEmpty() || source == u"cancel")
         co_return;
-    if (source == u"camera") {
-        ScreenOpener::showNotAvailable(this, u"الكاميرا"_s);
-        co_return;
-    }
     _isUpdatingImage = true;
-    std::unique_ptr<media::DesktopMediaPicker> own;
-    media::MediaPicker* picker = m_services.picker;
-    if (!picker) {
-        own = std::make_unique<media::DesktopMediaPicker>();
-        picker = own.get();
+    std::optional<QString> path;
+    if (source == u"camera") {
+        std::unique_ptr<media::CameraCapture> ownCamera;
+        media::CameraCapture* camera = m_services.camera;
+        if (!camera) {
+            ownCamera = std::make_unique<media::DeviceCameraCapture>();
+            camera = ownCamera.get();
+        }
+        try {
+            path = co_await camera->takePhoto(this);
+        } catch (const media::MediaError& e) {
+            if (!self)
+                co_return;
+            _isUpdatingImage = false;
+            SpaceUi::failure(this, QString::fromUtf8(e.what()));
+            co_return;
+        }
+    } else {
+        std::unique_ptr<media::DesktopMediaPicker> own;
+        media::MediaPicker* picker = m_services.picker;
+        if (!picker) {
+            own = std::make_unique<media::DesktopMediaPicker>();
+            picker = own.get();
+        }
+        path = co_await picker->pickFile(this, media::MediaPicker::Kind::Image);
     }
-    const std::optional<QString> path =
-        co_await picker->pickFile(this, media::MediaPicker::Kind::Image);
     if (!self)
         co_return;
     if (!path) {

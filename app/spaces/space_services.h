@@ -16,8 +16,9 @@ struct PostCardContext;
 struct ShareServices;
 template <typename T> class Notifier;
 namespace media {
+class CameraCapture;
 class MediaPicker;
-}
+} // namespace media
 
 // What the space screens are handed by the composition root.
 struct SpaceServices {
@@ -29,6 +30,7 @@ struct SpaceServices {
     NotificationsApi* notifications = nullptr; // marks answered invitations read
     Notifier<int>* postsRefresh = nullptr;     // the space page reloads its posts on it
     media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog
+    media::CameraCapture* camera = nullptr;    // null: the machine's camera
     // The space composer of the publishing area; `onPosted` runs after a publish. Empty: the
     // buttons that open it are hidden.
     std::function<void(QWidget* from, QString spaceId, QString spaceName,

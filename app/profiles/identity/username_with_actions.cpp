@@ -3,6 +3,7 @@
 #include "app/badges/interactive_gold_verified_badge.h"
 #include "app/badges/interactive_verified_badge.h"
 #include "app/core/screen_opener.h"
+#include "app/profiles/identity/elided_name_label.h"
 #include "platform/ui/icons.h"
 
 #include <QHBoxLayout>
@@ -18,19 +19,15 @@ UsernameWithActions::UsernameWithActions(const QString& displayName, const QStri
     : QWidget(parent)
     , m_displayName(displayName)
     , m_userId(userId)
-    , m_name(new QLabel(this)) {
+    , m_name(new ElidedNameLabel(displayName, this)) {
     setObjectName(u"usernameWithActions"_s);
     const int gap = options.compact ? 4 : 6;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(gap);
     m_name->setObjectName(u"usernameLabel"_s);
-    m_name->setWordWrap(false);
-    m_name->setTextFormat(Qt::PlainText);
     if (options.nameFont)
         m_name->setFont(*options.nameFont);
-    m_name->setText(displayName);
-    m_name->setMinimumWidth(0);
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_name, 1);
     if (options.verified)
@@ -56,18 +53,6 @@ UsernameWithActions::UsernameWithActions(const QString& displayName, const QStri
         layout->addWidget(m_more);
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-void UsernameWithActions::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elide();
-}
-
-void UsernameWithActions::elide() {
-    const QString shown =
-        m_name->fontMetrics().elidedText(m_displayName, Qt::ElideRight, m_name->width());
-    if (shown != m_name->text())
-        m_name->setText(shown);
 }
 
 } // namespace halvio

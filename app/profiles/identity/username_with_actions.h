@@ -32,12 +32,7 @@ public:
     QLabel* nameLabel() const { return m_name; }
     QToolButton* moreButton() const { return m_more; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void elide();
-
     QString m_displayName;
     QString m_userId;
     QLabel* m_name;

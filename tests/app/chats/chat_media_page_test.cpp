@@ -43,8 +43,9 @@ class FakeRecorder : public media::AudioRecorder {
 public:
     bool failStart = false;
     bool emptyStop = false;
+    bool device = true;
     QString path;
-    bool hasDevice() const override { return true; }
+    bool hasDevice() const override { return device; }
     void start(const QString& p) override {
         if (failStart)
             throw media::MediaError(media::MediaError::Kind::Failed, u"تعذّر بدء التسجيل"_s);
@@ -286,6 +287,16 @@ private Q_SLOTS:
         QCOMPARE(lastSnack(a), u"لم يُسجَّل شيء"_s);
         QVERIFY(!QFile::exists(empty));
         QCOMPARE(media::TempFiles::instance().count(), tempBefore);
+
+        // Without a microphone the button says so in Arabic and starts nothing.
+        recorder.device = false;
+        clearSnackBars(a.window.get());
+        auto* mic = a.page->findChild<QToolButton*>(u"chatMic"_s);
+        QVERIFY(mic && mic->isVisible());
+        QTest::mousePress(mic, Qt::LeftButton);
+        QTest::mouseRelease(mic, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return lastSnack(a) == u"لا يوجد ميكروفون متصل بهذا الجهاز"_s; }));
+        QVERIFY(!a.page->voiceNotes()->isRecording());
     }
 
     // Reactions: counted at once, set, changed and removed (choosing one's own again removes

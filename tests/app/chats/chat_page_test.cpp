@@ -138,7 +138,11 @@ private Q_SLOTS:
         a.type(u"ا"_s);
         QVERIFY(waitFor([&] { return b.page->isOtherTyping(); }, 20000));
         QVERIFY(!a.page->isOtherTyping());
+        // The message A was typing comes: the typing line goes with it, not seconds later.
         a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
+        QVERIFY(await(a.api->sendMessage(chatId, u"كتبتها"_s, MediaType::Text)).ok());
+        QVERIFY(waitFor([&] { return b.countOf(u"كتبتها"_s) == 1; }, 20000));
+        QVERIFY2(!b.page->isOtherTyping(), "the typing line stayed after the message came");
 
         // A quick like, then B answers A's message, then A edits it.
         test::click(a.page->findChild<QWidget*>(u"chatQuickLike"_s));

@@ -287,6 +287,19 @@ private Q_SLOTS:
                 return page->findChild<QLabel*>(u"chatTileTyping"_s) != nullptr;
             },
             20000));
+        // A's message comes: the row stops saying A is typing, before the typing's own end.
+        QVERIFY(await(a.chats->sendMessage(chatId, u"وصلت"_s, MediaType::Text)).ok());
+        QVERIFY2(waitFor([&] { return !page->findChild<QLabel*>(u"chatTileTyping"_s); }, 1500),
+                 "the row still says typing after the message came");
+
+        // A click on the last message, which spans the row, opens the chat too.
+        QVERIFY(waitFor([&] {
+            row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+            auto* last = row ? row->findChild<QLabel*>(u"chatTileLastMessage"_s) : nullptr;
+            return last && last->isVisible() && last->text().contains(u"وصلت"_s);
+        }));
+        QTest::mouseClick(row->findChild<QLabel*>(u"chatTileLastMessage"_s), Qt::LeftButton);
+        QCOMPARE(b.opened.size(), 2);
 
         // Mark unread changes one row; archiving hides the row at once.
         QVERIFY(await(b.chats->markMessagesRead(chatId)).ok());

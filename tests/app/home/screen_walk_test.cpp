@@ -15,6 +15,10 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/main_menu/menu_accordion.h"
+#include "app/main_menu/menu_entry_row.h"
+#include "app/moments/moments_feed_item.h"
+#include "app/moments/moments_page.h"
 #include "app/notifications/notification_row.h"
 #include "app/notifications/notifications_page.h"
 #include "app/post_card/animated_reaction_picker.h"
@@ -30,6 +34,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
@@ -60,6 +65,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -512,6 +518,266 @@ private Q_SLOTS:
                                 QString::fromLatin1(top->metaObject()->className())));
     }
 
+    // The main menu's information and support entries open the program's own pages when no
+    // site address is set, wide (the menu from the account panel) and narrow (from the bar).
+    void menuEntriesOpenThePrograms_data() {
+        QTest::addColumn<QString>("accordion");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("page"); // the class of the page it opens
+        const QString support = u"support_accordion"_s;
+        const QString pages = u"pages_accordion"_s;
+        QTest::newRow("help centre")
+            << support << u"مركز المساعدة"_s << u"halvio::SupportCenterPage"_s;
+        QTest::newRow("contact") << support << u"اتصل بنا"_s << u"halvio::ContactUsPage"_s;
+        QTest::newRow("report a problem")
+            << support << u"الابلاغ عن شيء لا يعمل"_s << u"halvio::ReportIssuePage"_s;
+        QTest::newRow("complaints") << support << u"شكاوى وبلاغات"_s << u"halvio::ContactUsPage"_s;
+        QTest::newRow("account deletion")
+            << support << u"طلب حذف الحساب"_s << u"halvio::AccountDeletionPage"_s;
+        QTest::newRow("download") << support << u"تنزيل التطبيق"_s << u"halvio::DownloadPage"_s;
+        QTest::newRow("terms") << pages << u"الشروط والأحكام"_s << u"halvio::TermsOfServicePage"_s;
+        QTest::newRow("about") << pages << u"من نحن"_s << u"halvio::AboutUsPage"_s;
+        QTest::newRow("faq") << pages << u"الاسئلة الشائعة"_s << u"halvio::FAQPage"_s;
+    }
+
+    void menuEntriesOpenThePrograms() {
+        QFETCH(QString, accordion);
+        QFETCH(QString, entry);
+        QFETCH(QString, page);
+        for (const int width : {1400, 500}) {
+            HomePage* home = homeAt(width);
+            QVERIFY(home);
+            auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+            const int depth = nav->depth();
+            QWidget* menu = openMainMenu(home);
+            QVERIFY2(menu, "the main menu did not open");
+            auto* box = menu->findChild<MenuAccordion*>(accordion);
+            QVERIFY(box);
+            test::click(box->header());
+            QWidget* row = test::findByText(menu, entry);
+            while (row && !qobject_cast<MenuEntryRow*>(row))
+                row = row->parentWidget();
+            QVERIFY2(row, qPrintable(entry));
+            QVERIFY(waitFor([&] { return row->isVisible(); }));
+            QTest::mouseClick(row, Qt::LeftButton);
+            QWidget* shown = nullptr;
+            QVERIFY2(waitFor([&] { return (shown = shownOfClass(page)); }),
+                     qPrintable(entry + u" opened no "_s + page));
+            QVERIFY(showsText(shown));
+            QVERIFY2(!saysNotAvailable(shown), qPrintable(entry));
+            test::saveScreenshot(
+                &m_window, u"menu_page_"_s +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') +
+                               u"_"_s + QString::number(width));
+            nav->goBack();
+            QVERIFY2(waitFor([&] { return nav->depth() == depth && !shownOfClass(page); }),
+                     "back did not leave the page");
+        }
+    }
+
+    // The account panel's support card opens the support centre.
+    void theAccountPanelsSupportCardOpensTheSupportCentre() {
+        HomePage* home = homeAt(1400);
+        QVERIFY(home);
+        QWidget* card = shownNamed(home, u"account_panel_support"_s);
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QWidget* shown = nullptr;
+        QVERIFY2(waitFor([&] { return (shown = shownOfClass(u"halvio::SupportCenterPage"_s)); }),
+                 "the support card opened nothing");
+        QVERIFY(showsText(shown));
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        nav->goBack();
+        QVERIFY(waitFor([&] { return !shownOfClass(u"halvio::SupportCenterPage"_s); }));
+    }
+
+    // Each kind of notification, tapped on the notifications tab as a user does, opens its
+    // screen or does what its dialog says: a community joined, a follow of a space deleted
+    // since (the sender's profile), a new job, a new podcast (its author) and both answers to
+    // a sign-in alert. The "not me" answer ends the other sessions, so it comes last.
+    void eachNotificationKindsTapLeadsSomewhere_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("answer"); // the dialog's button, if it asks
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("community join") << u"community_join"_s << QString() << u"community"_s;
+        QTest::newRow("follow of a deleted space")
+            << u"space_follow"_s << QString() << u"profile"_s;
+        QTest::newRow("new job") << u"new_job"_s << QString() << u"jobs"_s;
+        QTest::newRow("new podcast") << u"new_podcast"_s << QString() << u"profile"_s;
+        QTest::newRow("sign-in alert, it was me")
+            << u"login_alert"_s << u"login_alert_yes"_s << u"trusted"_s;
+        QTest::newRow("sign-in alert, not me")
+            << u"login_alert"_s << u"login_alert_not_me"_s << u"password"_s;
+    }
+
+    void eachNotificationKindsTapLeadsSomewhere() {
+        QFETCH(QString, type);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        const auto peer = m_harness.createUser(u"walk-kinds-peer"_s, {{u"name"_s, u"نادر"_s}});
+        QVERIFY(peer.valid());
+        QJsonObject row{
+            {u"receiver_id"_s, m_user.id}, {u"sender_id"_s, peer.id}, {u"type"_s, type}};
+        QString communityName;
+        QString device;
+        if (type == u"community_join") {
+            communityName = u"مجتمع الجولة "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
+            const QJsonArray made =
+                m_harness
+                    .adminRest("POST", u"/rest/v1/communities"_s,
+                               QJsonObject{{u"owner_id"_s, m_user.id}, {u"name"_s, communityName}})
+                    .toArray();
+            QVERIFY(!made.isEmpty());
+            row.insert(u"ref_id"_s, made.first()[u"id"_s].toString());
+        } else if (type == u"space_follow") {
+            row.insert(
+                u"data"_s,
+                QJsonObject{{u"space_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+        } else if (type == u"login_alert") {
+            // The device the alert names, as the backend writes both.
+            device = u"walk-device-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+            QVERIFY(!m_harness
+                         .adminRest("POST", u"/rest/v1/known_devices"_s,
+                                    QJsonObject{{u"user_id"_s, m_user.id},
+                                                {u"device_id"_s, device},
+                                                {u"device_name"_s, u"Linux"_s},
+                                                {u"is_trusted"_s, false}})
+                         .isNull());
+            row.insert(u"ref_id"_s, device);
+            row.insert(u"data"_s,
+                       QJsonObject{{u"device_name"_s, u"Linux"_s}, {u"device_id"_s, device}});
+        }
+        const QJsonArray stored =
+            m_harness.adminRest("POST", u"/rest/v1/notifications"_s, row).toArray();
+        QVERIFY(!stored.isEmpty());
+        const QString id = stored.first()[u"id"_s].toString();
+
+        HomePage* home = homeAt(1400);
+        QVERIFY(home);
+        auto* bell = shownNamed<QToolButton>(home, u"home_tab_notifications"_s);
+        QVERIFY(bell);
+        QTest::mouseClick(bell, Qt::LeftButton);
+        NotificationsPage* tab = nullptr;
+        QVERIFY(waitFor([&] {
+            return (tab = shownNamed<NotificationsPage>(&m_window, u"notifications_page"_s));
+        }));
+        QPointer<NotificationRow> shown;
+        QVERIFY2(waitFor(
+                     [&] {
+                         for (NotificationRow* r : tab->findChildren<NotificationRow*>())
+                             if (r->isVisible() && r->notification().id == id)
+                                 shown = r;
+                         return !shown.isNull();
+                     },
+                     20000),
+                 "the notification is not listed");
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+        if (!answer.isEmpty()) {
+            QAbstractButton* button = nullptr;
+            QVERIFY2(
+                waitFor([&] { return (button = shownNamed<QAbstractButton>(&m_window, answer)); }),
+                "the sign-in alert asked nothing");
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        if (expected == u"community") {
+            QVERIFY2(waitFor([&] { return test::findByText(&m_window, communityName) != nullptr; },
+                             20000),
+                     "the community did not open");
+        } else if (expected == u"profile") {
+            QWidget* profile = nullptr;
+            QVERIFY2(waitFor([&] { return (profile = shownNamed(&m_window, u"profile"_s)); }),
+                     "the sender's profile did not open");
+        } else if (expected == u"jobs") {
+            QVERIFY2(waitFor([&] { return home->pageSlot(HomeSlot::JobSeekers)->isVisible(); }),
+                     "the jobs did not open");
+        } else if (expected == u"trusted") {
+            QVERIFY2(waitFor([&] {
+                         return !m_harness
+                                     .adminRest("GET",
+                                                u"/rest/v1/known_devices?user_id=eq."_s +
+                                                    m_user.id + u"&device_id=eq."_s + device +
+                                                    u"&is_trusted=eq.true&select=device_id"_s)
+                                     .toArray()
+                                     .isEmpty();
+                     }),
+                     "the device was not marked trusted");
+        } else if (expected == u"password") {
+            QVERIFY2(waitFor([&] { return shownOfClass(u"halvio::ChangePasswordPage"_s); }, 20000),
+                     "the password change did not open");
+        }
+        QVERIFY2(!shownNamed(&m_window, u"notAvailablePage"_s), "a tap said not available");
+        test::saveScreenshot(&m_window,
+                             u"notification_tap_"_s + QString::fromLatin1(QTest::currentDataTag())
+                                                          .replace(u' ', u'_')
+                                                          .replace(u',', u'_'));
+        nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
+    // The chats tab as a user uses it, wide and narrow: a click on the row's last message
+    // opens the conversation, and Enter sends what was typed.
+    void aChatRowOpensAndEnterSends() {
+        const auto peer = m_harness.createUser(u"walk-row-peer"_s, {{u"name"_s, u"وسيم"_s}});
+        QVERIFY(peer.valid());
+        const QJsonArray chat =
+            m_harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, peer.id}, {u"user2"_s, m_user.id}})
+                .toArray();
+        QVERIFY(!chat.isEmpty());
+        const QString chatId = chat.first()[u"id"_s].toString();
+        QVERIFY(!m_harness
+                     .adminRest("POST", u"/rest/v1/messages"_s,
+                                QJsonObject{{u"chat_id"_s, chatId},
+                                            {u"sender_id"_s, peer.id},
+                                            {u"content"_s, u"مرحبا من وسيم"_s}})
+                     .isNull());
+        for (const int width : {1400, 500}) {
+            HomePage* home = homeAt(width);
+            QVERIFY(home);
+            auto* chatsTab = shownNamed<QToolButton>(home, u"home_tab_chat"_s);
+            QVERIFY(chatsTab);
+            QTest::mouseClick(chatsTab, Qt::LeftButton);
+            QLabel* last = nullptr;
+            QVERIFY2(waitFor(
+                         [&] {
+                             QWidget* row = shownNamed(&m_window, u"chatTile_"_s + chatId);
+                             last =
+                                 row ? shownNamed<QLabel>(row, u"chatTileLastMessage"_s) : nullptr;
+                             return last != nullptr;
+                         },
+                         20000),
+                     "the conversation is not listed");
+            test::saveScreenshot(&m_window, u"road_chats_"_s + QString::number(width));
+            QTest::mouseClick(last, Qt::LeftButton);
+            QWidget* page = nullptr;
+            QVERIFY2(waitFor([&] { return (page = shownNamed(&m_window, u"chatPage"_s)); }),
+                     "a click on the row's message opened nothing");
+            auto* input = shownNamed<QLineEdit>(page, u"chatInput"_s);
+            QVERIFY(input);
+            input->setFocus();
+            const QString text = u"رد بالإدخال "_s + QString::number(width);
+            input->insert(text); // the test's keys are ASCII only
+            QTest::keyClick(input, Qt::Key_Return);
+            QVERIFY2(waitFor(
+                         [&] {
+                             return !m_harness
+                                         .adminRest("GET", u"/rest/v1/messages?chat_id=eq."_s +
+                                                               chatId + u"&sender_id=eq."_s +
+                                                               m_user.id + u"&content=eq."_s +
+                                                               QString::fromUtf8(
+                                                                   QUrl::toPercentEncoding(text)) +
+                                                               u"&select=id"_s)
+                                         .toArray()
+                                         .isEmpty();
+                         },
+                         20000),
+                     "Enter sent nothing");
+            test::click(page->findChild<QWidget*>(u"chatBack"_s));
+            QVERIFY(waitFor([&] { return !shownNamed(&m_window, u"chatPage"_s); }));
+        }
+    }
+
     // The road a new user takes, through the real window and the backend, wide and narrow: every
     // step must show something, and every tap must lead somewhere.
     void userRoad_data() {
@@ -540,6 +806,15 @@ private Q_SLOTS:
                                      .toArray();
         QVERIFY(!posts.isEmpty());
         const QString postId = posts.first()[u"id"_s].toString();
+        // A post the home feed lists (it holds something to look at).
+        const QJsonArray moment = m_harness
+                                      .adminRest("POST", u"/rest/v1/posts"_s,
+                                                 QJsonObject{{u"user_id"_s, author.id},
+                                                             {u"content"_s, u"لحظة الطريق"_s},
+                                                             {u"bg_color"_s, u"#8E24AA"_s}})
+                                      .toArray();
+        QVERIFY(!moment.isEmpty());
+        const QString momentId = moment.first()[u"id"_s].toString();
         QTemporaryDir pictures;
         QVERIFY(pictures.isValid());
         QImage picture(320, 240, QImage::Format_RGB32);
@@ -573,7 +848,29 @@ private Q_SLOTS:
                  "the home page is blank");
         test::saveScreenshot(&m_window, u"road_home_"_s + tag);
 
-        // Open the post (by its link: the home page carries no feed yet).
+        // The author's card in the home feed shows the author's name whole.
+        MomentsPage* moments = nullptr;
+        QVERIFY2(waitFor([&] { return (moments = home->findChild<MomentsPage*>()); }),
+                 "the home page shows no feed");
+        const auto authorShown = [&]() -> QString {
+            const auto& items = moments->items();
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).kind == MomentsFeedItem::Kind::Post &&
+                    items.at(i).postId == momentId) {
+                    moments->list()->scrollToRow(i);
+                    QWidget* shown = shownNamed(moments->list(), u"post_"_s + momentId);
+                    auto* label = shown ? shownNamed<QLabel>(shown, u"postMainName"_s) : nullptr;
+                    return label ? label->text() : QString();
+                }
+            // Other suites post meanwhile: read further pages until it is listed.
+            if (!moments->isLoading() && moments->hasMore())
+                spawn(moments->_fetchMore(), u"walk paging"_s);
+            return {};
+        };
+        QVERIFY2(waitFor([&] { return authorShown() == u"كاتب الطريق"_s; }, 30000),
+                 qPrintable(u"the feed card's author reads «"_s + authorShown() + u"»"_s));
+
+        // Open the post by its link.
         QVERIFY(pushRoute(home, Route::Post, {{u"id"_s, postId}}));
         PostCard* card = nullptr;
         QVERIFY2(
@@ -917,6 +1214,39 @@ private:
     }
 
     QString m_guardedSecret;
+    // The home page of the signed-in user, shown at that width.
+    HomePage* homeAt(int width) {
+        m_app->router().go(routes::home);
+        m_window.resize(width, 900);
+        HomePage* home = nullptr;
+        waitFor([&] {
+            home = shownNamed<HomePage>(&m_window, u"home_page"_s);
+            return home && home->isDesktopLayout() == (width >= HomePage::kDesktopWidth);
+        });
+        return home;
+    }
+
+    // The main menu as a user opens it: the account panel's pages card on the desktop, the
+    // bar's menu button in the narrow layout.
+    QWidget* openMainMenu(HomePage* home) {
+        QWidget* opener = home->isDesktopLayout() ? shownNamed(home, u"account_panel_pages"_s)
+                                                  : shownNamed(home, u"home_main_menu"_s);
+        if (!opener)
+            return nullptr;
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QWidget* menu = nullptr;
+        waitFor([&] { return (menu = shownNamed(&m_window, u"mainMenuPage"_s)); });
+        return menu;
+    }
+
+    // The visible widget of that class in the window, if any.
+    QWidget* shownOfClass(const QString& className) {
+        for (QWidget* w : m_window.findChildren<QWidget*>())
+            if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == className)
+                return w;
+        return nullptr;
+    }
+
     // The reaction strip on screen, if any.
     static AnimatedReactionPicker* shownPicker() {
         for (QWidget* w : QApplication::allWidgets())

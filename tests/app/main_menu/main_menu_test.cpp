@@ -170,7 +170,8 @@ private:
     QJsonValue admin(const QByteArray& method, const QString& path, const QJsonValue& body = {});
     QString createUser(const QString& email, const QString& name);
     void signInAs(const QString& email);
-    MainMenuPage* showMenu(int width);
+    // `webSite`: the product site the settings name; empty: none.
+    MainMenuPage* showMenu(int width, const QString& webSite = {});
     void setOfficial(const QJsonValue& id);
     void waitLoaded(MainMenuPage* page);
 };
@@ -214,7 +215,7 @@ void MainMenuTest::setOfficial(const QJsonValue& id) {
           QJsonObject{{u"value"_s, id}});
 }
 
-MainMenuPage* MainMenuTest::showMenu(int width) {
+MainMenuPage* MainMenuTest::showMenu(int width, const QString& webSite) {
     delete window;
     window = new QWidget;
     window->setLayoutDirection(Qt::RightToLeft);
@@ -236,7 +237,8 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     screens.messages = messages;
     auto* page = new MainMenuPage({.api = &menuApi(),
                                    .openLink = [this](const QUrl& url) { return recordLink(url); },
-                                   .settings = screens});
+                                   .settings = screens,
+                                   .webSite = webSite});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;
@@ -809,11 +811,11 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
 
 void MainMenuTest::webPages() {
     signInAs(userEmail);
-    MainMenuPage* page = showMenu(700);
+    const QString site = u"https://site.example"_s;
+    MainMenuPage* page = showMenu(700, site + u"/"_s);
     waitLoaded(page);
     click(findByName<MenuAccordion>(page, u"pages_accordion"_s)->header());
     click(findByName<MenuAccordion>(page, u"support_accordion"_s)->header());
-    const QString site = AppConfig::instance().webSiteUrl;
 
     click(findByText(page, u"سياسة الخصوصية"_s)->parentWidget());
     click(findByText(page, u"الاتفاقيات والسياسات"_s)->parentWidget());
@@ -828,7 +830,7 @@ void MainMenuTest::webPages() {
     QVERIFY(staysTrue([this] { return opened.isEmpty(); }, std::chrono::milliseconds(500)));
 
     // A page the system cannot open says so.
-    page = showMenu(700);
+    page = showMenu(700, site);
     waitLoaded(page);
     click(findByName<MenuAccordion>(page, u"pages_accordion"_s)->header());
     openerAccepts = false;
@@ -838,6 +840,26 @@ void MainMenuTest::webPages() {
         return bar && bar->text() == u"تعذر فتح الصفحة حالياً"_s;
     }));
     QCOMPARE(currentSnackBar(page)->durationMs(), 4000);
+
+    // Without a site address nothing goes to the system: the entries the program has a page
+    // for open it (through the application's router), the rest say they cannot open.
+    page = showMenu(700);
+    waitLoaded(page);
+    click(findByName<MenuAccordion>(page, u"pages_accordion"_s)->header());
+    click(findByName<MenuAccordion>(page, u"support_accordion"_s)->header());
+    opened.clear();
+    openerAccepts = true;
+    for (const QString& own : {u"مركز المساعدة"_s, u"شكاوى وبلاغات"_s, u"من نحن"_s,
+                               u"الشروط والأحكام"_s, u"تنزيل التطبيق"_s})
+        click(findByText(page, own)->parentWidget());
+    QVERIFY(staysTrue([page] { return currentSnackBar(page) == nullptr; },
+                      std::chrono::milliseconds(300)));
+    click(findByText(page, u"المميزات"_s)->parentWidget());
+    QVERIFY(waitFor([page] {
+        SnackBar* bar = currentSnackBar(page);
+        return bar && bar->text() == u"تعذر فتح الصفحة حالياً"_s;
+    }));
+    QVERIFY(opened.isEmpty());
 }
 
 void MainMenuTest::shareSheet() {

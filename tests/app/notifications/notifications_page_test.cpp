@@ -13,6 +13,7 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "tests/app/notifications/notification_rows.h"
@@ -296,6 +297,15 @@ void NotificationsPageTest::tapLeadsTo_data() {
                                                            << "post" << none << "page دعوة المجتمع";
     QTest::newRow("mention opens the post") << "mention"
                                             << "post" << none << "route post";
+    QTest::newRow("space follow of a deleted space opens the profile")
+        << "space_follow"
+        << "gone-space" << none << "profile";
+    QTest::newRow("community join opens the community") << "community_join"
+                                                        << "c-1" << none << "community c-1";
+    QTest::newRow("new job opens the jobs") << "new_job"
+                                            << "post" << none << "jobs";
+    QTest::newRow("new podcast opens its author") << "new_podcast"
+                                                  << "post" << none << "profile";
 }
 
 void NotificationsPageTest::tapLeadsTo() {
@@ -314,6 +324,8 @@ void NotificationsPageTest::tapLeadsTo() {
     std::optional<QString> refId;
     if (ref == u"post")
         refId = post;
+    else if (!ref.isEmpty())
+        refId = ref;
 
     QWidget window;
     QStringList seen;
@@ -327,7 +339,13 @@ void NotificationsPageTest::tapLeadsTo() {
     fill->addWidget(&nav);
     window.resize(500, 600);
     window.show();
-    NotificationTapRouter tapRouter(api, tab);
+    SpaceOpeners spaces;
+    spaces.spaceExists = [](QString id) -> QCoro::Task<bool> { co_return id != u"gone-space"; };
+    NotificationTapRouter tapRouter(api, tab, spaces);
+    tapRouter.openCommunity = [&seen](QWidget*, const QString& id) {
+        seen << u"community "_s + id;
+    };
+    tapRouter.openJobs = [&seen](QWidget*) { seen << u"jobs"_s; };
     const QString sender = noSender ? QString() : u"u-sender"_s;
     std::optional<QJsonObject> d;
     if (!data.isEmpty())
@@ -340,6 +358,8 @@ void NotificationsPageTest::tapLeadsTo() {
         QCOMPARE(screens.seen, QStringList{u"profile u-sender"_s});
     else if (expected == u"chat")
         QCOMPARE(screens.seen, QStringList{u"chat u-sender"_s});
+    else if (expected.startsWith(u"community ") || expected == u"jobs")
+        QCOMPARE(seen, QStringList{expected});
     else if (expected.startsWith(u"page ")) {
         QTRY_VERIFY_WITH_TIMEOUT(nav.currentPage() != tab, pageWaitMs);
         QCOMPARE(nav.currentPage()->objectName(), u"notAvailablePage"_s);
@@ -422,9 +442,6 @@ void NotificationsPageTest::dialogs() {
         {item(u"space_invite"_s, u"u1"_s, u"tok"_s,
               QJsonObject{{u"space_name"_s, u"الفن"_s}, {u"role"_s, u"editor"_s}}),
          u"space_invite_dialog"_s, u"notifications_dialog_space_invite"_s},
-        {item(u"login_alert"_s, u"u1"_s, std::nullopt,
-              QJsonObject{{u"device_name"_s, u"Linux"_s}, {u"ip"_s, u"10.0.0.1"_s}}),
-         u"login_alert_dialog"_s, u"notifications_dialog_login_alert"_s},
         {item(u"comment"_s, u"u1"_s, std::nullopt, QJsonObject{{u"community_id"_s, u"c1"_s}}),
          u"notification_fallback_dialog"_s, u"notifications_dialog_fallback"_s},
     };
@@ -444,7 +461,7 @@ void NotificationsPageTest::dialogs() {
         test::click(first);
         QTRY_VERIFY_WITH_TIMEOUT(pending->done, pageWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!test::findByName(&window, c.dialog), pageWaitMs);
-        // Until spaces and account security exist, an answer says so and claims nothing.
+        // Without the spaces' answers, an answer says so and claims nothing.
         if (c.dialog != u"notification_fallback_dialog") {
             QTRY_VERIFY_WITH_TIMEOUT(nav.currentPage() != tab, pageWaitMs);
             QCOMPARE(nav.currentPage()->objectName(), u"notAvailablePage"_s);
@@ -452,6 +469,59 @@ void NotificationsPageTest::dialogs() {
             QTRY_COMPARE_WITH_TIMEOUT(nav.currentPage(), tab, pageWaitMs);
         }
     }
+    // The sign-in alert's answers: "not me" ends the other sessions, sends the reset link and
+    // opens the password change; "yes" trusts this device. Closing it does nothing.
+    nav.popUntil([](QWidget*) { return false; }); // what the fallback's answer opened
+    QTRY_COMPARE_WITH_TIMEOUT(nav.currentPage(), tab, pageWaitMs);
+    QStringList calls;
+    const auto record = [&calls](QString name) {
+        return [&calls, name]() -> QCoro::Task<> {
+            calls << name;
+            co_return;
+        };
+    };
+    router.loginAlert.trustDevice = [&calls](QString device) -> QCoro::Task<> {
+        calls << u"trust "_s + device;
+        co_return;
+    };
+    router.loginAlert.endOtherSessions = record(u"end sessions"_s);
+    router.loginAlert.sendPasswordReset = record(u"reset link"_s);
+    router.loginAlert.openChangePassword = [&calls](QWidget* from) {
+        calls << u"password page"_s;
+        auto* page = new QWidget;
+        page->setObjectName(u"passwordPage"_s);
+        Navigator::of(from).push(page);
+    };
+    const QList<std::pair<QString, QStringList>> answers{
+        {u"login_alert_not_me"_s, {u"end sessions"_s, u"reset link"_s, u"password page"_s}},
+        {u"login_alert_yes"_s, {u"trust dev-7"_s}},
+        {QString(), {}}};
+    for (const auto& [button, expected] : answers) {
+        calls.clear();
+        auto pending =
+            halvio::test::start(router._handleTap(item(u"login_alert"_s, u"u1"_s, std::nullopt,
+                                                       QJsonObject{{u"device_name"_s, u"Linux"_s},
+                                                                   {u"device_id"_s, u"dev-7"_s},
+                                                                   {u"ip"_s, u"10.0.0.1"_s}})));
+        QWidget* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = test::findByName(&window, u"login_alert_dialog"_s)) != nullptr, pageWaitMs);
+        if (button == u"login_alert_not_me"_s)
+            test::saveScreenshot(&window, u"notifications_dialog_login_alert"_s);
+        if (button.isEmpty())
+            closeDialog(dialog->findChildren<QPushButton*>().first(), QVariant());
+        else
+            test::click(test::findByName(dialog, button));
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, pageWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::findByName(&window, u"login_alert_dialog"_s), pageWaitMs);
+        QCOMPARE(calls, expected);
+        const bool opensPage = expected.contains(u"password page"_s);
+        QCOMPARE(nav.currentPage()->objectName() == u"passwordPage"_s, opensPage);
+        if (opensPage)
+            nav.pop();
+        QTRY_COMPARE_WITH_TIMEOUT(nav.currentPage(), tab, pageWaitMs);
+    }
+
     // A space invitation without a token opens no dialog.
     QVERIFY(await(router._handleTap(item(u"space_invite"_s, u"u1"_s, std::nullopt))).ok());
     QVERIFY(!test::findByName(&window, u"space_invite_dialog"_s));

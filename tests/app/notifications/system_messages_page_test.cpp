@@ -68,6 +68,16 @@ void SystemMessagesPageTest::inboxShowsReadsAndRenews() {
                       .upload(path, test::filledPng({64, 40}, Qt::darkCyan), png))
                 .ok());
 
+    const QString video =
+        u"updates/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    supabase::FileOptions mp4;
+    mp4.contentType = u"video/mp4"_s;
+    QVERIFY(await((*admin)
+                      ->storage()
+                      .from(u"official_updates"_s)
+                      .upload(video, QByteArray("not a real clip"), mp4))
+                .ok());
+
     SystemMessagesService staff(admin->client());
     const QString to = reader->userId();
     QVERIFY(*await(staff.sendMessageToUser(
@@ -78,15 +88,17 @@ void SystemMessagesPageTest::inboxShowsReadsAndRenews() {
                        u"صورة التحديث"_s, u"x"_s, to, u"تحديث بصورة"_s, u"update"_s, std::nullopt,
                        QJsonObject{{u"media_type"_s, u"image"_s}, {u"media_path"_s, path}}))
                  .value);
-    QVERIFY(*await(staff.sendSystemMessage(u"فيديو التحديث"_s, u"x"_s, to, u"تحديث بفيديو"_s,
-                                           u"update"_s, std::nullopt,
-                                           QJsonObject{{u"media_type"_s, u"video"_s},
-                                                       {u"media_path"_s, u"updates/v.mp4"_s}}))
+    QVERIFY(*await(staff.sendSystemMessage(
+                       u"فيديو التحديث"_s, u"x"_s, to, u"تحديث بفيديو"_s, u"update"_s, std::nullopt,
+                       QJsonObject{{u"media_type"_s, u"video"_s}, {u"media_path"_s, video}}))
                  .value);
 
     SystemMessagesService service(reader->client());
-    auto page = std::make_unique<SystemMessagesPage>(
-        SystemMessagesPage::Options{.service = &service, .signedSeconds = 3});
+    QStringList played;
+    auto page = std::make_unique<SystemMessagesPage>(SystemMessagesPage::Options{
+        .service = &service, .signedSeconds = 3, .openVideo = [&played](QWidget*, QString url) {
+            played << url;
+        }});
     page->resize(500, 1000);
     page->show();
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), inboxWaitMs);
@@ -122,6 +134,14 @@ void SystemMessagesPageTest::inboxShowsReadsAndRenews() {
     search->clear();
     QVERIFY(!page->isSearching());
     QCOMPARE(page->shownMessages().size(), 4);
+
+    // The video's button plays it.
+    QWidget* play = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((play = test::findByName(page.get(), u"system_message_play"_s)),
+                             inboxWaitMs);
+    test::click(play);
+    QCOMPARE(played.size(), 1);
+    QVERIFY2(played.first().contains(video), qPrintable(played.first()));
 
     // One read by a tap, then all.
     QVERIFY(await(page->_markAsRead(page->shownMessages().first())).ok());
