@@ -99,6 +99,15 @@ public:
     QCoro::Task<QList<Community>> fetchCommunities(int limit = 500, int offset = 0);
     QCoro::Task<QList<Post>> fetchCommunityPosts(QString communityId, int limit = 50,
                                                  int offset = 0);
+    // How many posts of the community the reader may see: all of them, and those of each kind
+    // the community page lists apart.
+    struct PostCounts {
+        qint64 all = 0;
+        qint64 images = 0;
+        qint64 videos = 0;
+        qint64 audio = 0;
+    };
+    QCoro::Task<PostCounts> countCommunityPosts(QString communityId);
     // id -> {"posts_24h", "posts_7d"}; one read for every id; never fails.
     QCoro::Task<QHash<QString, QJsonObject>> fetchCommunityActivityCounts(QStringList ids);
     // Counts rows (community_id, created_at) as of `now`: the pure half of the above.
@@ -169,6 +178,7 @@ public:
     std::optional<QString> currentUserId() const;
 
 private:
+    QCoro::Task<qint64> countPosts(QString communityId, QString type);
     void bump(Notifier<int>* counter);
     QCoro::Task<> notifyJoin(QString communityId);
     // The community, when the signed-in user owns it; else the matching refusal.
