@@ -285,6 +285,15 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
                 qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
             }
         }
+        if (m_options.cachedProfile) {
+            for (const QJsonValue& id : std::as_const(ids)) {
+                if (profiles.contains(id.toString()))
+                    continue;
+                if (const std::optional<QJsonObject> cached =
+                        m_options.cachedProfile(id.toString()))
+                    profiles.insert(id.toString(), *cached);
+            }
+        }
         for (const QJsonValue& v : rows.data.toArray()) {
             const QJsonObject row = v.toObject();
             const QString uid = textOf(row.value(u"user_id"_s));

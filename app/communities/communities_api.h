@@ -53,6 +53,8 @@ public:
         // The process's read of the blocked communities (the facade's, with its older layouts);
         // none: this API reads blocked_communities itself.
         std::function<QCoro::Task<QStringList>()> readBlockedCommunityIds;
+        // A user's row in the profile cache, for a member whose profile the read did not give.
+        std::function<std::optional<QJsonObject>(QString userId)> cachedProfile;
         // The shared blocked set and refresh counters; null in a root of its own.
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<int>* communitiesRefresh = nullptr;

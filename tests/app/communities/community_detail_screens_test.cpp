@@ -2,6 +2,7 @@
 // the page with its header, tabs and actions, the members, roles and settings screens, the
 // search, inviting followers and the share sheet; the picture checks, the counts and texts as
 // pure rules; and screenshots light and dark at 500, 900, 1024, 1320 and 1400 px.
+#include "app/accounts/accounts_api.h"
 #include "app/communities/communities_api.h"
 #include "app/communities/community_detail_page.h"
 #include "app/communities/community_image_rules.h"
@@ -609,6 +610,53 @@ private Q_SLOTS:
                 return join && page->isMember() == owner;
             }));
             QVERIFY(!join->isEnabled() || owner);
+        }
+        QVERIFY(halvio::test::settleClient(*client));
+    }
+
+    // When the members' profiles cannot be read, the names the device already knows stand in
+    // for them, on the members page opened from the community page.
+    void membersFallBackToTheProfileCache() {
+        CommunityMember b(harness, u"cached-member"_s);
+        QVERIFY(b.ok());
+        halvio::test::UnreachableNetwork network;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &network;
+        auto client = harness.makeClient(options);
+        const halvio::test::BackendHarness::User owner = harness.createUser(u"cached-owner"_s);
+        QCOMPARE(halvio::test::signInClient(*client, owner), QString());
+        {
+            const std::shared_ptr<halvio::AppServices> root =
+                halvio::AppServices::forClient(*client);
+            CommunitiesApi::NewCommunity c;
+            c.name = u"نادي الذاكرة"_s;
+            HALVIO_AWAIT_OK(cid, root->communities().createCommunity(c));
+            QVERIFY(join(b, *cid.value));
+            const QString remembered = u"سارة من الذاكرة "_s + b.id().left(6);
+            auto cache = halvio::AccountsApi::instance().profileCache().value();
+            halvio::UserProfile known;
+            known.id = b.id();
+            known.name = remembered;
+            cache.insert(b.id(), known);
+            halvio::AccountsApi::instance().profileCache().set(cache);
+
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Refused,
+                            u"/rest/v1/profiles"_s);
+            halvio::Navigator navigator(new QWidget);
+            navigator.resize(1400, 1000);
+            navigator.show();
+            auto* route = new halvio::CommunityRoutePage(*cid.value, root->communityServices());
+            navigator.push(route);
+            auto* page = route->findChild<CommunityDetailPage*>();
+            QVERIFY(page && waitFor([&] { return page->communityRead(); }, 20000));
+            halvio::test::findByName<QPushButton>(page, u"communityPanelMembers"_s)->click();
+            halvio::CommunityMembersPage* members = nullptr;
+            QVERIFY(waitFor([&] {
+                members = qobject_cast<halvio::CommunityMembersPage*>(navigator.currentPage());
+                return members && !members->isLoading() && members->allMembers().size() == 2;
+            }));
+            QVERIFY(waitFor([&] { return halvio::test::findByText(members, remembered); }));
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
         }
         QVERIFY(halvio::test::settleClient(*client));
     }
