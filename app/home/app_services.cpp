@@ -280,8 +280,9 @@ AppServices::AppServices(Options options)
     , m_mainMenu([this] {
         auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
             .service = m_options.facade, .preferences = &preferencesOf(m_options)});
+        // A failed record raises, so the menu tries again instead of marking it done.
         menu->setSessionRecordStep(
-            [security = m_security.get()] { return security->recordCurrentSession(); });
+            [security = m_security.get()] { return security->recordSession(); });
         return menu;
     }())
     , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
