@@ -241,11 +241,7 @@ void SearchResultsPage::_openHistorySheet() {
         auto* lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 0, 0, 0);
         lineRow->addWidget(card, 1);
-        auto* remove = new QToolButton(line);
-        remove->setObjectName(u"searchHistorySheetRemove_"_s + e.id);
-        remove->setAutoRaise(true);
-        remove->setToolTip(u"حذف"_s);
-        remove->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
+        auto* remove = SearchCard::removeMark(u"searchHistorySheetRemove_"_s + e.id, line);
         const QString id = e.id;
         // The row leaves the sheet at once; the page follows once the entry is gone.
         connect(remove, &QToolButton::clicked, sheet, [self, line, id] {
@@ -302,11 +298,7 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
         chip->setText(chip->fontMetrics().elidedText(e.title, Qt::ElideRight, 160));
         connect(chip, &QPushButton::clicked, this, [this, e] { _openHistoryEntry(e); });
         chips->addWidget(chip);
-        auto* remove = new QToolButton(strip);
-        remove->setObjectName(u"searchChipRemove_"_s + e.id);
-        remove->setAutoRaise(true);
-        remove->setToolTip(u"حذف"_s);
-        remove->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
+        auto* remove = SearchCard::removeMark(u"searchChipRemove_"_s + e.id, strip);
         const QString id = e.id;
         connect(remove, &QToolButton::clicked, this,
                 [this, id] { spawn(removeHistoryEntry(id), u"search history remove"_s); });

@@ -175,6 +175,19 @@ QString writeFile(QTemporaryDir& dir, const QString& name, const QByteArray& byt
     return f.fileName();
 }
 
+// A community's page as its route opens it, on a navigator of its own.
+struct RouteWindow {
+    halvio::Navigator navigator{new QWidget};
+    CommunityDetailPage* page = nullptr;
+    RouteWindow(const QString& communityId, halvio::AppServices& root, int width) {
+        navigator.resize(width, 1000);
+        navigator.show();
+        auto* route = new halvio::CommunityRoutePage(communityId, root.communityServices());
+        navigator.push(route);
+        page = route->findChild<CommunityDetailPage*>();
+    }
+};
+
 } // namespace
 
 class CommunityDetailScreensTest : public QObject {
@@ -580,12 +593,8 @@ private Q_SLOTS:
                 halvio::AppServices::forClient(*client);
             network.setMode(halvio::test::UnreachableNetwork::Mode::Silent,
                             u"/rest/v1/communities"_s);
-            halvio::Navigator navigator(new QWidget);
-            navigator.resize(900, 1000);
-            navigator.show();
-            auto* route = new halvio::CommunityRoutePage(cid, root->communityServices());
-            navigator.push(route);
-            auto* page = route->findChild<CommunityDetailPage*>();
+            RouteWindow shown(cid, *root, 900);
+            CommunityDetailPage* page = shown.page;
             QVERIFY(page);
             QPushButton* join = nullptr;
             QVERIFY(waitFor([&] {
@@ -642,17 +651,14 @@ private Q_SLOTS:
 
             network.setMode(halvio::test::UnreachableNetwork::Mode::Refused,
                             u"/rest/v1/profiles"_s);
-            halvio::Navigator navigator(new QWidget);
-            navigator.resize(1400, 1000);
-            navigator.show();
-            auto* route = new halvio::CommunityRoutePage(*cid.value, root->communityServices());
-            navigator.push(route);
-            auto* page = route->findChild<CommunityDetailPage*>();
+            RouteWindow shown(*cid.value, *root, 1400);
+            CommunityDetailPage* page = shown.page;
             QVERIFY(page && waitFor([&] { return page->communityRead(); }, 20000));
             halvio::test::findByName<QPushButton>(page, u"communityPanelMembers"_s)->click();
             halvio::CommunityMembersPage* members = nullptr;
             QVERIFY(waitFor([&] {
-                members = qobject_cast<halvio::CommunityMembersPage*>(navigator.currentPage());
+                members =
+                    qobject_cast<halvio::CommunityMembersPage*>(shown.navigator.currentPage());
                 return members && !members->isLoading() && members->allMembers().size() == 2;
             }));
             QVERIFY(waitFor([&] { return halvio::test::findByText(members, remembered); }));
@@ -685,12 +691,8 @@ private Q_SLOTS:
             post(i, i < 3);
         const std::shared_ptr<halvio::AppServices> root =
             halvio::AppServices::forClient(a.user->client());
-        halvio::Navigator navigator(new QWidget);
-        navigator.resize(1400, 1000);
-        navigator.show();
-        auto* route = new halvio::CommunityRoutePage(cid, root->communityServices());
-        navigator.push(route);
-        auto* page = route->findChild<CommunityDetailPage*>();
+        RouteWindow shown(cid, *root, 1400);
+        CommunityDetailPage* page = shown.page;
         QVERIFY(page);
         // The header is built again with each change: its tabs are looked up each time.
         const auto tab = [&](int index) {
