@@ -25,6 +25,7 @@
 #include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -145,16 +147,9 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     updateTabIcons();
     AppTheme::onThemeChange(this, [this] { updateTabIcons(); });
 
-    // Start-up: nothing is awaited; each part fills in when its answer comes.
-    if (m_options.startPresence)
-        m_options.startPresence();
-    if (m_options.loadPinnedMuted)
-        spawn(m_options.loadPinnedMuted(), u"pinned and muted chats"_s);
-    spawn(_loadUnreadSystemMessagesCount(), u"system messages count"_s);
+    // The loads of the start-up run each time the shell shows the tab (showEvent).
     if (m_options.hiddenChatIds)
         m_options.hiddenChatIds->listen(this, [this](const QSet<QString>&) { refreshChats(); });
-    spawn(_loadOnlineUsers(), u"online users"_s);
-    spawn(loadAllUsers(), u"all users"_s);
 
     _stream = new ChatsListStream(*m_options.api, this);
     _stream->listen(
@@ -182,6 +177,24 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     }
     refreshChats();
     refreshGroups();
+}
+
+void ModernChatsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window brought back from the task bar is not the shell showing the tab again.
+    if (!event->spontaneous())
+        startUp();
+}
+
+void ModernChatsPage::startUp() {
+    // Nothing is awaited; each part fills in when its answer comes.
+    if (m_options.startPresence)
+        m_options.startPresence();
+    if (m_options.loadPinnedMuted)
+        spawn(m_options.loadPinnedMuted(), u"pinned and muted chats"_s);
+    spawn(_loadUnreadSystemMessagesCount(), u"system messages count"_s);
+    spawn(_loadOnlineUsers(), u"online users"_s);
+    spawn(loadAllUsers(), u"all users"_s);
 }
 
 ModernChatsPage::~ModernChatsPage() {
@@ -281,6 +294,10 @@ QWidget* ModernChatsPage::buildChatsTab() {
     m_chatList->setSpacing(8);
     m_chatList->setEstimatedExtent(92);
     m_chatsStack->addWidget(m_chatList);
+    // Pulling reloads the online users; the conversations come live from the stream.
+    new PullToRefresh(
+        m_chatList, [this] { return m_chatList->scrollOffset() <= 0; },
+        [this] { spawn(_loadOnlineUsers(), u"online users pull"_s); });
     const auto onlineShown = [this] { return _isLoadingOnlineUsers || !_onlineUsers.isEmpty(); };
     m_chatList->setDelegate(
         [this, onlineShown] { return int(m_shownChats.size()) + (onlineShown() ? 1 : 0); },

@@ -80,7 +80,12 @@ public:
     void _onUserSearchChanged(const QString& text);
     QCoro::Task<> _searchUsers(QString query);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // What the tab loads each time it is shown.
+    void startUp();
     QWidget* buildHeader();
     QWidget* buildChatsTab();
     QWidget* buildGroupsTab();

@@ -286,6 +286,15 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
                 qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
             }
         }
+        if (m_options.cachedProfile) {
+            for (const QJsonValue& id : std::as_const(ids)) {
+                if (profiles.contains(id.toString()))
+                    continue;
+                if (const std::optional<QJsonObject> cached =
+                        m_options.cachedProfile(id.toString()))
+                    profiles.insert(id.toString(), *cached);
+            }
+        }
         for (const QJsonValue& v : rows.data.toArray()) {
             const QJsonObject row = v.toObject();
             const QString uid = textOf(row.value(u"user_id"_s));
@@ -624,6 +633,33 @@ QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId
         api::rethrowIfCancelled();
         throw UserFacingError(u"خطأ في جلب منشورات المجتمع: "_s + ErrorUtils::errorText(e));
     }
+}
+
+QCoro::Task<qint64> CommunitiesApi::countPosts(QString communityId, QString type) {
+    // Counted as the page reads them: the backend's rules decide what the reader sees.
+    supabase::SelectOptions options;
+    options.count = supabase::Count::Exact;
+    options.head = true;
+    supabase::PostgrestFilterBuilder query = m_requests->from(kPosts).select(u"id"_s, options);
+    query.eq(u"community_id"_s, communityId);
+    if (!type.isEmpty())
+        query.eq(u"type"_s, type);
+    const supabase::PostgrestResponse answer = co_await query;
+    if (!answer.count)
+        throw UserFacingError(u"no count in the answer"_s);
+    co_return *answer.count;
+}
+
+QCoro::Task<CommunitiesApi::PostCounts> CommunitiesApi::countCommunityPosts(QString communityId) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return PostCounts{};
+    PostCounts counts;
+    counts.all = co_await countPosts(*id, QString());
+    counts.images = co_await countPosts(*id, toBackendValue(PostType::Image));
+    counts.videos = co_await countPosts(*id, toBackendValue(PostType::Video));
+    counts.audio = co_await countPosts(*id, toBackendValue(PostType::Audio));
+    co_return counts;
 }
 
 QCoro::Task<QList<Post>> CommunitiesApi::communityPosts(QString communityId, QJsonArray rows) {

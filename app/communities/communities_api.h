@@ -53,6 +53,8 @@ public:
         // The process's read of the blocked communities (the facade's, with its older layouts);
         // none: this API reads blocked_communities itself.
         std::function<QCoro::Task<QStringList>()> readBlockedCommunityIds;
+        // A user's row in the profile cache, for a member whose profile the read did not give.
+        std::function<std::optional<QJsonObject>(QString userId)> cachedProfile;
         // The shared blocked set and refresh counters; null in a root of its own.
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<int>* communitiesRefresh = nullptr;
@@ -99,6 +101,15 @@ public:
     QCoro::Task<QList<Community>> fetchCommunities(int limit = 500, int offset = 0);
     QCoro::Task<QList<Post>> fetchCommunityPosts(QString communityId, int limit = 50,
                                                  int offset = 0);
+    // How many posts of the community the reader may see: all of them, and those of each kind
+    // the community page lists apart.
+    struct PostCounts {
+        qint64 all = 0;
+        qint64 images = 0;
+        qint64 videos = 0;
+        qint64 audio = 0;
+    };
+    QCoro::Task<PostCounts> countCommunityPosts(QString communityId);
     // id -> {"posts_24h", "posts_7d"}; one read for every id; never fails.
     QCoro::Task<QHash<QString, QJsonObject>> fetchCommunityActivityCounts(QStringList ids);
     // Counts rows (community_id, created_at) as of `now`: the pure half of the above.
@@ -169,6 +180,7 @@ public:
     std::optional<QString> currentUserId() const;
 
 private:
+    QCoro::Task<qint64> countPosts(QString communityId, QString type);
     void bump(Notifier<int>* counter);
     QCoro::Task<> notifyJoin(QString communityId);
     // The community, when the signed-in user owns it; else the matching refusal.

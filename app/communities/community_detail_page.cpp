@@ -225,6 +225,7 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     spawn(_loadMyRole(), u"community role"_s);
     spawn(_refreshHeader(), u"community header"_s);
     spawn(loadPosts(), u"community posts"_s);
+    spawn(loadPostCounts(), u"community post counts"_s);
     if (m_services.postsRefresh)
         m_services.postsRefresh->listen(
             this, [this](int) { spawn(_refreshAll(), u"community refresh"_s); });
@@ -301,16 +302,29 @@ int CommunityDetailPage::contentRows() const {
     return int(m_tab == Photos ? (n + 2) / 3 : n);
 }
 
+qint64 CommunityDetailPage::postCount(int tab) const {
+    switch (tab) {
+    case Photos:
+        return m_counts ? m_counts->images : _imagePosts.size();
+    case Videos:
+        return m_counts ? m_counts->videos : _videoPosts.size();
+    case Audio:
+        return m_counts ? m_counts->audio : _audioPosts.size();
+    default:
+        return m_counts ? m_counts->all : _allPosts.size();
+    }
+}
+
 QString CommunityDetailPage::tabLabel(int tab) const {
     switch (tab) {
     case All:
-        return u"الكل ("_s + QString::number(_allPosts.size()) + u')';
+        return u"الكل ("_s + QString::number(postCount(All)) + u')';
     case Photos:
-        return u"صور ("_s + QString::number(_imagePosts.size()) + u')';
+        return u"صور ("_s + QString::number(postCount(Photos)) + u')';
     case Videos:
-        return u"فيديو ("_s + QString::number(_videoPosts.size()) + u')';
+        return u"فيديو ("_s + QString::number(postCount(Videos)) + u')';
     case Audio:
-        return u"صوت ("_s + QString::number(_audioPosts.size()) + u')';
+        return u"صوت ("_s + QString::number(postCount(Audio)) + u')';
     default:
         return u"حول المجتمع"_s;
     }
@@ -368,10 +382,11 @@ void CommunityDetailPage::_onScroll() {
 
 void CommunityDetailPage::refreshChrome() {
     m_title->setText(_comm.name);
+    // Whose menu it is is known once the community was read.
     const bool owner = isOwner();
-    m_settingsButton->setVisible(owner);
-    m_moreButton->setVisible(!owner);
-    m_infoStats->setText(u"المنشورات: "_s + QString::number(_allPosts.size()) + u"\nالأعضاء: "_s +
+    m_settingsButton->setVisible(m_communityRead && owner);
+    m_moreButton->setVisible(m_communityRead && !owner);
+    m_infoStats->setText(u"المنشورات: "_s + QString::number(postCount(All)) + u"\nالأعضاء: "_s +
                          QString::number(_comm.memberCount) + u"\nالنوع: "_s +
                          (_comm.isPrivate ? u"خاص"_s : u"عام"_s));
     const QString about = _comm.description.value_or(QString());
@@ -592,7 +607,7 @@ QWidget* CommunityDetailPage::buildHeader() {
     counts->setObjectName(u"communityCountsLine"_s);
     auto* countsRow = new QHBoxLayout(counts);
     countsRow->setContentsMargins(0, 0, 0, 0);
-    auto* countsText = CommunityUi::muted(formatCount(_allPosts.size()) + u" منشورات  "_s +
+    auto* countsText = CommunityUi::muted(formatCount(postCount(All)) + u" منشورات  "_s +
                                               formatCount(_comm.memberCount) + u" أعضاء"_s,
                                           counts);
     countsText->setObjectName(u"communityCountsText"_s);
@@ -617,11 +632,13 @@ QWidget* CommunityDetailPage::buildHeader() {
                                          : u"person_add"_s;
     auto* join = CommunityUi::pill(_isMember ? u"عضو"_s : u"انضمام"_s, joinIcon,
                                    u"communityJoinButton"_s, header);
-    join->setEnabled(!isJoining() && !_comm.isPrivate);
+    // Until the community was read its actions wait: a private one would look open.
+    const bool ready = m_communityRead;
+    join->setEnabled(ready && !isJoining() && !_comm.isPrivate);
     connect(join, &QPushButton::clicked, this,
             [this] { spawn(_toggleJoin(), u"community join"_s); });
     actions->addWidget(join);
-    if (_canInviteToCommunity()) {
+    if (ready && _canInviteToCommunity()) {
         auto* invite =
             CommunityUi::pill(u"دعوه"_s, u"group_add"_s, u"communityInviteButton"_s, header);
         connect(invite, &QPushButton::clicked, this, [this] { _openInviteFollowers(); });
@@ -629,11 +646,12 @@ QWidget* CommunityDetailPage::buildHeader() {
     }
     if (_isMember) {
         auto* write = CommunityUi::pill(u"منشور"_s, u"edit"_s, u"communityPostButton"_s, header);
-        write->setEnabled(_comm.allowMemberPosts);
+        write->setEnabled(ready && _comm.allowMemberPosts);
         connect(write, &QPushButton::clicked, this, [this] { _openCreatePost(); });
         actions->addWidget(write);
     }
     auto* share = CommunityUi::pill(u"مشاركة"_s, u"share"_s, u"communityShareButton"_s, header);
+    share->setEnabled(ready);
     connect(share, &QPushButton::clicked, this, [this] { _openShare(); });
     actions->addWidget(share);
     actions->addStretch(1);
@@ -642,6 +660,7 @@ QWidget* CommunityDetailPage::buildHeader() {
     more->setToolTip(u"المزيد"_s);
     more->setAutoRaise(true);
     more->setIcon(Icons::icon(u"more_horiz"_s, AppTheme::getIconColor(header), 22));
+    more->setEnabled(ready);
     connect(more, &QToolButton::clicked, this,
             [this] { spawn(_showMoreOptions(), u"community menu"_s); });
     actions->addWidget(more);
@@ -862,6 +881,7 @@ QCoro::Task<> CommunityDetailPage::_refreshHeader() {
         co_return;
     if (fresh) {
         _comm = *fresh;
+        m_communityRead = true;
         updateHeader();
         spawn(_loadMembersPreview(), u"community members preview"_s);
     }
@@ -936,6 +956,21 @@ QCoro::Task<> CommunityDetailPage::loadPosts() {
     }
 }
 
+QCoro::Task<> CommunityDetailPage::loadPostCounts() {
+    QPointer self{this};
+    try {
+        const QString id = _comm.id;
+        const CommunitiesApi::PostCounts counts = co_await m_services.api->countCommunityPosts(id);
+        if (!self)
+            co_return;
+        m_counts = counts;
+        updateHeader();
+    } catch (const std::exception& e) {
+        // The loaded posts stand in for the counts.
+        qCDebug(lcCommunities) << "community post counts unreadable:" << ErrorUtils::errorText(e);
+    }
+}
+
 QCoro::Task<> CommunityDetailPage::loadMorePosts() {
     return m_more.run([this] { return loadMoreOnce(); });
 }
@@ -977,12 +1012,15 @@ QCoro::Task<> CommunityDetailPage::_refreshAll() {
     co_await _refreshHeader();
     if (!self)
         co_return;
+    spawn(loadPostCounts(), u"community post counts"_s);
     try {
         const QString id = _comm.id;
-        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, kPostsPage, 0);
+        // As many as the user had reached, so the refresh keeps their place.
+        const int reached = qBound(kPostsPage, int(_allPosts.size()), 200);
+        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, reached, 0);
         if (!self)
             co_return;
-        m_allPostsRead = posts.size() < kPostsPage;
+        m_allPostsRead = posts.size() < reached;
         applyPosts(posts);
     } catch (const std::exception& e) {
         qCDebug(lcCommunities) << "خطأ في تحديث المنشورات: " << ErrorUtils::errorText(e);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/communities/communities_api.h"
 #include "app/communities/model/community.h"
 #include "app/posts/post.h"
 #include "platform/async/single_flight.h"
@@ -54,6 +55,10 @@ public:
     // How often the fade changed what the avatar shows.
     int avatarRepaints() const { return m_avatarRepaints; }
     bool postsLoaded() const { return m_postsState == PostsState::Loaded; }
+    // Whether the community was read once: until then its actions wait.
+    bool communityRead() const { return m_communityRead; }
+    // The community's posts of a tab: the backend's count once read, else those loaded.
+    qint64 postCount(int tab) const;
     bool isOwner() const;
     bool _canInviteToCommunity() const;
     bool showsSidePanels() const;
@@ -99,6 +104,7 @@ private:
     enum class PostsState { Loading, Failed, Loaded };
 
     QCoro::Task<> loadPosts();
+    QCoro::Task<> loadPostCounts();
     QCoro::Task<> toggleJoinOnce();
     QCoro::Task<> leaveOrBlock(bool block);
     // The next page of posts once the list nears its end.
@@ -129,6 +135,8 @@ private:
     SingleFlight<> m_join;
     SingleFlight<> m_more;
     bool m_allPostsRead = false;
+    bool m_communityRead = false;
+    std::optional<CommunitiesApi::PostCounts> m_counts;
     std::optional<QString> _myRole;
     QList<Post> _allPosts;
     QList<Post> _imagePosts;

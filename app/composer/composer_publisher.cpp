@@ -298,8 +298,9 @@ QCoro::Task<QString> ComposerPublisher::uploadOne(QString storagePath, QString f
                     shot.fail(std::runtime_error(r.message.toStdString()));
                     break;
                 case UploadStatus::paused:
-                    // Kept for later by the upload manager: this post does not wait for it.
-                    job->cancel();
+                    // The upload manager keeps it and sends it when the connection is back;
+                    // this post does not wait, and its next try gets the stored address.
+                    m_job = nullptr;
                     shot.fail(UserFacingError(u"لا يوجد اتصال بالإنترنت"_s));
                     break;
                 default:

@@ -194,6 +194,15 @@ QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId)
     co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
 }
 
+// A user's row in the process's profile cache; never fetches.
+std::optional<QJsonObject> cachedProfileRow(QString userId) {
+    const auto cache = AccountsApi::instance().profileCache().value();
+    const auto found = cache.constFind(userId);
+    if (found == cache.constEnd())
+        return std::nullopt;
+    return found->toMap();
+}
+
 // The communities' dependencies on the accounts, the notifications and the shared caches.
 std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
                                                 PostReadsApi* posts,
@@ -203,6 +212,7 @@ std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client
     CommunitiesApi::Options o;
     o.client = &client;
     o.posts = posts;
+    o.cachedProfile = cachedProfileRow;
     o.findUserId = [](QString identifier) -> QCoro::Task<std::optional<QString>> {
         const auto profile = co_await AccountsApi::instance().findProfileByIdentifier(identifier);
         if (!profile)
@@ -235,15 +245,6 @@ SearchApi::Provider propertiesSearch(RealEstateService* service) {
             hits.append({p.id, p.title, p.city + u" · "_s + p.getFormattedPrice()});
         co_return hits;
     };
-}
-
-// A user's row in the process's profile cache; never fetches.
-std::optional<QJsonObject> cachedProfileRow(QString userId) {
-    const auto cache = AccountsApi::instance().profileCache().value();
-    const auto found = cache.constFind(userId);
-    if (found == cache.constEnd())
-        return std::nullopt;
-    return found->toMap();
 }
 
 // The feed's and the moments' "people you may know" strip, on the root's social graph.
@@ -281,8 +282,9 @@ AppServices::AppServices(Options options)
     , m_mainMenu([this] {
         auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
             .service = m_options.facade, .preferences = &preferencesOf(m_options)});
+        // A failed record raises, so the menu tries again instead of marking it done.
         menu->setSessionRecordStep(
-            [security = m_security.get()] { return security->recordCurrentSession(); });
+            [security = m_security.get()] { return security->recordSession(); });
         return menu;
     }())
     , m_homeApi(std::make_unique<HomeApi>(*options.client))

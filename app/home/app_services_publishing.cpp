@@ -127,8 +127,9 @@ void AppServices::wirePublishing() {
     s.attachPostLocation = [places](QString locationId, QString postId) {
         return places->attachPostLocation(std::move(locationId), std::move(postId));
     };
+    // The publish tells a failed read apart from a missing place.
     s.getPostWithLocation = [places](QString postId) {
-        return places->getPostWithLocation(std::move(postId));
+        return places->readPostWithLocation(std::move(postId));
     };
     ctx->spacePosts.options().createLocation = s.createLocation;
     ctx->spacePosts.options().attachPostLocation = s.attachPostLocation;

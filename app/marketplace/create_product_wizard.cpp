@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -84,12 +85,25 @@ CreateProductWizard::CreateProductWizard(MarketplaceContext context, QWidget* pa
     setObjectName(u"createProductWizard"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
+    // The screen's bar: its back arrow leaves the wizard from any step.
+    auto* bar = new QHBoxLayout;
+    auto* leave = new QToolButton(this);
+    leave->setObjectName(u"createProductLeave"_s);
+    leave->setAutoRaise(true);
+    leave->setToolTip(u"رجوع"_s);
+    leave->setIcon(Icons::icon(u"arrow_forward"_s, palette().color(QPalette::WindowText)));
+    connect(leave, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
+            navigator->pop();
+    });
+    bar->addWidget(leave);
     auto* title = new QLabel(u"إضافة منتج"_s, this);
     QFont f = title->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
     title->setFont(f);
-    column->addWidget(title);
+    bar->addWidget(title, 1);
+    column->addLayout(bar);
     column->addWidget(_stepIndicator());
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(u"createProductPages"_s);

@@ -301,6 +301,7 @@ void FeedVideoPlayer::becomeReady() {
     m_overlay->show();
     m_controls = new SmallVideoControls(
         m_video, [this] { _openFull(); }, this);
+    m_controls->setIdleHideMs(SmallVideoControls::kPlayerIdleHideMs);
     connect(m_controls, &SmallVideoControls::playRequested, this, [this] {
         m_userPaused = false;
         m_coordinator.claim(m_playerKey, m_video);

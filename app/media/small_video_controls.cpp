@@ -117,8 +117,26 @@ void SmallVideoControls::onControllerUpdated() {
     if (m_controller && m_controller->duration() > 0)
         m_lastDuration = m_controller->duration();
     const bool playing = m_controller && m_controller->isPlaying();
-    fadeTo(m_barFade, (m_shown || playing) ? 1.0 : 0.0, kFadeMs);
+    if (m_idle && m_idle->interval() > 0 && playing && m_awake && !m_idle->isActive())
+        m_idle->start();
+    fadeTo(m_barFade, (m_shown || (playing && m_awake)) ? 1.0 : 0.0, kFadeMs);
     update();
+}
+
+void SmallVideoControls::setIdleHideMs(int ms) {
+    if (!m_idle) {
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        connect(m_idle, &QTimer::timeout, this, [this] {
+            m_awake = false;
+            onControllerUpdated();
+        });
+    }
+    m_idle->setInterval(ms);
+    if (ms <= 0) {
+        m_idle->stop();
+        m_awake = true;
+    }
 }
 
 void SmallVideoControls::fadeTo(QVariantAnimation* fade, qreal target, int ms) {
@@ -237,6 +255,9 @@ QRect SmallVideoControls::timeRect() const {
 void SmallVideoControls::_showControls() {
     m_hide->stop();
     m_shown = true;
+    m_awake = true;
+    if (m_idle && m_idle->interval() > 0)
+        m_idle->start();
     fadeTo(m_zonesFade, 1, kFadeMs);
     onControllerUpdated();
     m_hide->start();

@@ -25,6 +25,8 @@ class SmallVideoControls : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kShownMs = 4000;
+    // The hide of the players that carry this layer.
+    static constexpr int kPlayerIdleHideMs = 8000;
     static constexpr int kIconAnimationMs = 450;
     static constexpr int kCentreIconHoldMs = 600;
     static constexpr int kSeekLabelHoldMs = 700;
@@ -52,6 +54,10 @@ public:
     // The position and the length, "0:07 / 1:15".
     QString timeText() const;
     bool controlsShown() const { return m_shown; }
+    // The player's own hide: `ms` after the last action the whole layer goes, the bar of a
+    // playing video too, until the next action (0: the bar stays while the video plays).
+    void setIdleHideMs(int ms);
+    bool layerAwake() const { return m_awake; }
     bool isMuted() const { return m_muted; }
     bool centreIconShown() const { return m_centreIcon; }
     // "+10s" / "-10s" while it shows.
@@ -113,6 +119,8 @@ private:
     bool m_muted = false;
     bool m_centreIcon = false;
     bool m_shown = false;
+    bool m_awake = true;
+    QTimer* m_idle = nullptr; // made by setIdleHideMs
     QTimer* m_hide;
     QVariantAnimation* m_icon = nullptr; // made when first shown
     int m_iconRun = 0;

@@ -41,6 +41,7 @@ private:
     bool m_cancelled = false;
     bool m_finished = false;
     bool m_running = false;
+    bool m_behind = false; // a resume or retry that nobody listens to
     QTimer m_ticker;
     QElapsedTimer m_tickClock;
 };

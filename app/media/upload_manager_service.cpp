@@ -25,6 +25,12 @@ Q_LOGGING_CATEGORY(lcUploads, "halvio.media.uploads")
 QString pendingKey() {
     return QString::fromLatin1(UploadManagerService::kPendingUploadsKey);
 }
+
+// The network or the server's trouble is worth another try; a refusal or a bad file is not.
+bool worthRetrying(const supabase::BackendError& e) {
+    return e.kind == supabase::BackendError::Kind::Network ||
+           e.kind == supabase::BackendError::Kind::Timeout || e.status >= 500 || e.status == 0;
+}
 } // namespace
 
 UploadManagerService::UploadManagerService(MediaApi& api, PreferenceStore& store,
@@ -38,9 +44,16 @@ UploadManagerService::UploadManagerService(MediaApi& api, PreferenceStore& store
     , m_api(api)
     , m_store(store)
     , m_connectivity(connectivity)
-    , m_options(options) {}
+    , m_options(options) {
+    connect(&m_connectivity, &Connectivity::connectivityChanged, this,
+            [this](const QStringList& kinds) {
+                if (!kinds.contains(Connectivity::none()))
+                    resumePending();
+            });
+}
 
 UploadJob* UploadManagerService::uploadFile(const QString& fileName, const QString& filePath) {
+    takeOver(filePath);
     auto* job =
         new UploadJob(QUuid::createUuid().toString(QUuid::WithoutBraces), fileName, filePath, this);
     m_activeUploads.insert(job->id(), job);
@@ -48,6 +61,82 @@ UploadJob* UploadManagerService::uploadFile(const QString& fileName, const QStri
     // Started on the next turn of the loop so the caller can connect to the job first.
     QTimer::singleShot(0, job, [this, job] { spawnRun(job); });
     return job;
+}
+
+void UploadManagerService::takeOver(const QString& filePath) {
+    QJsonObject pending = readPending();
+    bool changed = false;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it.value().toObject().value(u"filePath"_s).toString() != filePath) {
+            ++it;
+            continue;
+        }
+        if (QTimer* timer = m_retryTimers.take(it.key()))
+            timer->deleteLater();
+        it = pending.erase(it);
+        changed = true;
+    }
+    if (changed)
+        writePending(pending);
+}
+
+void UploadManagerService::startBehind(const QString& id, const QString& fileName,
+                                       const QString& filePath) {
+    if (m_activeUploads.value(id))
+        return;
+    auto* job = new UploadJob(id, fileName, filePath, this);
+    job->m_behind = true;
+    m_activeUploads.insert(id, job);
+    connect(job, &UploadJob::finished, this, [this, job] { end(job); });
+    QTimer::singleShot(0, job, [this, job] { spawnRun(job); });
+}
+
+void UploadManagerService::resumePending() {
+    const QJsonObject pending = readPending();
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (m_activeUploads.value(it.key()) || m_retryTimers.contains(it.key()))
+            continue;
+        const QJsonObject entry = it.value().toObject();
+        _retryUpload(it.key(), entry.value(u"filePath"_s).toString(),
+                     entry.value(u"fileName"_s).toString());
+    }
+}
+
+void UploadManagerService::_scheduleRetry(const QString& id, const QString& filePath,
+                                          const QString& fileName) {
+    // The entry carries the count of tries, so the budget holds across retries.
+    if (!readPending().contains(id))
+        _savePendingUpload(id, filePath, fileName);
+    if (QTimer* old = m_retryTimers.take(id))
+        old->deleteLater();
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, id, filePath, fileName] {
+        if (m_retryTimers.value(id) == timer)
+            m_retryTimers.remove(id);
+        timer->deleteLater();
+        _retryUpload(id, filePath, fileName);
+    });
+    m_retryTimers.insert(id, timer);
+    timer->start(m_options.retryDelay);
+}
+
+void UploadManagerService::_retryUpload(const QString& id, const QString& filePath,
+                                        const QString& fileName) {
+    QJsonObject pending = readPending();
+    if (!pending.contains(id))
+        return;
+    QJsonObject entry = pending.value(id).toObject();
+    const int retries = entry.value(u"retries"_s).toInt(0);
+    if (retries >= m_options.maxRetries) {
+        qCDebug(lcUploads) << "upload given up after" << retries << "retries";
+        _removePendingUpload(id);
+        return;
+    }
+    entry.insert(u"retries"_s, retries + 1);
+    pending.insert(id, entry);
+    writePending(pending);
+    startBehind(id, fileName, filePath);
 }
 
 void UploadManagerService::spawnRun(UploadJob* job) {
@@ -64,6 +153,13 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     if (!job || job->isCancelled() || job->isFinished())
         co_return;
     job->m_running = true;
+    const QString handed = m_storedBehind.take(job->filePath());
+    if (!handed.isEmpty()) {
+        job->m_running = false;
+        job->emitRecord({UploadStatus::completed, 1.0, handed, u"تم الرفع بنجاح"_s});
+        job->finish();
+        co_return;
+    }
     const QStringList kinds = co_await m_connectivity.checkConnectivity();
     if (!self || !job)
         co_return;
@@ -77,6 +173,7 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     }
 
     QString failure;
+    bool retry = false;
     QString address;
     try {
         job->emitRecord({UploadStatus::starting, 0, std::nullopt, u"بدء الرفع..."_s});
@@ -101,6 +198,7 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
         failure = e.message();
     } catch (const supabase::BackendError& e) {
         failure = e.message.isEmpty() ? u"تعذر الاتصال بالخادم"_s : e.message;
+        retry = worthRetrying(e);
     }
     if (!self || !job)
         co_return;
@@ -116,12 +214,19 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     if (failure.isEmpty()) {
         job->emitRecord({UploadStatus::completed, 1.0, address, u"تم الرفع بنجاح"_s});
         _removePendingUpload(job->id());
+        if (job->m_behind)
+            m_storedBehind.insert(job->filePath(), address);
         job->finish();
         co_return;
     }
     qCDebug(lcUploads) << "upload failed" << failure;
+    // Decided before the record: the listener that gives up on it does not stop the retry.
+    const bool retrying = retry && !job->isCancelled();
     job->emitRecord({UploadStatus::error, 0, std::nullopt, u"خطأ في الرفع: "_s + failure});
-    _removePendingUpload(job->id());
+    if (retrying)
+        _scheduleRetry(job->id(), job->filePath(), job->fileName());
+    else
+        _removePendingUpload(job->id());
     job->finish();
 }
 

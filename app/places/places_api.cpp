@@ -154,14 +154,18 @@ QCoro::Task<QList<Post>> PlacesApi::getPostsByLocation(QString locationId) {
     co_return posts;
 }
 
-QCoro::Task<std::optional<Post>> PlacesApi::getPostWithLocation(QString postId) {
+QCoro::Task<std::optional<Post>> PlacesApi::readPostWithLocation(QString postId) {
     const auto post = canonicalId(postId);
     if (!post)
         co_return std::nullopt;
+    supabase::PostgrestFilterBuilder query = m_requests->from(kFeed).select(u"*"_s);
+    query.eq(u"id"_s, *post);
+    co_return co_await api::maybeOne<Post>(query);
+}
+
+QCoro::Task<std::optional<Post>> PlacesApi::getPostWithLocation(QString postId) {
     try {
-        supabase::PostgrestFilterBuilder query = m_requests->from(kFeed).select(u"*"_s);
-        query.eq(u"id"_s, *post);
-        co_return co_await api::maybeOne<Post>(query);
+        co_return co_await readPostWithLocation(std::move(postId));
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "post with its place not read:" << ErrorUtils::errorText(e);

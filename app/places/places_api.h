@@ -54,6 +54,9 @@ public:
     QCoro::Task<QList<Post>> getPostsByLocation(QString locationId);
     // One post with its place; none when it is missing, not readable or anything fails.
     QCoro::Task<std::optional<Post>> getPostWithLocation(QString postId);
+    // The same read for a caller that tells its failure apart: none when the post is missing or
+    // not readable, and a failed read raises.
+    QCoro::Task<std::optional<Post>> readPostWithLocation(QString postId);
 
     static constexpr int kStoredHits = 20;
     static constexpr int kPostsOfPlace = 50;

@@ -199,6 +199,8 @@ private:
     void notify(const QString& text, QRgb color = 0);
     void showPublishError(const QString& text);
     PublishingRules::Content content() const;
+    QString publishFingerprint(const PublishingRules::Target& target,
+                               const QStringList& locals) const;
     QString userId() const;
     // The steps once the post exists: the attached file and the place (plain and community).
     std::function<QCoro::Task<QStringList>(QString postId)>
@@ -247,6 +249,7 @@ private:
     SingleFlight<> m_recordFlight;
     // A retried publish sends the same key and reuses the files its earlier tries stored.
     QString m_publishKey;
+    QString m_publishFingerprint;                          // what the key was made for
     QHash<QString, QPair<QString, QString>> m_storedFiles; // local path -> storage path, address
     qint64 m_publishMs = 0;
     // The attached file's object and row, once stored for a post.

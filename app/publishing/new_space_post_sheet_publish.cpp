@@ -19,11 +19,15 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -146,6 +150,18 @@ NewSpacePostSheet::afterCreateSteps(PublishingRules::Route route) {
     };
 }
 
+QString NewSpacePostSheet::publishFingerprint(const PublishingRules::Target& target,
+                                              const QStringList& locals) const {
+    QJsonObject f;
+    f.insert(u"text"_s, text().trimmed());
+    f.insert(u"media"_s, QJsonArray::fromStringList(locals));
+    f.insert(u"sticker"_s, m_stickerUrl.value_or(QString()));
+    f.insert(u"file"_s, m_selectedFile ? m_selectedFile->path : QString());
+    f.insert(u"route"_s, int(target.route));
+    f.insert(u"target"_s, target.id);
+    return QString::fromUtf8(QJsonDocument(f).toJson(QJsonDocument::Compact));
+}
+
 QCoro::Task<> NewSpacePostSheet::_createPost() {
     return m_publishFlight.run([this] { return createPostRun(); });
 }
@@ -216,9 +232,17 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     m_warnings.clear();
     refreshPosting();
 
-    if (m_publishKey.isEmpty()) {
+    QStringList locals = m_mediaFiles;
+    if (voiceApart)
+        locals.append(*m_recordedAudioPath);
+    // The key stands for this post: another text, media or target is another post, which an
+    // earlier try's post must not answer for, nor lend its stored files to.
+    const QString fingerprint = publishFingerprint(target, locals);
+    if (m_publishKey.isEmpty() || fingerprint != m_publishFingerprint) {
         m_publishKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_publishMs = QDateTime::currentMSecsSinceEpoch();
+        m_publishFingerprint = fingerprint;
+        m_storedFiles.clear();
     }
     const QString folder = PublishingRules::targetFolder(target.route, target.id);
     ComposerPost post;
@@ -243,9 +267,6 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     job.commentPermission = PublishingRules::commentPermissionFor(options.commentPermission);
     job.isAiContent = options.isAiContent;
     job.publishKey = m_publishKey;
-    QStringList locals = m_mediaFiles;
-    if (voiceApart)
-        locals.append(*m_recordedAudioPath);
     for (int i = 0; i < locals.size(); ++i) {
         const QString local = locals.at(i);
         const bool voice = voiceApart && i == locals.size() - 1;
@@ -273,8 +294,11 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     services.uploads = m_services.composer.uploads;
     SpacePostsService* spacePosts = m_services.spacePosts;
     const std::optional<QJsonObject> location = m_selectedLocation;
+    // The space post as the service answered it: the published post when the read after fails.
+    const auto spaceMade = std::make_shared<std::optional<Post>>();
     if (spacePosts)
-        services.createSpacePost = [spacePosts, location](NewPost p) -> QCoro::Task<QString> {
+        services.createSpacePost = [spacePosts, location,
+                                    spaceMade](NewPost p) -> QCoro::Task<QString> {
             SpacePostsService::NewSpacePost s;
             s.spaceId = p.spaceId.value_or(QString());
             s.content = p.content;
@@ -291,11 +315,12 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
             s.privacy = p.privacy;
             s.commentPermission = p.commentPermission;
             s.isAiContent = p.isAiContent;
-            return [](SpacePostsService* service,
-                      SpacePostsService::NewSpacePost args) -> QCoro::Task<QString> {
+            return [](SpacePostsService* service, SpacePostsService::NewSpacePost args,
+                      std::shared_ptr<std::optional<Post>> out) -> QCoro::Task<QString> {
                 const SpacePost made = co_await service->createSpacePost(std::move(args));
+                *out = SpacePostsService::convertToFeedPost(made);
                 co_return made.id;
-            }(spacePosts, std::move(s));
+            }(spacePosts, std::move(s), spaceMade);
         };
     services.afterCreate = afterCreateSteps(target.route);
 
@@ -331,15 +356,21 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
         co_return;
     }
 
-    std::optional<Post> published;
+    std::optional<Post> published = *spaceMade;
     try {
+        std::optional<Post> read;
         if (m_services.getPostWithLocation)
-            published = co_await m_services.getPostWithLocation(postId);
+            read = co_await m_services.getPostWithLocation(postId);
         else if (m_services.composer.reads)
-            published = co_await m_services.composer.reads->getPostById(postId);
+            read = co_await m_services.composer.reads->getPostById(postId);
+        if (read)
+            published = std::move(read);
     } catch (const std::exception& e) {
+        qCDebug(lcPublishing) << "published post not read:" << ErrorUtils::errorText(e);
         if (self && m_selectedLocation)
-            showPublishError(u"تم نشر المنشور لكن تعذر تحميل بيانات الموقع بعد النشر."_s);
+            showPublishError(target.route == Route::Space
+                                 ? u"تم نشر المنشور لكن تعذر تحديث بيانات الموقع بعد النشر."_s
+                                 : u"تم نشر المنشور لكن تعذر تحميل بيانات الموقع بعد النشر."_s);
     }
     if (!self)
         co_return;
@@ -354,6 +385,7 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
             PublishingDrafts(*box, userId(), sheetTarget()).discard();
     }
     m_publishKey.clear();
+    m_publishFingerprint.clear();
     m_storedFiles.clear();
     QPointer<QWidget> window = this->window();
     const PostCallback onCreated = m_onPostCreated;

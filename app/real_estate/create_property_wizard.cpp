@@ -4,6 +4,7 @@
 #include "app/real_estate/property_rules.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/real_estate/real_estate_ui.h"
+#include "platform/async/one_shot.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -31,6 +32,37 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
+
+// How a publish of a listing ended: its id once the row exists, the photos that failed, and
+// the error that stopped it.
+struct ListingOutcome {
+    QString id;
+    int failedPhotos = 0;
+    std::exception_ptr error;
+};
+
+// The listing's row and then its photos, to the end, whether the wizard is still there or not:
+// a user who leaves while it publishes keeps the photos with the listing.
+QCoro::Task<> publishListing(RealEstateService* service, RealEstateProperty listing, QString id,
+                             QStringList images, std::function<void()> playSuccessSound,
+                             OneShot<ListingOutcome> done) {
+    ListingOutcome outcome;
+    outcome.id = std::move(id);
+    try {
+        if (outcome.id.isEmpty())
+            outcome.id = co_await service->createProperty(std::move(listing));
+        if (!images.isEmpty()) {
+            const PropertyPhotosOutcome photos =
+                co_await service->uploadPropertyImages(outcome.id, images);
+            outcome.failedPhotos = photos.failed;
+        }
+        if (playSuccessSound)
+            playSuccessSound();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    done.resolve(std::move(outcome));
+}
 
 QLineEdit* field(const QString& label, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -500,44 +532,38 @@ QCoro::Task<> CreatePropertyWizard::publish() {
         co_return;
     }
     showStep();
-    RealEstateService* service = m_context.service;
-    const QStringList images = _images;
-    QString id = m_createdId;
-    try {
-        if (id.isEmpty()) {
-            id = co_await service->createProperty(listing);
-            if (!self)
-                co_return;
-            m_createdId = id;
-        }
-        int failed = 0;
-        if (!images.isEmpty()) {
-            const PropertyPhotosOutcome photos = co_await service->uploadPropertyImages(id, images);
-            failed = photos.failed;
-        }
-        if (m_context.playSuccessSound)
-            m_context.playSuccessSound();
-        if (!self)
-            co_return;
-        m_createdId.clear();
-        if (failed > 0)
-            real_estate_ui::info(this, u"تم نشر العقار، وتعذر رفع "_s + QString::number(failed) +
-                                           u" من الصور"_s);
-        Q_EMIT published(id);
-        if (m_placement == Placement::Screen) {
-            Navigator& navigator = Navigator::of(this);
-            if (navigator.currentPage() == this)
-                navigator.pop(true);
-        }
+    const OneShot<ListingOutcome> done;
+    spawn(publishListing(m_context.service, listing, m_createdId, _images,
+                         m_context.playSuccessSound, done),
+          u"publish listing"_s);
+    const ListingOutcome outcome = co_await done;
+    if (!self)
         co_return;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
+    if (outcome.error) {
+        // A row made before the failure is not made again by the next try.
+        m_createdId = outcome.id;
         if (m_context.playErrorSound)
             m_context.playErrorSound();
-        real_estate_ui::info(this, ErrorUtils::isNetworkError(&e)
-                                       ? ErrorUtils::userFriendlyMessage(e)
-                                       : real_estate_ui::errorMessage());
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const std::exception& e) {
+            real_estate_ui::info(this, ErrorUtils::isNetworkError(&e)
+                                           ? ErrorUtils::userFriendlyMessage(e)
+                                           : real_estate_ui::errorMessage());
+        } catch (...) {
+            real_estate_ui::info(this, real_estate_ui::errorMessage());
+        }
+        co_return;
+    }
+    m_createdId.clear();
+    if (outcome.failedPhotos > 0)
+        real_estate_ui::info(this, u"تم نشر العقار، وتعذر رفع "_s +
+                                       QString::number(outcome.failedPhotos) + u" من الصور"_s);
+    Q_EMIT published(outcome.id);
+    if (m_placement == Placement::Screen) {
+        Navigator& navigator = Navigator::of(this);
+        if (navigator.currentPage() == this)
+            navigator.pop(true);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +77,15 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
         texts->addWidget(kind);
     }
     row->addLayout(texts, 1);
+}
+
+QToolButton* SearchCard::removeMark(const QString& objectName, QWidget* parent) {
+    auto* remove = new QToolButton(parent);
+    remove->setObjectName(objectName);
+    remove->setAutoRaise(true);
+    remove->setToolTip(u"حذف"_s);
+    remove->setIcon(Icons::icon(u"close"_s, ThemeData::of(parent).colors.icon));
+    return remove;
 }
 
 } // namespace halvio

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QString>
 
+class QToolButton;
+
 namespace halvio {
 
 // One hit as the search pages show it: the kind's icon (a person's round picture instead when
@@ -29,6 +31,8 @@ public:
     static QString excerpt(const QString& text);
     // Whether the card shows a round picture in place of the icon.
     static bool showsAvatar(const Fields& fields);
+    // The close mark that takes one history entry out, named `objectName`.
+    static QToolButton* removeMark(const QString& objectName, QWidget* parent);
 };
 
 } // namespace halvio

@@ -356,11 +356,7 @@ void SearchPage::rebuild() {
                 connect(qobject_cast<QPushButton*>(entry), &QPushButton::clicked, this,
                         [this, e] { openHistoryEntry(e); });
                 lineRow->addWidget(entry, 1);
-                auto* remove = new QToolButton(line);
-                remove->setObjectName(u"searchHistoryRemove_"_s + e.id);
-                remove->setAutoRaise(true);
-                remove->setToolTip(u"حذف"_s);
-                remove->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
+                auto* remove = SearchCard::removeMark(u"searchHistoryRemove_"_s + e.id, line);
                 const QString id = e.id;
                 connect(remove, &QToolButton::clicked, this, [this, id] {
                     QPointer self{this};

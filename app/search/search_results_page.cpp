@@ -143,14 +143,34 @@ QCoro::Task<> SearchResultsPage::_performSearch() {
 }
 
 void SearchResultsPage::openHit(const SearchSuggestion& hit) {
+    spawn(openHitRun(hit), u"search hit"_s);
+}
+
+QCoro::Task<> SearchResultsPage::openHitRun(SearchSuggestion hit) {
     QPointer self{this};
-    QCoro::connect(m_history.addHit(hit.refId, hit.title, hit.type, hit.subtitle), this,
-                   [self, hit] {
-                       if (!self)
-                           return;
-                       self->_loadRecentSearches();
-                       self->openThrough(hit);
-                   });
+    // The history is a convenience: a write it failed never keeps the card from its target.
+    try {
+        co_await m_history.addHit(hit.refId, hit.title, hit.type, hit.subtitle);
+    } catch (const std::exception& e) {
+        qCDebug(lcSearchResults) << "hit not kept in the history:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _loadRecentSearches();
+    openThrough(hit);
+}
+
+QCoro::Task<> SearchResultsPage::removeHistoryEntry(QString id) {
+    QPointer self{this};
+    try {
+        co_await m_history.removeById(id);
+    } catch (const std::exception& e) {
+        qCDebug(lcSearchResults) << "history entry not removed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _loadRecentSearches();
+    rebuild();
 }
 
 void SearchResultsPage::_openHistoryEntry(const SearchHistoryEntry& e) {
@@ -217,7 +237,21 @@ void SearchResultsPage::_openHistorySheet() {
             if (self)
                 self->_openHistoryEntry(e);
         });
-        column->addWidget(card);
+        auto* line = new QWidget(sheet);
+        auto* lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 0, 0, 0);
+        lineRow->addWidget(card, 1);
+        auto* remove = SearchCard::removeMark(u"searchHistorySheetRemove_"_s + e.id, line);
+        const QString id = e.id;
+        // The row leaves the sheet at once; the page follows once the entry is gone.
+        connect(remove, &QToolButton::clicked, sheet, [self, line, id] {
+            line->hide();
+            line->deleteLater();
+            if (self)
+                spawn(self->removeHistoryEntry(id), u"search history remove"_s);
+        });
+        lineRow->addWidget(remove);
+        column->addWidget(line);
     }
     column->addStretch(1);
     BottomSheetOptions options;
@@ -257,7 +291,6 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    QPointer self{this};
     for (const SearchHistoryEntry& e : queries) {
         auto* chip = new QPushButton(strip);
         chip->setObjectName(u"searchChip_"_s + e.id);
@@ -265,20 +298,10 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
         chip->setText(chip->fontMetrics().elidedText(e.title, Qt::ElideRight, 160));
         connect(chip, &QPushButton::clicked, this, [this, e] { _openHistoryEntry(e); });
         chips->addWidget(chip);
-        auto* remove = new QToolButton(strip);
-        remove->setObjectName(u"searchChipRemove_"_s + e.id);
-        remove->setAutoRaise(true);
-        remove->setToolTip(u"حذف"_s);
-        remove->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
+        auto* remove = SearchCard::removeMark(u"searchChipRemove_"_s + e.id, strip);
         const QString id = e.id;
-        connect(remove, &QToolButton::clicked, this, [this, self, id] {
-            QCoro::connect(m_history.removeById(id), this, [self] {
-                if (self) {
-                    self->_loadRecentSearches();
-                    self->rebuild();
-                }
-            });
-        });
+        connect(remove, &QToolButton::clicked, this,
+                [this, id] { spawn(removeHistoryEntry(id), u"search history remove"_s); });
         chips->addWidget(remove);
     }
     chips->addStretch(1);

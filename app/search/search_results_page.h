@@ -48,6 +48,9 @@ private:
     void rebuild();
     QWidget* _buildHistoryChips(QWidget* parent);
     void openHit(const SearchSuggestion& hit);
+    QCoro::Task<> openHitRun(SearchSuggestion hit);
+    // Takes one entry out of the history (a failure is ignored) and reloads it.
+    QCoro::Task<> removeHistoryEntry(QString id);
     void openThrough(const SearchSuggestion& hit);
 
     QString m_query;

@@ -63,21 +63,25 @@ QString SecurityService::deviceName() {
 #endif
 }
 
-QCoro::Task<> SecurityService::recordCurrentSession() {
+QCoro::Task<> SecurityService::recordSession() {
     const auto uid = api::canonicalUserId(client());
     if (!uid)
         co_return;
+    const QString name = deviceName();
+    const QString id = deviceId();
+    const supabase::RpcArguments args{{u"p_user_id"_s, *uid},
+                                      {u"p_ip"_s, u"Unknown"_s},
+                                      {u"p_device_name"_s, name},
+                                      {u"p_device_id"_s, id},
+                                      {u"p_user_agent"_s, QJsonValue::Null},
+                                      {u"p_location"_s, u"Unknown"_s}};
+    const QString function = u"record_login_attempt"_s;
+    co_await m_requests->rpc(function, args);
+}
+
+QCoro::Task<> SecurityService::recordCurrentSession() {
     try {
-        const QString name = deviceName();
-        const QString id = deviceId();
-        const supabase::RpcArguments args{{u"p_user_id"_s, *uid},
-                                          {u"p_ip"_s, u"Unknown"_s},
-                                          {u"p_device_name"_s, name},
-                                          {u"p_device_id"_s, id},
-                                          {u"p_user_agent"_s, QJsonValue::Null},
-                                          {u"p_location"_s, u"Unknown"_s}};
-        const QString function = u"record_login_attempt"_s;
-        co_await m_requests->rpc(function, args);
+        co_await recordSession();
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error recording session: " << e.what();

@@ -43,6 +43,8 @@ public:
 
     // These four never fail towards the caller (a debug line); without a user they do nothing.
     QCoro::Task<> recordCurrentSession();
+    // The same record for a caller that tries again: a failure raises.
+    QCoro::Task<> recordSession();
     QCoro::Task<> trustCurrentDevice();
     // The device a sign-in alert names.
     QCoro::Task<> trustDevice(QString deviceId);

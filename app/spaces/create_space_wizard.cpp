@@ -1,6 +1,8 @@
 #include "app/spaces/create_space_wizard.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/sound/sound_service.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
@@ -187,6 +189,8 @@ QCoro::Task<> CreateSpaceWizard::createOnce() {
     switches.notifyNewPosts = m_notify->isChecked();
     try {
         co_await m_api->createSpace(name, description, category, privacy, switches);
+        // The sound plays whether the wizard is still shown or not.
+        SoundService::instance().playSuccessSound();
         if (!self)
             co_return;
         QWidget* context = window();
@@ -196,7 +200,9 @@ QCoro::Task<> CreateSpaceWizard::createOnce() {
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        SpaceUi::failure(this, QString::fromUtf8(e.what()));
+        SoundService::instance().playErrorSound();
+        // The service's own refusals read as they are; a lost connection as the shared text.
+        SpaceUi::failure(this, ErrorUtils::userFriendlyMessage(e, QString::fromUtf8(e.what())));
     }
     if (!self)
         co_return;

@@ -51,7 +51,8 @@ QString reasonOf(const std::exception& e) {
 
 [[noreturn]] void failWith(const QString& prefix, const std::exception& e) {
     api::rethrowIfCancelled();
-    throw UserFacingError(prefix + reasonOf(e));
+    // The screens tell a lost connection apart: the cause travels with the message.
+    throw UserFacingError(prefix + reasonOf(e), ErrorUtils::isNetworkError(&e));
 }
 
 QString requireSignedIn(supabase::SupabaseClient& client) {

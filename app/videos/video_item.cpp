@@ -255,6 +255,7 @@ void VideoItem::startPlayer() {
     connect(m_player, &media::VideoPlayer::naturalSizeChanged, this, [this] { layoutStage(); });
     // The item already fills its page: its layer has no full-screen button.
     m_controls = new SmallVideoControls(m_player, {}, m_stage);
+    m_controls->setIdleHideMs(SmallVideoControls::kPlayerIdleHideMs);
     m_controls->setObjectName(u"small_video_controls"_s);
     m_source = cached.isEmpty() ? network : QUrl::fromLocalFile(cached);
     // The decoders being let go first; the page allows only so many at once.

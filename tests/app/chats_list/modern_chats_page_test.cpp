@@ -6,6 +6,7 @@
 #include "app/core/app_theme.h"
 #include "app/groups/group_chat_page.h"
 #include "app/groups/group_service.h"
+#include "app/home/app_services.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_cache_service.h"
 #include "platform/store/secure_store.h"
@@ -17,6 +18,7 @@
 #include "tests/app/chats/chat_side.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/sent_requests.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
@@ -34,6 +36,7 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -539,6 +542,58 @@ private Q_SLOTS:
         QVERIFY(
             waitFor([&] { return b.snack() == u"خطأ إرسال: أنت مكتوم في هذه المجموعة حاليًا"_s; }));
         QCOMPARE(input->toPlainText(), u"هل تسمعونني؟"_s);
+    }
+
+    // The tab as the shell keeps it, one page of a stack: each time it is shown again it reads
+    // the system messages' count and the online users anew, and pulling its list down reloads
+    // the online users.
+    void startUpRunsEachTimeTheTabIsShown() {
+        User a(harness, u"chats-shown-a"_s), b(harness, u"chats-shown-b"_s);
+        halvio::test::SentRequests sent;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &sent;
+        auto client = harness.makeClient(options);
+        QCOMPARE(halvio::test::signInClient(*client, a.user->user()), QString());
+        const QString onlineCall = u"/rest/v1/rpc/get_online_users"_s;
+        {
+            const std::shared_ptr<halvio::AppServices> root =
+                halvio::AppServices::forClient(*client);
+            QStackedWidget shell;
+            shell.resize(500, 820);
+            auto* other = new QWidget;
+            shell.addWidget(other);
+            QWidget* tab = root->modernChatsPage();
+            shell.addWidget(tab);
+            shell.setCurrentWidget(tab);
+            shell.show();
+            QVERIFY(waitFor([&] { return sent.sentTo(onlineCall) == 1; }));
+            QVERIFY(waitFor([&] { return !labelOf(tab, u"chatsBellBadge"_s).isEmpty(); }));
+            const int before = labelOf(tab, u"chatsBellBadge"_s).toInt();
+            harness.adminRest("POST", u"/rest/v1/system_messages"_s,
+                              QJsonObject{{u"content"_s, u"رسالة جديدة من الفريق"_s},
+                                          {u"target_user_id"_s, a.id()}});
+
+            shell.setCurrentWidget(other);
+            shell.setCurrentWidget(tab);
+            QVERIFY(waitFor([&] { return sent.sentTo(onlineCall) == 2; }));
+            QVERIFY(waitFor([&] { return labelOf(tab, u"chatsBellBadge"_s).toInt() > before; }));
+
+            // With a conversation the list is there to pull.
+            const QString chatId = chatBetween(b, a);
+            QVERIFY(await(b.chats->sendMessage(chatId, u"مرحبا"_s, MediaType::Text)).ok());
+            QVERIFY(
+                waitFor([&] { return tab->findChild<QWidget*>(u"chatTile_"_s + chatId); }, 20000));
+            auto* list = tab->findChild<halvio::LazyList*>(u"chatsList"_s);
+            QVERIFY(list && list->isVisible());
+            for (int i = 0; i < 3; ++i) {
+                const QPointF at(list->viewport()->width() / 2.0, 20);
+                QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(list->viewport(), &up);
+            }
+            QVERIFY(waitFor([&] { return sent.sentTo(onlineCall) == 3; }));
+        }
+        QVERIFY(halvio::test::settleClient(*client));
     }
 };
 

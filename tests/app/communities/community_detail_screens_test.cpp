@@ -2,6 +2,7 @@
 // the page with its header, tabs and actions, the members, roles and settings screens, the
 // search, inviting followers and the share sheet; the picture checks, the counts and texts as
 // pure rules; and screenshots light and dark at 500, 900, 1024, 1320 and 1400 px.
+#include "app/accounts/accounts_api.h"
 #include "app/communities/communities_api.h"
 #include "app/communities/community_detail_page.h"
 #include "app/communities/community_image_rules.h"
@@ -15,6 +16,7 @@
 #include "app/communities/share_community_sheet.h"
 #include "app/core/app_theme.h"
 #include "app/core/user_facing_error.h"
+#include "app/home/app_services.h"
 #include "app/share/share_services.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -25,6 +27,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -170,6 +173,19 @@ QString writeFile(QTemporaryDir& dir, const QString& name, const QByteArray& byt
     f.write(bytes);
     return f.fileName();
 }
+
+// A community's page as its route opens it, on a navigator of its own.
+struct RouteWindow {
+    halvio::Navigator navigator{new QWidget};
+    CommunityDetailPage* page = nullptr;
+    RouteWindow(const QString& communityId, halvio::AppServices& root, int width) {
+        navigator.resize(width, 1000);
+        navigator.show();
+        auto* route = new halvio::CommunityRoutePage(communityId, root.communityServices());
+        navigator.push(route);
+        page = route->findChild<CommunityDetailPage*>();
+    }
+};
 
 } // namespace
 
@@ -544,6 +560,169 @@ private Q_SLOTS:
         auto* gone = w.open(new halvio::CommunityRoutePage(
             QUuid::createUuid().toString(QUuid::WithoutBraces), w.services));
         QVERIFY(waitFor([&] { return halvio::test::findByText(gone, u"المجتمع غير موجود"_s); }));
+    }
+
+    // Opened by its route with only the id, the page's actions wait for the community's first
+    // read: a private community's join button stays off and neither menu shows before it is
+    // known whose community it is.
+    void actionsWaitForTheFirstRead_data() {
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("its owner") << true;
+        QTest::newRow("a stranger") << false;
+    }
+    void actionsWaitForTheFirstRead() {
+        QFETCH(bool, owner);
+        CommunityMember a(harness, u"first-read-owner"_s);
+        QVERIFY(a.ok());
+        const QString cid = made(a, u"نادي الانتظار"_s);
+        CommunitiesApi::Settings closed;
+        closed.isPrivate = true;
+        QVERIFY(await(a.api->updateCommunitySettings(cid, closed)).ok());
+
+        halvio::test::UnreachableNetwork network;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &network;
+        options.requestTimeout = std::chrono::seconds(3);
+        auto client = harness.makeClient(options);
+        const halvio::test::BackendHarness::User viewer =
+            owner ? a.user->user() : harness.createUser(u"first-read-viewer"_s);
+        QCOMPARE(halvio::test::signInClient(*client, viewer), QString());
+        {
+            const std::shared_ptr<halvio::AppServices> root =
+                halvio::AppServices::forClient(*client);
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Silent,
+                            u"/rest/v1/communities"_s);
+            RouteWindow shown(cid, *root, 900);
+            CommunityDetailPage* page = shown.page;
+            QVERIFY(page);
+            QPushButton* join = nullptr;
+            QVERIFY(waitFor([&] {
+                join = halvio::test::findByName<QPushButton>(page, u"communityJoinButton"_s);
+                return join != nullptr;
+            }));
+            QVERIFY(!page->communityRead());
+            QVERIFY(!join->isEnabled());
+            QVERIFY(!halvio::test::findByName(page, u"communitySettingsButton"_s)->isVisible());
+            QVERIFY(!halvio::test::findByName(page, u"communityMoreOptionsButton"_s)->isVisible());
+
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+            halvio::test::findByName<QPushButton>(page, u"communityPanelRefresh"_s)->click();
+            QVERIFY(waitFor([&] { return page->communityRead(); }, 20000));
+            QCOMPARE(page->community().name, u"نادي الانتظار"_s);
+            QCOMPARE(halvio::test::findByName(page, u"communitySettingsButton"_s)->isVisible(),
+                     owner);
+            QCOMPARE(halvio::test::findByName(page, u"communityMoreOptionsButton"_s)->isVisible(),
+                     !owner);
+            QVERIFY(waitFor([&] {
+                join = halvio::test::findByName<QPushButton>(page, u"communityJoinButton"_s);
+                return join && page->isMember() == owner;
+            }));
+            QVERIFY(!join->isEnabled() || owner);
+        }
+        QVERIFY(halvio::test::settleClient(*client));
+    }
+
+    // When the members' profiles cannot be read, the names the device already knows stand in
+    // for them, on the members page opened from the community page.
+    void membersFallBackToTheProfileCache() {
+        CommunityMember b(harness, u"cached-member"_s);
+        QVERIFY(b.ok());
+        halvio::test::UnreachableNetwork network;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &network;
+        auto client = harness.makeClient(options);
+        const halvio::test::BackendHarness::User owner = harness.createUser(u"cached-owner"_s);
+        QCOMPARE(halvio::test::signInClient(*client, owner), QString());
+        {
+            const std::shared_ptr<halvio::AppServices> root =
+                halvio::AppServices::forClient(*client);
+            CommunitiesApi::NewCommunity c;
+            c.name = u"نادي الذاكرة"_s;
+            HALVIO_AWAIT_OK(cid, root->communities().createCommunity(c));
+            QVERIFY(join(b, *cid.value));
+            const QString remembered = u"سارة من الذاكرة "_s + b.id().left(6);
+            auto cache = halvio::AccountsApi::instance().profileCache().value();
+            halvio::UserProfile known;
+            known.id = b.id();
+            known.name = remembered;
+            cache.insert(b.id(), known);
+            halvio::AccountsApi::instance().profileCache().set(cache);
+
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Refused,
+                            u"/rest/v1/profiles"_s);
+            RouteWindow shown(*cid.value, *root, 1400);
+            CommunityDetailPage* page = shown.page;
+            QVERIFY(page && waitFor([&] { return page->communityRead(); }, 20000));
+            halvio::test::findByName<QPushButton>(page, u"communityPanelMembers"_s)->click();
+            halvio::CommunityMembersPage* members = nullptr;
+            QVERIFY(waitFor([&] {
+                members =
+                    qobject_cast<halvio::CommunityMembersPage*>(shown.navigator.currentPage());
+                return members && !members->isLoading() && members->allMembers().size() == 2;
+            }));
+            QVERIFY(waitFor([&] { return halvio::test::findByText(members, remembered); }));
+            network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        }
+        QVERIFY(halvio::test::settleClient(*client));
+    }
+
+    // The counts, the tab labels and the side panel are the community's, not the first page of
+    // posts; a refresh keeps as many posts as the user had reached.
+    void countsAreTheCommunitysAndARefreshKeepsThePlace() {
+        CommunityMember a(harness, u"counts-owner"_s);
+        QVERIFY(a.ok());
+        const QString cid = made(a, u"نادي الأعداد"_s);
+        const auto post = [&](int i, bool image) {
+            QJsonObject row{
+                {u"user_id"_s, a.id()},
+                {u"content"_s, u"منشور %1"_s.arg(i)},
+                {u"community_id"_s, cid},
+                {u"created_at"_s,
+                 QDateTime::currentDateTimeUtc().addSecs(-3600 + i).toString(Qt::ISODateWithMs)}};
+            if (image) {
+                row.insert(u"type"_s, u"image"_s);
+                row.insert(u"media_url"_s, u"https://cdn.example/%1.png"_s.arg(i));
+            }
+            harness.adminRest("POST", u"/rest/v1/posts"_s, row);
+        };
+        // The pictures are the oldest: none of them is on the first page.
+        for (int i = 0; i < 55; ++i)
+            post(i, i < 3);
+        const std::shared_ptr<halvio::AppServices> root =
+            halvio::AppServices::forClient(a.user->client());
+        RouteWindow shown(cid, *root, 1400);
+        CommunityDetailPage* page = shown.page;
+        QVERIFY(page);
+        // The header is built again with each change: its tabs are looked up each time.
+        const auto tab = [&](int index) {
+            auto* tabs = halvio::test::findByName<QTabBar>(page, u"communityTabs"_s);
+            return tabs ? tabs->tabText(index) : QString();
+        };
+        QVERIFY(waitFor([&] { return page->postsLoaded() && tab(0) == u"الكل (55)"; }, 20000));
+        QCOMPARE(page->allPosts().size(), 50);
+        QCOMPARE(tab(1), u"صور (3)"_s);
+        QVERIFY(halvio::test::findByName<QLabel>(page, u"communityInfoStats"_s)
+                    ->text()
+                    .startsWith(u"المنشورات: 55\n"_s));
+        QVERIFY(halvio::test::findByName<QLabel>(page, u"communityCountsText"_s)
+                    ->text()
+                    .startsWith(CommunityDetailPage::formatCount(55) + u" منشورات"_s));
+
+        // The user scrolls down to the next page.
+        auto* list = halvio::test::findByName<halvio::LazyList>(page, u"communityDetailList"_s);
+        QVERIFY(waitFor(
+            [&] {
+                list->scrollToRow(list->rowCount() - 1);
+                return page->allPosts().size() == 55;
+            },
+            20000));
+        post(55, false);
+        halvio::test::findByName<QPushButton>(page, u"communityPanelRefresh"_s)->click();
+        QVERIFY(waitFor([&] { return page->allPosts().size() == 56; }, 20000));
+        // Back at the top, the header has the new count.
+        list->setScrollOffset(0);
+        QVERIFY(waitFor([&] { return tab(0) == u"الكل (56)"; }));
+        QVERIFY(a.user->settle());
     }
 
     // Scrolling fades the avatar in proportion and repaints it only when it changes.

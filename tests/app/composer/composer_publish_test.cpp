@@ -1,8 +1,11 @@
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
+#include "app/home/app_services.h"
 #include "app/posts/new_post.h"
 #include "app/posts/post_pages_api.h"
 #include "app/posts/posts_parts.h"
+#include "platform/device/connectivity.h"
+#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/storage_client.h"
 #include "platform/supabase/storage_file_api.h"
@@ -275,6 +278,63 @@ private Q_SLOTS:
         // The text is still there for another try.
         QCOMPARE(halvio::ComposerDraft(*rig.services.box, author.userId()).text(),
                  u"ثلاث صور، الثانية تالفة"_s);
+    }
+
+    // Offline, the picture's upload pauses: the publish stops there and says why, the upload is
+    // remembered and goes up once the connection is back, and the next try publishes the
+    // object stored then instead of sending the picture again.
+    void pausedUploadGoesOnWhenOnline() {
+        SignedInClient author(harness, harness.createUser(u"composer-offline"_s));
+        QVERIFY2(author.ok(), qPrintable(author.error()));
+        ComposerRig rig(author.client(), author.userId());
+        const std::shared_ptr<halvio::AppServices> root =
+            halvio::AppServices::forClient(author.client());
+        halvio::ComposerServices services = root->composer();
+        services.picker = rig.picker; // the file dialog's answer
+        OpenComposer open(services);
+        QVERIFY(open.ready());
+        open.sheet->setText(u"صورة بلا اتصال"_s);
+        const QString picture = rig.picture(u"offline.png"_s, Qt::darkGreen);
+        rig.picker->queue = {{picture}};
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
+        const auto entry = [&]() -> QJsonObject {
+            const QJsonObject pending = QJsonDocument::fromJson(halvio::PreferenceStore::instance()
+                                                                    .getString(u"pending_uploads"_s)
+                                                                    .value_or(u"{}"_s)
+                                                                    .toUtf8())
+                                            .object();
+            for (const QJsonValue& v : pending)
+                if (v.toObject().value(u"filePath"_s).toString() == picture)
+                    return v.toObject();
+            return {};
+        };
+        auto& connectivity = halvio::Connectivity::instance();
+        struct Online {
+            halvio::Connectivity& c;
+            ~Online() { c.setOverride(std::nullopt); }
+        } online{connectivity};
+        connectivity.setOverride(QStringList{halvio::Connectivity::none()});
+
+        QCOMPARE(publish(open), QString());
+        QCOMPARE(open.posted, 0);
+        QVERIFY(waitFor([&] {
+            const auto* bar = halvio::currentSnackBar(open.window.get());
+            return bar && bar->text() == u"لا يوجد اتصال بالإنترنت";
+        }));
+        const QString storagePath = entry().value(u"fileName"_s).toString();
+        QVERIFY2(!storagePath.isEmpty(), "the paused upload was not remembered");
+
+        connectivity.setOverride(std::nullopt);
+        QVERIFY(waitFor([&] { return entry().isEmpty(); }, 30000));
+        auto stored = halvio::test::await(author->storage().from(u"media"_s).exists(storagePath));
+        QVERIFY2(stored.ok() && *stored.value, qPrintable(storagePath));
+        halvio::hideCurrentSnackBar(open.window.get());
+        const QString postId = publish(open);
+        QVERIFY2(!postId.isEmpty() && postId != u"(no answer)", qPrintable(postId));
+        const QString mediaUrl = storedRow(postId).value(u"media_url"_s).toString();
+        QVERIFY2(mediaUrl.contains(storagePath), qPrintable(mediaUrl));
+        QVERIFY(author.settle());
     }
 };
 

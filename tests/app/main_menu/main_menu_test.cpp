@@ -8,6 +8,7 @@
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
+#include "app/home/app_services.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -29,6 +30,7 @@
 #include "tests/support/test_backend.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -145,6 +147,7 @@ private Q_SLOTS:
     void administrationEntry_data();
     void administrationEntry();
     void sessionRecordedOncePerSignIn();
+    void failedSessionRecordIsTriedAgain();
     void webPages();
     void entriesWithoutAScreenSayNotAvailable_data();
     void entriesWithoutAScreenSayNotAvailable();
@@ -154,6 +157,8 @@ private Q_SLOTS:
 private:
     test::TestBackend backend;
     QNetworkAccessManager net;
+    // The process client's network, which a test can cut.
+    test::UnreachableNetwork* network = nullptr;
     QWidget* window = nullptr;
     QString userEmail, userId, officialEmail, officialId, tag;
     QJsonValue previousOfficial;
@@ -261,6 +266,13 @@ void MainMenuTest::initTestCase() {
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
     settings.local = true;
+    network = new test::UnreachableNetwork;
+    supabase::SupabaseClientOptions clientOptions;
+    clientOptions.networkAccessManager = network;
+    auto* client = new supabase::SupabaseClient(settings.url, settings.anonKey, clientOptions,
+                                                QCoreApplication::instance());
+    network->setParent(client);
+    supabase::SupabaseClient::setInstance(client);
     QVERIFY(!run(SupabaseService::initializeClient(settings)).error);
     SupabaseService::instance();
 
@@ -807,6 +819,54 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
     QVERIFY(waitFor([&] { return records == 2; }));
     waitLoaded(showMenu(600));
     QCOMPARE(records, 2);
+}
+
+// The menu as the home page opens it, on the process's root: a record of the session that
+// fails is not taken as done, and a later opening of the menu records it.
+void MainMenuTest::failedSessionRecordIsTriedAgain() {
+    const QString email = u"menu-record-"_s + tag + u"@example.com"_s;
+    const QString id = createUser(email, u"سلمى"_s);
+    QVERIFY(!id.isEmpty());
+    signInAs(email);
+    const std::shared_ptr<AppServices> root = AppServices::forProcess();
+    const auto open = [&] {
+        delete window;
+        window = new QWidget;
+        auto* nav = new Navigator(new QWidget, window);
+        auto* l = new QVBoxLayout(window);
+        l->addWidget(nav);
+        window->show();
+        MainMenuPage::Options options;
+        options.api = &root->mainMenu();
+        options.settings = root->settingsScreens();
+        nav->push(new MainMenuPage(options));
+    };
+    const auto devices = [&] {
+        return admin("GET", u"/rest/v1/known_devices?select=device_id&user_id=eq."_s + id)
+            .toArray()
+            .size();
+    };
+    int refused = 0;
+    const QMetaObject::Connection counting =
+        connect(network, &QNetworkAccessManager::finished, this, [&](QNetworkReply* reply) {
+            if (reply->url().path().endsWith(u"/rpc/record_login_attempt"_s))
+                ++refused;
+        });
+    network->setMode(test::UnreachableNetwork::Mode::Refused,
+                     u"/rest/v1/rpc/record_login_attempt"_s);
+    open();
+    QVERIFY(waitFor([&] { return refused > 0; }));
+    network->setMode(test::UnreachableNetwork::Mode::Answering);
+    disconnect(counting);
+    QCOMPARE(devices(), 0);
+    QVERIFY(waitFor(
+        [&] {
+            open();
+            return waitFor([&] { return devices() == 1; }, 1000);
+        },
+        20000));
+    delete window;
+    window = nullptr;
 }
 
 void MainMenuTest::webPages() {

@@ -485,6 +485,27 @@ private Q_SLOTS:
         QVERIFY(images.first().toString().endsWith(files.first()[u"name"_s].toString()));
         QVERIFY(a->settle());
     }
+
+    // The add-product screen opened from the marketplace has its back arrow: the user leaves
+    // it from the first step, where the wizard's own back button is not shown.
+    void addProductScreenHasItsBackArrow() {
+        auto a = users.take();
+        QVERIFY(a->ok());
+        auto root = halvio::AppServices::forClient(a->client());
+        auto* page = new halvio::MarketplacePage(contextOf(root));
+        Host host(page);
+        findByName<QPushButton>(page, u"marketplaceAddProduct"_s)->click();
+        halvio::CreateProductWizard* wizard = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((wizard = host.window.findChild<halvio::CreateProductWizard*>()) &&
+                                     wizard->isVisible(),
+                                 kWait);
+        QCOMPARE(wizard->step(), 0);
+        auto* leave = findByName<QToolButton>(wizard, u"createProductLeave"_s);
+        QVERIFY(leave && leave->isVisible());
+        leave->click();
+        QTRY_COMPARE_WITH_TIMEOUT(host.nav->currentPage(), static_cast<QWidget*>(page), kWait);
+        QVERIFY(a->settle());
+    }
 };
 
 QTEST_MAIN(MarketplaceScreensTest)

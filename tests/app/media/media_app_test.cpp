@@ -21,6 +21,7 @@
 #include "tests/support/test_backend.h"
 #include "tests/support/test_posts.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void managerRecordsInOrder_data();
     void managerRecordsInOrder();
     void managerPausesOffline();
+    void managerRetriesANetworkFailure_data();
+    void managerRetriesANetworkFailure();
     void quickStoragePaths_data();
     void quickStoragePaths();
     void quickAudioRecordsAndPosts();
@@ -344,6 +347,83 @@ void MediaAppTest::managerPausesOffline() {
     QVERIFY(waitFor([&] { return finished; }));
     QCOMPARE(records.size(), 1);
     connectivity.setOverride(std::nullopt);
+}
+
+// A send that fails on the network is tried again behind its stream, a little later, three
+// times at most; once it is stored, the next upload of that file is answered with its address.
+void MediaAppTest::managerRetriesANetworkFailure_data() {
+    QTest::addColumn<int>("failures");
+    QTest::newRow("back on the second try") << 1;
+    QTest::newRow("down for good: three retries, then given up") << 99;
+}
+
+void MediaAppTest::managerRetriesANetworkFailure() {
+    QFETCH(int, failures);
+    const test::BackendHarness harness(m_backend);
+    test::UnreachableNetwork network;
+    auto options = harness.clientOptions();
+    options.networkAccessManager = &network;
+    auto client = harness.makeClient(options);
+    const auto user = harness.createUser(u"media-retry"_s);
+    HALVIO_SIGN_IN(*client, user);
+    MediaApi api(*client);
+    PreferenceStore store(m_dir.filePath(u"prefs-retry-%1.json"_s.arg(failures)));
+    UploadManagerService::Options quick;
+    quick.retryDelay = std::chrono::milliseconds(300);
+    UploadManagerService manager(api, store, Connectivity::instance(), quick);
+    const QString file = write(u"retry-%1.txt"_s.arg(failures), "tried again");
+    const QString path =
+        u"posts/"_s + user.id + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
+    const auto entry = [&] {
+        const QJsonObject pending =
+            QJsonDocument::fromJson(
+                store.getString(u"pending_uploads"_s).value_or(u"{}"_s).toUtf8())
+                .object();
+        return pending.isEmpty() ? QJsonObject() : pending.begin().value().toObject();
+    };
+    // Each send of the file counts; the first `failures` of them meet a closed door.
+    int sends = 0;
+    connect(&network, &QNetworkAccessManager::finished, this, [&](QNetworkReply* reply) {
+        if (!reply->url().path().contains(u"/storage/v1/object/"_s))
+            return;
+        if (++sends >= failures)
+            network.setMode(test::UnreachableNetwork::Mode::Answering);
+    });
+    network.setMode(test::UnreachableNetwork::Mode::Refused, u"/storage/v1/"_s);
+
+    UploadJob* job = manager.uploadFile(path, file);
+    QList<UploadProgress> records;
+    bool finished = false;
+    connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
+    connect(job, &UploadJob::finished, this, [&] { finished = true; });
+    QVERIFY(waitFor([&] { return finished; }, 30000));
+    QVERIFY(!records.isEmpty() && records.last().status == UploadStatus::error);
+    QCOMPARE(entry().value(u"fileName"_s).toString(), path);
+    int mostRetries = 0;
+    QVERIFY(waitFor(
+        [&] {
+            mostRetries = std::max(mostRetries, entry().value(u"retries"_s).toInt());
+            return entry().isEmpty();
+        },
+        30000));
+    if (failures > 3) {
+        QCOMPARE(mostRetries, 3);
+        QTest::qWait(600);
+        QCOMPARE(sends, 4);
+        network.setMode(test::UnreachableNetwork::Mode::Answering);
+        return;
+    }
+    const int sent = sends;
+    // The composer's next try of the file: the stored object, not a second send.
+    UploadJob* again = manager.uploadFile(path, file);
+    std::optional<QString> address;
+    connect(again, &UploadJob::progressed, this, [&](const UploadProgress& r) {
+        if (r.status == UploadStatus::completed)
+            address = r.url;
+    });
+    QVERIFY(waitFor([&] { return address.has_value(); }));
+    QVERIFY(address->contains(path));
+    QCOMPARE(sends, sent);
 }
 
 void MediaAppTest::quickStoragePaths_data() {

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void badVideosOfferRetry_data();
     void badVideosOfferRetry();
     void controlsPillHidesAfterThreeSeconds();
+    void controlsLayerHidesAfterEightSeconds();
     void mutedWhenSoundIsOff();
     void sensitiveVideoIsCoveredUntilRevealed();
     void offlineMarkFollowsTheConnection();
@@ -394,6 +396,29 @@ void MediaPlayersTest::controlsPillHidesAfterThreeSeconds() {
     QVERIFY(test::staysTrue([&] { return player->controlsVisible(); },
                             std::chrono::milliseconds(2500)));
     QTRY_VERIFY_WITH_TIMEOUT(!player->controlsVisible(), 2000);
+}
+
+// While the video plays, the whole control layer, its bar too, goes 8 s after the last action
+// and comes back with the next one.
+void MediaPlayersTest::controlsLayerHidesAfterEightSeconds() {
+    const QString name = uniqueName(u"layer"_s) + u".mp4"_s;
+    m_server->serve(name, m_clip, "video/mp4");
+    auto* player = new FeedVideoPlayer(m_server->url(name), options());
+    PlayersHost host({player});
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->controller()->isPlaying(), 10000);
+    auto* controls = test::findByName<SmallVideoControls>(player, u"small_video_controls"_s);
+    QVERIFY(controls);
+    QElapsedTimer since;
+    controls->_showControls();
+    since.start();
+    QVERIFY(controls->layerAwake());
+    QTRY_VERIFY_WITH_TIMEOUT(!controls->layerAwake(), 12000);
+    // A coarse timer may end up to 5 % early.
+    QVERIFY2(since.elapsed() >= SmallVideoControls::kPlayerIdleHideMs * 95 / 100 - 50,
+             qPrintable(QString::number(since.elapsed())));
+    controls->_showControls();
+    QVERIFY(controls->layerAwake());
 }
 
 void MediaPlayersTest::mutedWhenSoundIsOff() {

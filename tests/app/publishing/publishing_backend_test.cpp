@@ -1,7 +1,8 @@
 // The main composer and the space posts service against the local backend, each case with
 // users of its own: who may publish into a space, what a follower reads of followed spaces,
 // a plain post with every attachment, a refused space post that keeps the sheet, a retry that
-// finds its first post, a community post waiting for approval, and the drafts of each user.
+// finds its first post (and only while the post is the same), a failed read after publishing,
+// a community post waiting for approval, and the drafts of each user.
 #include "app/composer/composer_publisher.h"
 #include "app/home/app_services.h"
 #include "app/publishing/community_drafts_widget.h"
@@ -26,6 +27,7 @@
 #include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -140,6 +142,17 @@ class PublishingBackendTest : public QObject {
                              QJsonObject{{u"space_id"_s, space}, {u"follower_id"_s, who.userId()}})
                          .execute())
             .ok();
+    }
+
+    // A signed-in client on a network the test can cut; the network outlives it.
+    std::unique_ptr<SignedInClient> onNetwork(const QString& name,
+                                              halvio::test::UnreachableNetwork& network) {
+        const halvio::test::BackendHarness::User user = harness.createUser(name);
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &network;
+        auto client = harness.makeClient(options);
+        const QString error = halvio::test::signInClient(*client, user);
+        return std::make_unique<SignedInClient>(user, std::move(client), error);
     }
 
 private Q_SLOTS:
@@ -437,6 +450,99 @@ private Q_SLOTS:
         QVERIFY(secondStored.isEmpty());
         QCOMPARE(adminRows(u"posts?select=id&user_id=eq."_s + a.userId()).size(), 1);
         QVERIFY(a.settle());
+    }
+
+    // The first try's insert landed but its answer was lost. Tried again as it was, the key
+    // finds that post; with another text or other pictures it is another post, made anew.
+    void retryKeyFollowsThePost_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("samePost");
+        QTest::newRow("unchanged") << QString() << true;
+        QTest::newRow("text") << u"text"_s << false;
+        QTest::newRow("pictures") << u"pictures"_s << false;
+    }
+    void retryKeyFollowsThePost() {
+        QFETCH(QString, change);
+        QFETCH(bool, samePost);
+        halvio::test::UnreachableNetwork network;
+        const auto a = onNetwork(u"pub-rekey"_s, network);
+        QVERIFY2(a->ok(), qPrintable(a->error()));
+        ComposerRig files(a->client(), a->userId());
+        const std::shared_ptr<halvio::AppServices> root =
+            halvio::AppServices::forClient(a->client());
+        OpenSheet open(root->publishing().sheet, {}, {});
+        QVERIFY(open.sheet);
+        open.sheet->setText(u"المحاولة الأولى"_s);
+        open.sheet->setMediaFiles({files.picture(u"first.png"_s, Qt::red)});
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Refused, u"/rest/v1/posts"_s);
+        QCOMPARE(open.publish(), QString());
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        const QString key = open.sheet->publishKey();
+        QVERIFY(!key.isEmpty());
+        // What the lost try's insert left behind.
+        auto landed = await((*a)->from(u"posts"_s)
+                                .insert(QJsonObject{{u"user_id"_s, a->userId()},
+                                                    {u"content"_s, u"المحاولة الأولى"_s},
+                                                    {u"publish_key"_s, key}})
+                                .select(u"id"_s)
+                                .execute());
+        QVERIFY2(landed.ok(), qPrintable(landed.describe()));
+        const QString firstId =
+            landed.value->data.toArray().first().toObject().value(u"id"_s).toString();
+
+        if (change == u"text")
+            open.sheet->setText(u"نص آخر تماماً"_s);
+        else if (change == u"pictures")
+            open.sheet->setMediaFiles({files.picture(u"second.png"_s, Qt::blue)});
+        const QString postId = open.publish();
+        QVERIFY2(!postId.isEmpty() && postId != u"(no answer)", qPrintable(postId));
+        QCOMPARE(postId == firstId, samePost);
+        QCOMPARE(adminRows(u"posts?select=id&user_id=eq."_s + a->userId()).size(),
+                 samePost ? 1 : 2);
+        if (!samePost) {
+            const QJsonObject row =
+                adminRows(u"posts?select=content,media_urls&id=eq."_s + postId).first().toObject();
+            QCOMPARE(row.value(u"content"_s).toString(),
+                     change == u"text" ? u"نص آخر تماماً"_s : u"المحاولة الأولى"_s);
+            QCOMPARE(row.value(u"media_urls"_s).toArray().size(), 1);
+        }
+        QVERIFY(a->settle());
+    }
+
+    // The post is out but the read after it fails: the author is told that read failed, not
+    // only that the place did not appear.
+    void failedReadAfterPublishIsTold() {
+        halvio::test::UnreachableNetwork network;
+        const auto a = onNetwork(u"pub-read-fails"_s, network);
+        QVERIFY2(a->ok(), qPrintable(a->error()));
+        const std::shared_ptr<halvio::AppServices> root =
+            halvio::AppServices::forClient(a->client());
+        OpenSheet open(root->publishing().sheet, {}, {});
+        QVERIFY(open.sheet);
+        open.sheet->setText(u"منشور بمكان"_s);
+        const QString place =
+            u"مكان "_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        open.sheet->setSelectedLocation(
+            QJsonObject{{u"name"_s, place}, {u"latitude"_s, 24.7}, {u"longitude"_s, 46.7}});
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Refused, u"/rest/v1/posts_feed"_s);
+        QSignalSpy finished(open.sheet, &NewSpacePostSheet::publishFinished);
+        halvio::spawn(open.sheet->_publishPostWithOptions({}));
+        QVERIFY(waitFor([&] {
+            return halvio::test::findByText(
+                open.window.get(), u"تم نشر المنشور لكن تعذر تحميل بيانات الموقع بعد النشر."_s);
+        }));
+        network.setMode(halvio::test::UnreachableNetwork::Mode::Answering);
+        // Then the place check, which the failed read leaves without the place.
+        QPushButton* ok = nullptr;
+        QVERIFY(waitFor([&] {
+            ok = qobject_cast<QPushButton*>(
+                halvio::test::findByName(open.window.get(), u"locationIssueOk"_s));
+            return ok != nullptr;
+        }));
+        ok->click();
+        QVERIFY(finished.wait(20000) || !finished.isEmpty());
+        QVERIFY(!finished.first().first().toString().isEmpty());
+        QVERIFY(a->settle());
     }
 
     // A member's post into a community that approves posts waits: its owner lists it, another

@@ -43,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUuid>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -492,6 +493,44 @@ private Q_SLOTS:
                        b->user->userId());
         QCOMPARE(told.toArray().size(), 1);
         QCOMPARE(told.toArray().first()[u"ref_id"_s].toString(), id);
+        QVERIFY(a->user->settle());
+    }
+
+    // The user leaves the wizard right after pressing publish: the listing still gets its
+    // photos.
+    void leavingWhilePublishingKeepsThePhotos() {
+        auto a = session();
+        auto* host = new QWidget;
+        auto nav = windowWith(host);
+        QPointer<CreatePropertyWizard> wizard =
+            new CreatePropertyWizard(a->context(), CreatePropertyWizard::Placement::Screen);
+        nav->push(wizard);
+        QTRY_VERIFY(!wizard->isWarmingUp());
+        const QString title = u"عقار غادره صاحبه "_s + QUuid::createUuid().toString().left(8);
+        test::findByName<QLineEdit>(wizard, u"wizardTitle"_s)->setText(title);
+        for (int step = 0; step < 7; ++step) {
+            if (step == 2)
+                test::findByName<QLineEdit>(wizard, u"wizardPrice"_s)->setText(u"900"_s);
+            test::click(test::findByName(wizard, u"wizardNext"_s));
+        }
+        QCOMPARE(wizard->currentStep(), 7);
+        wizard->addImages({photo(u"left1.jpg"_s, Qt::red), photo(u"left2.jpg"_s, Qt::blue)});
+        test::click(test::findByName(wizard, u"wizardPublish"_s));
+        nav->pop();
+        QTRY_VERIFY(wizard.isNull());
+
+        std::optional<RealEstateProperty> mine;
+        QVERIFY(test::waitFor(
+            [&] {
+                const auto own = await(a->root->realEstate().getUserProperties());
+                mine.reset();
+                for (const RealEstateProperty& p : own.valueOr({}))
+                    if (p.title == title)
+                        mine = p;
+                return mine && mine->images.size() == 2;
+            },
+            40000));
+        QVERIFY(mine->images[0].isMain);
         QVERIFY(a->user->settle());
     }
 

@@ -2,6 +2,7 @@
 // then against halvio-backend a reader's search (an anonymous post found without its author,
 // a blocked author's posts not at all) and the search page with its history.
 #include "app/core/app_theme.h"
+#include "app/home/app_services.h"
 #include "app/search/search_api.h"
 #include "app/search/search_page.h"
 #include "app/search/search_results_page.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/navigator.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/test_posts.h"
@@ -19,7 +21,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabBar>
+#include <QToolButton>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -211,6 +216,84 @@ private Q_SLOTS:
         }
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         QCOMPARE(box.get(halvio::SearchHistoryService::keyFor(userId)).toArray().size(), 1);
+        QVERIFY(a->settle());
+    }
+
+    // On the results page each history entry leaves on its own from the sheet; and when the
+    // history cannot be written, a result card still opens its target.
+    void resultsPageHistoryEntries() {
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+        auto a = users.take();
+        QVERIFY(a->ok());
+        const QString word = u"منارة"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const QString content = u"صورة "_s + word;
+        const QString postId = write(*a, {{u"content"_s, content}});
+        QVERIFY(!postId.isEmpty());
+        const QString boxName = u"search-results-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        halvio::Box& box = halvio::Box::open(boxName);
+        halvio::AppServices::Options rootOptions;
+        rootOptions.client = &a->client();
+        rootOptions.box = &box;
+        const auto root = std::make_shared<halvio::AppServices>(rootOptions);
+        auto* page = new SearchPage(root->searchPage());
+        halvio::Navigator navigator(page);
+        halvio::test::RecordingScreens screens;
+        halvio::ScreenOpener::attach(&navigator, &screens);
+        navigator.resize(500, 800);
+        navigator.show();
+        page->field()->setText(word);
+        QTest::keyClick(page->field(), Qt::Key_Return);
+        halvio::SearchResultsPage* results = nullptr;
+        QVERIFY(halvio::test::waitFor([&] {
+            results = halvio::test::findByName<halvio::SearchResultsPage>(&navigator,
+                                                                          u"searchResultsPage"_s);
+            return results && !results->isLoading() && !results->shown().isEmpty();
+        }));
+        const QString cardName = u"searchResult_post_"_s + postId;
+        const auto card = [&] { return halvio::test::findByName<QPushButton>(results, cardName); };
+        QVERIFY(halvio::test::waitFor([&] { return card() != nullptr; }));
+        card()->click();
+        QVERIFY(halvio::test::waitFor(
+            [&] { return screens.seen.count(u"fullView "_s + postId) == 1; }));
+        const QString key = halvio::SearchHistoryService::keyFor(a->userId());
+        QVERIFY(halvio::test::waitFor([&] { return box.get(key).toArray().size() == 2; }));
+
+        // The query leaves the sheet and the history; the hit stays.
+        results->_openHistorySheet();
+        const QString queryId = u"query:"_s + word.toLower();
+        QToolButton* remove = nullptr;
+        QVERIFY(halvio::test::waitFor([&] {
+            remove = halvio::test::findByName<QToolButton>(
+                navigator.window(), u"searchHistorySheetRemove_"_s + queryId);
+            return remove && remove->isVisible();
+        }));
+        remove->click();
+        QVERIFY(halvio::test::waitFor([&] {
+            return !halvio::test::findByName(navigator.window(),
+                                             u"searchHistorySheet_"_s + queryId);
+        }));
+        QVERIFY(halvio::test::waitFor([&] { return box.get(key).toArray().size() == 1; }));
+        QCOMPARE(box.get(key).toArray().first().toObject().value(u"type"_s).toString(), u"post"_s);
+        halvio::closeSheet(halvio::test::findByName(navigator.window(), u"searchHistorySheet"_s));
+
+        // The device's store refuses every write from now on.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, boxName);
+            db.setDatabaseName(halvio::Box::filePathFor(boxName));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"CREATE TRIGGER refuse_insert BEFORE INSERT ON entries "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+            QVERIFY(q.exec(u"CREATE TRIGGER refuse_update BEFORE UPDATE ON entries "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(boxName);
+        QVERIFY(!box.put(u"probe"_s, 1));
+        QVERIFY(halvio::test::waitFor([&] { return card() != nullptr; }));
+        card()->click();
+        QVERIFY(halvio::test::waitFor(
+            [&] { return screens.seen.count(u"fullView "_s + postId) == 2; }));
         QVERIFY(a->settle());
     }
 

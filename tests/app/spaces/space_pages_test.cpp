@@ -5,6 +5,7 @@
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
 #include "app/notifications/app_notification.h"
+#include "app/sound/sound_service.h"
 #include "app/spaces/create_space_wizard.h"
 #include "app/spaces/edit_space_page.h"
 #include "app/spaces/edit_space_username_page.h"
@@ -29,19 +30,23 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/role_card.h"
+#include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
@@ -390,6 +395,58 @@ private Q_SLOTS:
         invite.data = QJsonObject{{u"space_name"_s, space.name}, {u"invite_id"_s, u"x"_s}};
         each(new SpaceFollowInviteResponsePage(invite, a.spaces()), u"invite_answer"_s);
         each(new ShareSpaceSheet(space, a.spaces()), u"share"_s);
+    }
+
+    // The creation wizard sounds its outcome; with the network down it says so in the shared
+    // words, not the transport's.
+    void creationWizardSoundsItsOutcome_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("created") << true;
+        QTest::newRow("network down") << false;
+    }
+    void creationWizardSoundsItsOutcome() {
+        QFETCH(bool, online);
+        test::UnreachableNetwork network;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &network;
+        auto client = harness.makeClient(options);
+        QCOMPARE(test::signInClient(*client, harness.createUser(u"space-wizard"_s)), QString());
+        {
+            const std::shared_ptr<AppServices> root = AppServices::forClient(*client);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* nav = new Navigator(new QWidget, &window);
+            layout->addWidget(nav);
+            window.resize(500, 900);
+            window.show();
+            auto* wizard = new CreateSpaceWizard(root->spaces());
+            nav->push(wizard);
+            test::findByName<QLineEdit>(wizard, u"wizardName"_s)->setText(u"مساحة الأصوات"_s);
+            test::findByName<QPlainTextEdit>(wizard, u"wizardDescription"_s)
+                ->setPlainText(u"مكان للتجربة"_s);
+            wizard->next();
+            wizard->next();
+            QCOMPARE(wizard->step(), 2);
+            if (!online)
+                network.setMode(test::UnreachableNetwork::Mode::Refused, u"/rest/v1/"_s);
+            QSignalSpy sounds(&SoundService::instance(), &SoundService::requested);
+            wizard->next();
+            const QString expected = online ? u"sounds/success.mp3"_s : u"sounds/error.wav"_s;
+            QVERIFY(waitFor([&] {
+                return std::any_of(sounds.cbegin(), sounds.cend(), [&](const QList<QVariant>& a) {
+                    return a.first().toString() == expected;
+                });
+            }));
+            if (!online) {
+                QVERIFY(waitFor([&] {
+                    return lastSnackBarText(&window) ==
+                           u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s;
+                }));
+                QCOMPARE(wizard->step(), 2);
+            }
+            network.setMode(test::UnreachableNetwork::Mode::Answering);
+        }
+        QVERIFY(test::settleClient(*client));
     }
 };
 
