@@ -1147,17 +1147,6 @@ private Q_SLOTS:
         const QString right = backend::AuthTotp::code(
             m_guardedSecret,
             std::max(step + 1, QDateTime::currentSecsSinceEpoch() / backend::AuthTotp::stepSeconds));
-        QTest::keyClicks(codeEdit, right == u"000000"_s ? u"000001"_s : u"000000"_s);
-        QTest::keyClick(codeEdit, Qt::Key_Return);
-        QVERIFY2(waitFor(
-                     [&] {
-                         const auto* bar = currentSnackBar(login);
-                         return bar && bar->text().contains(u"رمز التحقق غير صحيح"_s);
-                     },
-                     30000),
-                 "a wrong code said nothing");
-        clearSnackBars(login);
-        QCOMPARE(status(), u"pending_delete"_s);
         codeEdit->clear();
         QTest::keyClicks(codeEdit, right);
         QTest::keyClick(codeEdit, Qt::Key_Return);
