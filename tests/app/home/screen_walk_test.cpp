@@ -1145,8 +1145,8 @@ private Q_SLOTS:
         // A step after the enrolment's (a code counts once), and still current however slowly
         // the road got here.
         const QString right = backend::AuthTotp::code(
-            m_guardedSecret,
-            std::max(step + 1, QDateTime::currentSecsSinceEpoch() / backend::AuthTotp::stepSeconds));
+            m_guardedSecret, std::max(step + 1, QDateTime::currentSecsSinceEpoch() /
+                                                    backend::AuthTotp::stepSeconds));
         codeEdit->clear();
         QTest::keyClicks(codeEdit, right);
         QTest::keyClick(codeEdit, Qt::Key_Return);
