@@ -206,10 +206,9 @@ private Q_SLOTS:
         if (finding.isEmpty())
             QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
         else
-            QVERIFY2(!found.isEmpty() && std::all_of(found.cbegin(), found.cend(),
-                                                     [&](const QString& f) {
-                                                         return f.startsWith(finding);
-                                                     }),
+            QVERIFY2(!found.isEmpty() &&
+                         std::all_of(found.cbegin(), found.cend(),
+                                     [&](const QString& f) { return f.startsWith(finding); }),
                      qPrintable(found.join(u'\n')));
     }
 
@@ -278,13 +277,24 @@ private Q_SLOTS:
         // look and widget (the same widget shows on the screens the test data puts it on, and
         // other suites' rows come and go in the shared lists); what is not there fails.
         const QSet<QString> allowed = allowedFindings();
+        // A line ending in "*" stands for every finding it begins: what other suites' rows and
+        // a passing snack bar put on a screen comes and goes with the run.
+        QStringList prefixes;
+        for (const QString& key : allowed)
+            if (key.endsWith(u'*'))
+                prefixes << key.chopped(1);
+        const auto listed = [&](const QString& key) {
+            return allowed.contains(key) ||
+                   std::any_of(prefixes.begin(), prefixes.end(),
+                               [&](const QString& p) { return key.startsWith(p); });
+        };
         QStringList fresh;
         QSet<QString> seen;
         for (const QString& f : std::as_const(m_findings)) {
             const qsizetype bar = f.indexOf(u" | "_s);
             const QString key = look + u" | "_s + (bar < 0 ? f : f.mid(bar + 3));
             seen.insert(key);
-            if (!allowed.contains(key)) {
+            if (!listed(key)) {
                 fresh << key;
                 qInfo("on %s", qPrintable(f));
             }
