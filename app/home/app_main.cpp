@@ -12,6 +12,7 @@
 #include "app/core/interface_preferences.h"
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
 #include "app/home/my_app.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/offline/offline_queue_service.h"
@@ -131,7 +132,8 @@ std::string fontQuestionsFile() {
 }
 
 // The services the first page does not wait for, started once it is on screen.
-QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock) {
+QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTimer clock,
+                                      supabase::SupabaseClient* client) {
     FontQuestionCache::save(fontQuestionsFile());
     ConnectivityBanner::releaseWatch();
     try {
@@ -151,7 +153,7 @@ QCoro::Task<> startBackgroundServices(QPointer<QMainWindow> window, QElapsedTime
     startupStamp(clock, "box-open");
     // What was written without a connection goes out now, at each sign-in and at each return
     // of the connection, whatever page is up.
-    OfflineQueueService::instance().watch(SupabaseService::instance().client());
+    OfflineQueueService::instance().watch(*client);
 
     try {
         co_await PushService::init();
@@ -242,7 +244,12 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     startupStamp(clock, "root-shown");
     const std::chrono::milliseconds paintWait(1000);
     co_await qCoro(&firstPaint, &FirstPaintWatcher::painted, paintWait);
-    co_await startBackgroundServices(window, clock);
+    if (!window)
+        co_return;
+    // The queue goes out through the client of the root the window shows.
+    const std::shared_ptr<AppServices> services = root->services();
+    supabase::SupabaseClient* queueClient = &services->client();
+    co_await startBackgroundServices(window, clock, queueClient);
 }
 
 } // namespace
