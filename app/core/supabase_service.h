@@ -56,7 +56,6 @@ public:
     // ---- Shared notifier fields (all start empty / zero) ----
 
     // Counters: writers add 1; listeners reload whenever the number moves.
-    Notifier<int> postsRefreshNotifier;
     Notifier<int> storiesRefreshNotifier;
     Notifier<int> videosRefreshNotifier;
     Notifier<int> communitiesRefreshNotifier;

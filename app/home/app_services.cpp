@@ -315,7 +315,7 @@ AppServices::AppServices(Options options)
             follows.notifyFollowAccepted = [n](const QString& accepter, const QString& follower) {
                 return n->notifyFollowRequestAccepted(accepter, follower);
             };
-        return std::make_unique<FollowRequestService>(std::move(follows));
+        return std::make_unique<FollowRequestService>(m_socialGraph->events(), std::move(follows));
     }())
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
@@ -327,7 +327,6 @@ AppServices::AppServices(Options options)
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
     , m_postsShared(std::make_unique<PostsShared>())
-    , m_facadeHearing(std::make_unique<QObject>())
     , m_places(std::make_unique<PlacesApi>(
           *options.client,
           PlacesApi::Options{.postsRefresh = &m_postsShared->postsRefreshNotifier}))
@@ -486,11 +485,6 @@ AppServices::AppServices(Options options)
                                   hits.append({n.id, n.title, n.preview()});
                               co_return hits;
                           });
-    if (facade)
-        facade->postsRefreshNotifier.listen(m_facadeHearing.get(), [this] {
-            Notifier<int>& refresh = m_postsShared->postsRefreshNotifier;
-            refresh.set(refresh.value() + 1);
-        });
     // Posts cached for the feed leave the disk when their account signs out or is switched.
     FeedCache::clearOnAccountChange(*client);
 
@@ -764,6 +758,8 @@ FeedContent::Services AppServices::feed() const {
     s.cards = m_cards.get();
     // Every post the session creates reloads the feed, whichever screen wrote it.
     s.postsRefresh = &m_postsShared->postsRefreshNotifier;
+    // A block or a mute made anywhere in the session changes the feed, in front or not.
+    s.socialGraph = &m_socialGraph->events();
     SupabaseService* facade = m_options.facade;
     if (facade) {
         s.blockedUsers = &facade->blockedUserIdsNotifier;
@@ -814,6 +810,7 @@ MomentsPage::Services AppServices::moments() const {
     s.cards = m_cards.get();
     s.postsApi = m_postReads.get();
     s.lastCreatedPost = &m_postsShared->lastCreatedPostNotifier;
+    s.socialGraph = &m_socialGraph->events();
     SupabaseService* facade = m_options.facade;
     if (facade) {
         s.blockedCommunities = &facade->blockedCommunityIdsNotifier;

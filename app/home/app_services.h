@@ -328,9 +328,6 @@ private:
     // What the posts APIs share, the session's announcements of new posts among it, before the
     // places that announce through it too.
     const std::unique_ptr<PostsShared> m_postsShared;
-    // The profile options' block and mute steps still bump the process facade's posts counter;
-    // the root's lists hear it through this context while the root lives.
-    const std::unique_ptr<QObject> m_facadeHearing;
     const std::unique_ptr<PlacesApi> m_places;
     const std::unique_ptr<ShareApi> m_shareApi;
     // The posts APIs, one per concern, and the front of them all.

@@ -8,6 +8,7 @@
 #include "app/moments/moments_store.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card_context.h"
+#include "app/social_graph/social_graph_events.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -150,6 +151,20 @@ MomentsPage::MomentsPage(Services services, QWidget* parent)
     if (m_services.blockedUsers)
         m_services.blockedUsers->listen(
             this, [this](const QSet<QString>& blocked) { _onBlockedUsersChanged(blocked); });
+    if (SocialGraphEvents* graph = m_services.socialGraph) {
+        connect(graph, &SocialGraphEvents::blockChanged, this,
+                [this](const QString& userId, bool blocked) {
+                    if (blocked)
+                        _onBlockedUsersChanged({userId});
+                    else if (m_started)
+                        spawn(_loadMoments(), u"moments after an unblock"_s);
+                });
+        connect(graph, &SocialGraphEvents::muteChanged, this,
+                [this](const QString&, const QString& kind, bool) {
+                    if (m_started && SocialGraphEvents::hidesPosts(kind))
+                        spawn(_loadMoments(), u"moments after a mute"_s);
+                });
+    }
     showView();
 }
 

@@ -30,6 +30,7 @@ class MomentsService;
 class MomentsStore;
 class PostReadsApi;
 class PreferenceStore;
+class SocialGraphEvents;
 struct PostCardContext;
 namespace supabase {
 class SupabaseClient;
@@ -64,6 +65,8 @@ public:
         Notifier<std::optional<Post>>* lastCreatedPost = nullptr;
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<QSet<QString>>* blockedUsers = nullptr;
+        // The reader's blocks and mutes as they are made; null: the page reads them on reload.
+        SocialGraphEvents* socialGraph = nullptr;
         Notifier<bool>* offline = nullptr;
         std::function<QCoro::Task<>()> loadBlockedCommunities;
         // Ids of the users the reader follows; throws when unreadable.

@@ -19,10 +19,10 @@
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/profiles_logging.h"
-#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_stats.h"
 #include "app/social_graph/social_graph_api.h"
+#include "app/social_graph/social_graph_events.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/postgres_change_payload.h"
 #include "platform/supabase/realtime_channel.h"
@@ -98,7 +98,7 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
                 _showNewPost(*post);
         });
     // A follow or unfollow made anywhere moves this profile's counts and status.
-    connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
+    connect(&api().socialGraph().events(), &SocialGraphEvents::relationChanged, this,
             [this](const QString& readerId, const QString& userId) {
                 const QString shown = m_userId.toLower();
                 if ((userId != shown && readerId != shown) || _isLoading)

@@ -1,8 +1,8 @@
 #include "app/social_graph/follow_button.h"
 
 #include "app/core/supabase_service.h"
-#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/social_graph_events.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -48,7 +48,7 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
     setStatus(m_status);
     spawn(_checkFollowStatus(), u"follow status"_s);
     // A change made elsewhere (a menu, the profile, another button) shows here too.
-    connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
+    connect(&follows().events(), &SocialGraphEvents::relationChanged, this,
             [this](const QString& readerId, const QString& userId) {
                 if (m_busy || userId != m_targetId.toLower() ||
                     readerId != service().getCurrentUserId().value_or(QString()).toLower())

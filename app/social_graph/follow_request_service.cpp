@@ -5,7 +5,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
-#include "app/social_graph/follow_relation_events.h"
+#include "app/social_graph/social_graph_events.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -100,11 +100,12 @@ QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
 
 } // namespace
 
-FollowRequestService::FollowRequestService()
-    : FollowRequestService(Options{}) {}
+FollowRequestService::FollowRequestService(SocialGraphEvents& events)
+    : FollowRequestService(events, Options{}) {}
 
-FollowRequestService::FollowRequestService(Options options)
-    : m_options(std::move(options)) {}
+FollowRequestService::FollowRequestService(SocialGraphEvents& events, Options options)
+    : m_events(events)
+    , m_options(std::move(options)) {}
 
 SupabaseService& FollowRequestService::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
@@ -161,7 +162,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::command(QString function, QStrin
 void FollowRequestService::announce(const FollowAnswer& answer, const QString& followerId,
                                     const QString& followedId) {
     if (answer.success)
-        FollowRelationEvents::instance().announce(followerId, followedId);
+        m_events.announceRelation(followerId, followedId);
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::sendFollowRequest(QString targetUserId) {

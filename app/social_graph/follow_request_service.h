@@ -17,6 +17,7 @@ class QObject;
 
 namespace halvio {
 
+class SocialGraphEvents;
 class SupabaseService;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocialGraph)
@@ -33,8 +34,11 @@ public:
             notifyFollowAccepted;
     };
 
-    FollowRequestService();
-    explicit FollowRequestService(Options options);
+    // `events`: where a changed relation is announced (the social graph's of the same client).
+    explicit FollowRequestService(SocialGraphEvents& events);
+    FollowRequestService(SocialGraphEvents& events, Options options);
+
+    SocialGraphEvents& events() const { return m_events; }
 
     // Fixed texts of the failures.
     static const QString& noConnectionText();
@@ -80,8 +84,7 @@ public:
 private:
     SupabaseService& service() const;
     // A relation that changed, told to every screen that shows it.
-    static void announce(const FollowAnswer& answer, const QString& followerId,
-                         const QString& followedId);
+    void announce(const FollowAnswer& answer, const QString& followerId, const QString& followedId);
     QCoro::Task<FollowAnswer> command(QString function, QString idParameter, QString id,
                                       QString failureText, QString extraName = {},
                                       QString extraValue = {});
@@ -93,6 +96,7 @@ private:
     void listenToRequests(QObject* context, bool received,
                           std::function<void(const QList<FollowPerson>&)> onList);
 
+    SocialGraphEvents& m_events;
     Options m_options;
     // The client its requests go to (the facade's).
     supabase::SupabaseClient& requestClient() const;

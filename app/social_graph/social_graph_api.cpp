@@ -173,6 +173,10 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
     auto blocked = service().blockedUserIdsNotifier.value();
     blocked.insert(userId);
     service().blockedUserIdsNotifier.set(blocked);
+    events().announceBlock(userId, true);
+    // The backend ended the follows of both directions with it.
+    events().announceRelation(*me, userId);
+    events().announceRelation(userId, *me);
     if (AccountsApi::instance().profileCache().value().contains(userId)) {
         auto cache = AccountsApi::instance().profileCache().value();
         cache.remove(userId);
@@ -199,6 +203,7 @@ QCoro::Task<> SocialGraphApi::unblockUser(QString userId) {
     auto blocked = service().blockedUserIdsNotifier.value();
     blocked.remove(userId);
     service().blockedUserIdsNotifier.set(blocked);
+    events().announceBlock(userId, false);
 }
 
 QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
@@ -353,6 +358,7 @@ QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool mu
     copy.insert(kind, list);
     preferences().setString(deviceMutesKey(*me),
                             QString::fromUtf8(QJsonDocument(copy).toJson(QJsonDocument::Compact)));
+    events().announceMute(userId, kind, muted);
     co_return true;
 }
 

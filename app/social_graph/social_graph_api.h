@@ -5,6 +5,7 @@
 #include "app/social_graph/follow_person.h"
 #include "app/social_graph/picker_user.h"
 #include "app/social_graph/privacy_settings.h"
+#include "app/social_graph/social_graph_events.h"
 #include "platform/async/serial_queue.h"
 #include "platform/supabase/request_owner.h"
 
@@ -55,6 +56,10 @@ public:
     std::unique_ptr<SocialGraphApi> ownedBy(QObject* owner) const;
     SocialGraphApi(const SocialGraphApi& shared, QObject* owner);
 
+    // The blocks, mutes and follow relations this client changes, said once each; shared with
+    // its views.
+    SocialGraphEvents& events() const { return m_shared->events; }
+
     // ---- Blocks ----
     // Whether the signed-in user blocks that person, or that person blocks the signed-in
     // user. An unreadable answer counts as blocked (the screen hides rather than shows).
@@ -63,9 +68,10 @@ public:
     // Membership in the loaded blocked set; no backend call.
     bool isUserBlockedCached(const QString& userId) const;
     // Throws UserFacingError "فشل حظر المستخدم: ..." on failure; the backend also ends the
-    // follows of both directions. Updates the blocked set and drops the cached profile.
+    // follows of both directions. Updates the blocked set, drops the cached profile and
+    // announces the block.
     QCoro::Task<> blockUser(QString userId);
-    // Removes the block in both of its layouts; throws on failure.
+    // Removes the block in both of its layouts and announces it; throws on failure.
     QCoro::Task<> unblockUser(QString userId);
     // The signed-in user's blocks with name and picture; empty when unreadable.
     QCoro::Task<QList<FollowPerson>> fetchBlockedUsers();
@@ -77,7 +83,8 @@ public:
     QCoro::Task<QSet<QString>> getContentMutedUserIds(QString kind);
     QCoro::Task<bool> isUserMutedByCurrentUser(QString userId);
     QCoro::Task<bool> isUserContentMuted(QString userId, QString kind);
-    // True only when the backend recorded the change; the device copy then follows it.
+    // True only when the backend recorded the change; the device copy then follows it and the
+    // change is announced.
     QCoro::Task<bool> setUserMutedByCurrentUser(QString userId, bool muted);
     QCoro::Task<bool> setUserContentMuted(QString userId, QString kind, bool muted);
 
@@ -168,6 +175,7 @@ private:
     struct Shared {
         QString muteCacheOwner;
         SerialQueue dismissalWrites;
+        SocialGraphEvents events;
     };
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     QString& m_muteCacheOwner = m_shared->muteCacheOwner;

@@ -11,6 +11,7 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/posts/post_views_api.h"
 #include "app/posts/posts_parts.h"
+#include "app/social_graph/social_graph_events.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -139,6 +140,24 @@ FeedContent::FeedContent(Services services, QWidget* parent)
     if (m_services.blockedUsers)
         m_services.blockedUsers->listen(
             this, [this](const QSet<QString>& blocked) { onBlockedUsers(blocked); });
+    if (SocialGraphEvents* graph = m_services.socialGraph) {
+        connect(graph, &SocialGraphEvents::blockChanged, this,
+                [this](const QString& userId, bool blocked) {
+                    if (blocked) {
+                        m_blockedSince.insert(userId);
+                        onBlockedUsers({userId});
+                        return;
+                    }
+                    m_blockedSince.remove(userId);
+                    if (m_started)
+                        spawn(_loadInitial(), u"feed after an unblock"_s);
+                });
+        connect(graph, &SocialGraphEvents::muteChanged, this,
+                [this](const QString&, const QString& kind, bool) {
+                    if (m_started && SocialGraphEvents::hidesPosts(kind))
+                        spawn(_loadInitial(), u"feed after a mute"_s);
+                });
+    }
 
     onSlotsChanged();
 }
@@ -162,7 +181,7 @@ bool FeedContent::acceptsLive(const Post& post) const {
         return false;
     if (m_services.blockedUsers && m_services.blockedUsers->value().contains(post.userId))
         return false;
-    return true;
+    return !m_blockedSince.contains(post.userId);
 }
 
 void FeedContent::showEvent(QShowEvent* event) {

@@ -25,6 +25,7 @@ class FeedLivePosts;
 class FeedService;
 class LazyList;
 struct PostCardContext;
+class SocialGraphEvents;
 namespace supabase {
 class SupabaseClient;
 }
@@ -50,6 +51,8 @@ public:
         PostCardContext* cards = nullptr;
         Notifier<int>* postsRefresh = nullptr;
         Notifier<QSet<QString>>* blockedUsers = nullptr;
+        // The reader's blocks and mutes as they are made; null: the page reads them on reload.
+        SocialGraphEvents* socialGraph = nullptr;
         Notifier<bool>* offline = nullptr;
         // Replays the actions queued while offline.
         std::function<QCoro::Task<>()> flushPending;
@@ -121,6 +124,8 @@ private:
     bool _showHeader = true;
     int _lastScrollOffset = 0;
     QSet<QString> _hiddenPostIds;
+    // Authors blocked while the page is open: their new posts stay out too.
+    QSet<QString> m_blockedSince;
     QSet<int> _dismissedSuggestionGroups;
     bool _loading = false;
     // A refresh asked for during a load runs once that load ends, never dropped.

@@ -192,10 +192,10 @@ void ProfileOptionsSheet::say(const QString& text) {
         showSnackBar(m_screen, text);
 }
 
-void ProfileOptionsSheet::bumpRefreshCounters(bool posts, bool stories, bool videos) {
+// The post lists hear blocks and mutes from the social graph; stories and videos still re-read
+// on their counters.
+void ProfileOptionsSheet::bumpRefreshCounters(bool stories, bool videos) {
     SupabaseService& s = service();
-    if (posts)
-        s.postsRefreshNotifier.set(s.postsRefreshNotifier.value() + 1);
     if (stories)
         s.storiesRefreshNotifier.set(s.storiesRefreshNotifier.value() + 1);
     if (videos)
@@ -240,7 +240,7 @@ QCoro::Task<> ProfileOptionsSheet::toggleBlock() {
     co_await backend.loadBlockedUsersCache();
     if (!self)
         co_return;
-    bumpRefreshCounters(true, true, true);
+    bumpRefreshCounters(true, true);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleMute() {
@@ -260,7 +260,7 @@ QCoro::Task<> ProfileOptionsSheet::toggleMute() {
         co_return;
     say(muting ? u"تم كتم هذا الحساب، لن تظهر منشوراته في الصفحة الرئيسية"_s
                : u"تم إلغاء الكتم، ستظهر منشورات الحساب مجدداً"_s);
-    bumpRefreshCounters(true, true, true);
+    bumpRefreshCounters(true, true);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleContentMute(QString kind) {
@@ -283,7 +283,7 @@ QCoro::Task<> ProfileOptionsSheet::toggleContentMute(QString kind) {
         say(operationFailedText);
         co_return;
     }
-    bumpRefreshCounters(kind == u"posts"_s, kind == u"stories"_s, kind == u"videos"_s);
+    bumpRefreshCounters(kind == u"stories"_s, kind == u"videos"_s);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleRelationship() {

@@ -16,7 +16,6 @@
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_list_page.h"
-#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
@@ -27,6 +26,7 @@
 #include "app/social_graph/picker_user.h"
 #include "app/social_graph/sent_requests_page.h"
 #include "app/social_graph/social_graph_api.h"
+#include "app/social_graph/social_graph_events.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
 #include "app/social_graph/social_graph_slots.h"
@@ -219,7 +219,8 @@ void SocialGraphTest::initTestCase() {
                                                                 const QString& follower) {
         return n->notifyFollowRequestAccepted(accepter, follower);
     };
-    followsApi = std::make_unique<FollowRequestService>(std::move(followOptions));
+    followsApi =
+        std::make_unique<FollowRequestService>(socialApi->events(), std::move(followOptions));
     // The one account made the slow way; the others take its password.
     passwordTemplate = harness.createUser(u"template"_s);
     QVERIFY(passwordTemplate.valid());
@@ -705,7 +706,7 @@ void SocialGraphTest::commandsWithoutAnAnswer() {
     QVERIFY(me.valid() && other.valid());
     signInAs(me);
     auto& follows = this->follows();
-    QSignalSpy announced(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged);
+    QSignalSpy announced(&follows.events(), &SocialGraphEvents::relationChanged);
     supabase::HttpTransport& transport = service().client().transport();
     transport.setDefaultTimeout(std::chrono::milliseconds(1500));
     network->setMode(test::UnreachableNetwork::Mode(mode), u"/rest/v1/rpc/"_s);
@@ -756,6 +757,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     signInAs(me);
     QList<QPair<QString, QString>> notices;
     FollowRequestService follows(
+        social().events(),
         {.notifyFollowAccepted = [&notices](const QString& accepter,
                                             const QString& follower) -> QCoro::Task<> {
             notices.append({accepter, follower});

@@ -8,6 +8,9 @@
 #include "app/core/app_theme.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "app/feed/feed_controller.h"
+#include "app/feed/page/feed_content.h"
+#include "app/moments/moments_page.h"
 #include "app/offline/offline_settings.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
@@ -17,6 +20,7 @@
 #include "app/profiles/manage/profile_visitor.h"
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/profiles/profile_page.h"
+#include "app/social_graph/follow_button.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
 #include "app/studio/activity_log_api.h"
@@ -47,6 +51,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -111,6 +116,7 @@ private Q_SLOTS:
     void contentMuteTogglesOneCounter();
     void visitorsListedForTheOwnerOnly();
     void profileScreenOpensTheSheet();
+    void blockAndFollowReachEveryList();
     void screensAsSeen_data();
     void screensAsSeen();
 
@@ -787,7 +793,8 @@ void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
     QVERIFY(harness.adminRest("POST", u"/rest/v1/follows"_s, QJsonArray{mine, theirs}).isArray());
     ScreenFlags flags;
     flags.state.followStatus = u"accepted"_s;
-    const int postsBefore = service().postsRefreshNotifier.value();
+    QSignalSpy blocks(&test::processRoot().socialGraph().events(),
+                      &SocialGraphEvents::blockChanged);
     auto* sheet = openSheet(w, flags, target.id);
     QVERIFY(waitFor([&] { return findByText(sheet, u"إلغاء المتابعة"_s); }));
     test::click(findByText(sheet, u"حظر المستخدم"_s));
@@ -796,7 +803,8 @@ void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
     QCOMPARE(flags.state.followStatus, u"not_following"_s);
     QVERIFY(waitFor(
         [&] { return findByText(sheet, u"متابعة"_s) && findByText(sheet, u"إلغاء الحظر"_s); }));
-    QVERIFY(waitFor([&] { return service().postsRefreshNotifier.value() > postsBefore; }));
+    QCOMPARE(blocks.size(), 1);
+    QCOMPARE(blocks.first(), (QVariantList{target.id, true}));
     const QString between = u"/rest/v1/follows?or=(and(follower_id.eq."_s + me.id +
                             u",following_id.eq."_s + target.id + u"),and(follower_id.eq."_s +
                             target.id + u",following_id.eq."_s + me.id + u"))"_s;
@@ -827,11 +835,12 @@ void ProfileManageTest::contentMuteTogglesOneCounter() {
     ScreenFlags flags;
     auto* sheet = openSheet(w, flags, target.id);
     QCOMPARE(sheet->profileLink(), u"https://halvio.example/opened"_s);
-    const int posts = service().postsRefreshNotifier.value();
+    QSignalSpy mutes(&test::processRoot().socialGraph().events(), &SocialGraphEvents::muteChanged);
     const int stories = service().storiesRefreshNotifier.value();
     QVERIFY(waitFor([&] { return findByText(sheet, u"إلغاء متابعة المنشورات"_s); }));
     test::click(findByText(sheet, u"إلغاء متابعة المنشورات"_s));
-    QVERIFY(waitFor([&] { return service().postsRefreshNotifier.value() == posts + 1; }));
+    QVERIFY(waitFor([&] { return mutes.size() == 1; }));
+    QCOMPARE(mutes.first(), (QVariantList{target.id, u"posts"_s, true}));
     QVERIFY(flags.state.isPostsMuted);
     QVERIFY(waitFor([&] { return findByText(sheet, u"متابعة المنشورات"_s); }));
     QCOMPARE(service().storiesRefreshNotifier.value(), stories);
@@ -936,6 +945,68 @@ void ProfileManageTest::profileScreenOpensTheSheet() {
     QVERIFY(waitFor([&] { return own->findChild<ProfileVisitorsPage*>(); }));
     QVERIFY(own->findChild<ProfileVisitorsPage*>()->isOwn());
     delete own;
+}
+
+// On a root of the client, the profile's options sheet follows and then blocks a user: a follow
+// button of another screen shows each change, and the blocked user's posts leave the feed and the
+// moments tab (neither in front) at once, without a reload.
+void ProfileManageTest::blockAndFollowReachEveryList() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto me = makeUser(u"graph-reader"_s);
+    const auto target = makeUser(u"graph-author"_s);
+    signInAs(me);
+    const QJsonArray made = harness
+                                .adminRest("POST", u"/rest/v1/posts"_s,
+                                           QJsonObject{{u"user_id"_s, target.id},
+                                                       {u"content"_s, u"لحظة ملونة"_s},
+                                                       {u"bg_color"_s, u"#1E88E5"_s}})
+                                .toArray();
+    QVERIFY(!made.isEmpty());
+    const QString postId = made.first()[u"id"_s].toString();
+    const auto listed = [&postId](const QList<Post>& posts) {
+        return std::any_of(posts.begin(), posts.end(),
+                           [&postId](const Post& p) { return p.id == postId; });
+    };
+
+    const std::shared_ptr<AppServices> root = AppServices::forClient(service().client());
+    std::unique_ptr<QWidget> lists{window(500)};
+    auto* feed = new FeedContent(root->feed());
+    auto* moments = new MomentsPage(root->moments());
+    auto* button =
+        new FollowButton(target.id, {}, FollowButton::Options{.follows = &root->follows()});
+    lists->layout()->addWidget(feed);
+    lists->layout()->addWidget(moments);
+    lists->layout()->addWidget(button);
+    QVERIFY(waitFor([&] { return listed(feed->feed().posts()); }, 20000));
+    QVERIFY(waitFor([&] { return listed(moments->posts()); }, 20000));
+    QVERIFY(waitFor([&] { return !button->isBusy() && button->status() == u"not_following"_s; }));
+    // Another window comes to the front; the lists stay built, out of sight.
+    lists->hide();
+
+    std::unique_ptr<QWidget> profileWindow{window(500)};
+    QWidget* page = root->profilePage(target.id);
+    profileWindow->layout()->addWidget(page);
+    QVERIFY(waitFor([&] { return findByName(page, u"profileMore"_s); }, 15000));
+    test::click(findByName(page, u"profileMore"_s));
+    QWidget* sheet = nullptr;
+    QVERIFY(waitFor([&] {
+        sheet = profileWindow->findChild<QWidget*>(u"profileOptionsSheet"_s);
+        return sheet && findByText(sheet, u"متابعة"_s);
+    }));
+    test::click(findByText(sheet, u"متابعة"_s));
+    QVERIFY2(waitFor([&] { return button->status() == u"accepted"_s; }),
+             "the follow did not reach the other screen's button");
+
+    QVERIFY(waitFor([&] { return findByText(sheet, u"حظر المستخدم"_s); }));
+    test::click(findByText(sheet, u"حظر المستخدم"_s));
+    QVERIFY(sawSnack(profileWindow.get(), u"تم حظر هذا الحساب بنجاح"_s));
+    QVERIFY2(!listed(feed->feed().posts()), "the blocked user's post stays in the feed");
+    QVERIFY2(!listed(moments->posts()), "the blocked user's post stays in the moments tab");
+    QVERIFY(!feed->isLoading() && !moments->isLoading());
+    // The block ended the follow: the button says so too.
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }));
+    closeSheet(sheet);
 }
 
 void ProfileManageTest::screensAsSeen_data() {
