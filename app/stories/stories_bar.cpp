@@ -95,7 +95,7 @@ StoriesBar::StoriesBar(StoriesContext& context, QWidget* parent)
     column->addWidget(m_scroll);
     column->addWidget(divider(m_body));
 
-    connect(m_close, &QToolButton::clicked, this, [] { StoriesVisibility::instance().hide(); });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_context.visibility.hide(); });
     auto applyHidden = [this](bool hidden) {
         m_body->setVisible(!hidden);
         setFixedHeight(hidden ? 0 : QWIDGETSIZE_MAX);
@@ -103,8 +103,8 @@ StoriesBar::StoriesBar(StoriesContext& context, QWidget* parent)
             setMinimumHeight(0);
         updateGeometry();
     };
-    StoriesVisibility::instance().hidden.listen(this, applyHidden);
-    applyHidden(StoriesVisibility::instance().hidden.value());
+    m_context.visibility.hidden.listen(this, applyHidden);
+    applyHidden(m_context.visibility.hidden.value());
 
     showSkeletons();
     if (m_context.refresh)

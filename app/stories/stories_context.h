@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/stories/stories_visibility.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -28,6 +30,8 @@ struct StoriesContext {
     std::function<bool(const QUrl&)> openUrl;
     // Largest prefill download.
     qint64 maxPrefillBytes = qint64(25) << 20;
+    // Whether this session's bars are closed.
+    StoriesVisibility visibility;
 };
 
 } // namespace halvio

@@ -4,16 +4,12 @@
 
 namespace halvio {
 
-// Whether the stories bars are hidden; every bar watches the one flag, until the next start.
+// Whether the stories bars are hidden; every bar of one root watches its flag, until the
+// session ends.
 class StoriesVisibility {
 public:
-    static StoriesVisibility& instance();
-
     Notifier<bool> hidden{false};
     void hide() { hidden.set(true); }
-
-private:
-    StoriesVisibility() = default;
 };
 
 } // namespace halvio

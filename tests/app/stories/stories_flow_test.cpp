@@ -678,9 +678,9 @@ private Q_SLOTS:
         auto w1 = windowOf(one, 500);
         auto w2 = windowOf(two, 500);
         test::click(test::findByName(one, u"storiesBarClose"_s));
-        QVERIFY(StoriesVisibility::instance().hidden.value());
+        QVERIFY(a.context.visibility.hidden.value());
         QCOMPARE(two->height(), 0);
-        StoriesVisibility::instance().hidden.set(false);
+        a.context.visibility.hidden.set(false);
     }
     // Every stories screen at each width and theme, its controls inside the window: the bar,
     // the viewer on each kind of story, the add-story sheet (text, then a picture) and the
