@@ -6,14 +6,10 @@
 
 namespace halvio {
 
-// The name of the current feed filter, which feed events report. One for the process.
+// The name of the current feed filter, which feed events report. One per root: the session's.
 class FeedState {
 public:
-    static FeedState& instance();
     Notifier<QString> filterNotifier{QStringLiteral("top")};
-
-private:
-    FeedState() = default;
 };
 
 } // namespace halvio

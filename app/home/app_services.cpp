@@ -344,6 +344,7 @@ AppServices::AppServices(Options options)
     , m_communities(makeCommunities(*options.client, m_postReads.get(), m_notifications.get(),
                                     options.facade, m_postsShared->postsRefreshNotifier))
     , m_feed(std::make_unique<FeedService>(*options.client))
+    , m_feedState(std::make_unique<FeedState>())
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
     , m_media(std::make_unique<MediaApi>(
           *options.client,
@@ -530,7 +531,7 @@ AppServices::AppServices(Options options)
     cards.uploads = m_uploadTracker.get();
     cards.ticker = &RelativeTimeTicker::instance();
     cards.storyRings = m_storyRings.get();
-    cards.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
+    cards.feedFilter = [state = m_feedState.get()] { return state->filterNotifier.value(); };
     cards.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     cards.downloadFile = downloadToFolder;
     cards.comments = m_comments.get();
@@ -724,6 +725,7 @@ CommentsSheetOptions AppServices::commentsSheet() const {
     options.posts = std::shared_ptr<PostViewsApi>(self, m_postViews.get());
     options.media = std::shared_ptr<MediaApi>(self, m_media.get());
     options.thread = m_thread.get();
+    options.feedFilter = m_cards->feedFilter;
     return options;
 }
 

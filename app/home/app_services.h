@@ -28,6 +28,7 @@ class ChatsListApi;
 class GroupService;
 
 class FeedService;
+class FeedState;
 
 class ChatThemeService;
 class AwardsApi;
@@ -344,6 +345,8 @@ private:
     const std::unique_ptr<CommunitiesApi> m_communities;
     // The feed's reads; each feed page reads through a view of its own.
     const std::unique_ptr<FeedService> m_feed;
+    // The feed filter the feed events of every screen report.
+    const std::unique_ptr<FeedState> m_feedState;
     const std::unique_ptr<PostCardApi> m_cardApi;
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;

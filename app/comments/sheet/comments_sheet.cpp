@@ -11,7 +11,6 @@
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/error_utils.h"
-#include "app/feed/feed_state.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/unsent_texts.h"
@@ -832,9 +831,9 @@ QCoro::Task<> CommentsSheet::_addComment() {
         }
 
         if (posts) {
-            const QJsonObject meta{
-                {QStringLiteral("filter"), FeedState::instance().filterNotifier.value()},
-                {QStringLiteral("post_id"), postId}};
+            const QJsonObject meta{{QStringLiteral("filter"),
+                                    m_options.feedFilter ? m_options.feedFilter() : QString()},
+                                   {QStringLiteral("post_id"), postId}};
             spawn(
                 [](std::shared_ptr<PostViewsApi> p, QJsonObject m) -> QCoro::Task<> {
                     auto event = p->trackFeedEvent(QStringLiteral("post_comment"), m);

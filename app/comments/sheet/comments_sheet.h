@@ -60,6 +60,8 @@ struct CommentsSheetOptions {
     std::shared_ptr<CommentsApi> comments{};
     std::shared_ptr<PostViewsApi> posts{};
     std::shared_ptr<MediaApi> media{};
+    // The feed filter its feed events report; unset: none.
+    std::function<QString()> feedFilter{};
     // The root's hooks of the threaded views (blocking, the profile cache, downloads); the
     // sheet keeps its own list of opened threads. Copied when the sheet is built.
     const CommentThreadContext* thread = nullptr;
