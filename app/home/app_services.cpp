@@ -53,6 +53,7 @@
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
 #include "app/info/info_api.h"
+#include "app/live/tv_state.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
@@ -402,6 +403,7 @@ AppServices::AppServices(Options options)
         return std::make_unique<StoriesApi>(*m_options.client, std::move(s));
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
+    , m_tv(std::make_unique<TvState>())
     , m_profiles(std::make_unique<ProfilesApi>(
           *m_postReads, ProfilesApi::Options{.service = options.facade,
                                              .settings = m_settings.get(),

@@ -91,6 +91,7 @@ class StoriesApi;
 // Live broadcasts.
 class LiveApi;
 struct LiveServices;
+class TvState;
 // Marriage profiles, contact requests and the marriage chat.
 class MarriageChatService;
 class MarriageService;
@@ -188,6 +189,8 @@ public:
     StoriesApi& stories() const { return *m_stories; }
     // Live broadcasts: the area API and what the go-live page is handed.
     LiveApi& live() const { return *m_liveApi; }
+    // The count behind the home bar's TV badge.
+    TvState& tv() const { return *m_tv; }
     LiveServices liveServices() const;
     StoriesContext& storiesContext() const { return *m_storiesContext; }
     CommunitiesApi& communities() const { return *m_communities; }
@@ -357,6 +360,7 @@ private:
     const std::unique_ptr<StoriesApi> m_stories;
     // Live broadcasts.
     const std::unique_ptr<LiveApi> m_liveApi;
+    const std::unique_ptr<TvState> m_tv;
     // The profile area: its reads, the card's, the management calls (an edit is recorded in the
     // activity log) and the pieces and screens every profile page is handed.
     const std::unique_ptr<ProfilesApi> m_profiles;

@@ -216,6 +216,7 @@ QCoro::Task<bool> markAllNotificationsOf(NotificationsApi* notifications) {
 HomePage::Services HomePage::backendServices(AppServices& root) {
     Services s;
     s.root = &root;
+    s.tvCount = &root.tv().count();
     s.counters.loaders = HomeCounters::backendLoaders(root.homeApi());
     // The badge counts what the notifications tab lists.
     NotificationsApi* notifications = &root.notifications();
@@ -437,12 +438,13 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     tvBadge->setAlignment(Qt::AlignCenter);
     tvBadge->setStyleSheet(LiveLook::countBadge());
     tvBadge->hide();
-    TvState::instance().count().listen(tvBadge, [tvBadge](int count) {
-        tvBadge->setText(count > 9 ? u"9+"_s : QString::number(count));
-        tvBadge->adjustSize();
-        tvBadge->move(2, 2);
-        tvBadge->setVisible(count > 0);
-    });
+    if (m_services.tvCount)
+        m_services.tvCount->listen(tvBadge, [tvBadge](int count) {
+            tvBadge->setText(count > 9 ? u"9+"_s : QString::number(count));
+            tvBadge->adjustSize();
+            tvBadge->move(2, 2);
+            tvBadge->setVisible(count > 0);
+        });
     connect(this, &HomePage::liveTvRequested, this,
             [this] { Navigator::of(this).push(new HalvioLiveTvPage); });
     auto* mark = new QLabel(u"Halvio"_s, bar);

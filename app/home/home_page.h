@@ -3,6 +3,7 @@
 #include "app/groups/chat_group.h"
 #include "app/home/home_counters.h"
 #include "app/home/home_slot.h"
+#include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -62,6 +63,8 @@ public:
         std::function<QCoro::Task<>()> stopPresence;
         // Reads the video pool once at start (12 s at most) so the videos tab opens with it.
         std::function<QCoro::Task<>(QObject* owner)> warmUpVideos;
+        // The TV badge's count; null: no badge.
+        Notifier<int>* tvCount = nullptr;
         // The session's services: the feed and the pages the shell opens. Null: the shell
         // shows an empty feed slot and opens no profile.
         AppServices* root = nullptr;

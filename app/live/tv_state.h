@@ -5,13 +5,12 @@
 namespace halvio {
 
 // The number behind the badge of the home page's TV button, 0 when made; nothing changes it.
+// One per root.
 class TvState {
 public:
-    static TvState& instance();
     Notifier<int>& count() { return m_count; }
 
 private:
-    TvState() = default;
     Notifier<int> m_count{0};
 };
 
