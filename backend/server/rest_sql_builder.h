@@ -160,6 +160,10 @@ private:
                                          const RestQuery::SelectItem& item, int depth);
     std::optional<QString> projection(const RestQuery& q, const SchemaCache::Relation& rel,
                                       const WriteOptions& o);
+    // The columns of the written rows that the answer reads (nullopt: the whole row). Call
+    // after projection(), which reports what the select names wrongly.
+    std::optional<QStringList> answerColumns(const RestQuery& q, const SchemaCache::Relation& rel,
+                                             const WriteOptions& o);
     bool checkColumns(const SchemaCache::Relation& rel, const QStringList& keys);
 
     const SchemaCache& m_cache;

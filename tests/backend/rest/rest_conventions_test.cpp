@@ -30,15 +30,16 @@ QString fill(QString s, const QHash<QString, QString>& vars) {
 } // namespace
 
 RawHttp::Response RestConventionsTest::call(const QByteArray& method, const QString& path,
-                                            const QByteArray& body,
-                                            const RawHttp::Headers& headers) {
+                                            const QByteArray& body, const RawHttp::Headers& headers,
+                                            bool asAnon) {
     const qsizetype q = path.indexOf(QLatin1Char('?'));
     QByteArray target = "/rest/v1/" + QUrl::toPercentEncoding(q < 0 ? path : path.left(q), "/");
     if (q >= 0)
         target += '?' + RawHttp::encodeQuery(path.mid(q + 1));
     RawHttp::Headers all = headers;
     all.append({"apikey", m_anon});
-    all.append({"Authorization", "Bearer " + m_service});
+    if (!asAnon)
+        all.append({"Authorization", "Bearer " + m_service});
     bool typed = false;
     for (const auto& h : headers)
         typed = typed || h.first.toLower() == "content-type";
@@ -223,6 +224,12 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"id":{new},"name":"p"})"
         << "Prefer: return=headers-only" << 201 << QString()
         << "location: /re_project_rows?id=eq.{new}&client_id=is.null" << QString();
+    QTest::newRow("merge into a table without a key: a plain insert")
+        << QByteArray("POST") << "rp_tallies?select=name"
+        << R"([{"tag":"{tag}","name":"x"}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"x"}])"
+        << "preference-applied: return=representation" << QString();
     QTest::newRow("tx=rollback applied") << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
                                          << R"({"qty":1})"
                                          << "Prefer: tx=rollback" << 204 << QString()
@@ -314,14 +321,22 @@ void RestConventionsTest::functions_data() {
         << R"({"p_tag":"{tag}"})"
         << "Range: 0-0" << 200 << R"([{"name":"a"},{"name":"b"},{"name":"c"}])"
         << "content-range: 0-2/*" << QString();
-    QTest::newRow("a scalar result's range") << QByteArray("POST") << "rpc/rc_inout_one"
-                                             << R"({"n":3})" << QString() << 200 << "4"
-                                             << "content-range: 0-0/*" << QString();
-    QTest::newRow("a scalar result's range, counted")
+    QTest::newRow("HEAD ignores Range") << QByteArray("HEAD") << "rpc/rd_items_of?p_tag={tag}"
+                                        << QString() << "Range: 0-0|Prefer: count=exact" << 200
+                                        << QString() << "content-range: 0-2/3" << QString();
+    QTest::newRow("one INOUT argument alone makes an object")
         << QByteArray("POST") << "rpc/rc_inout_one"
-        << R"({"n":3})"
-        << "Prefer: count=exact" << 200 << "4"
+        << R"({"n":3})" << QString() << 200 << R"({"n":4})"
+        << "content-range: 0-0/*" << QString();
+    QTest::newRow("a scalar result's range, counted")
+        << QByteArray("POST") << "rpc/rc_join"
+        << R"({"a":"x"})"
+        << "Prefer: count=exact" << 200 << R"("x-dflt")"
         << "content-range: 0-0/1|preference-applied: count=exact" << QString();
+    QTest::newRow("an array of objects calls with the first")
+        << QByteArray("POST") << "rpc/rc_join"
+        << R"([{"a":"x","b":"y"},{"a":"z"}])" << QString() << 200 << R"("x-y")" << QString()
+        << QString();
     QTest::newRow("char and bit arguments keep their length")
         << QByteArray("GET") << "rpc/rc_codes?code=abc&flags=101" << QString() << QString() << 200
         << R"("abc:101")" << QString() << QString();
@@ -1016,6 +1031,68 @@ void RestConventionsTest::embedTargets() {
     offered.sort();
     wanted.sort();
     QCOMPARE(offered, wanted);
+}
+
+void RestConventionsTest::columnPrivileges_data() {
+    // As anon, who may read every column of rp_notes but its secret.
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("prefer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected"); // the body as JSON, or "@CODE" for an error
+    const QString row =
+        QStringLiteral(R"({"tag":"{tag}","body":"x","secret":"s","folder_id":{folder}})");
+    const QString rows = QStringLiteral("return=representation");
+    QTest::newRow("an insert answers the readable columns asked for")
+        << QByteArray("POST") << "rp_notes?select=tag,body" << row << rows << 201
+        << R"([{"tag":"{tag}","body":"x"}])";
+    QTest::newRow("an embed needs only its key column")
+        << QByteArray("POST") << "rp_notes?select=body,rp_folders(name)" << row << rows << 201
+        << R"([{"body":"x","rp_folders":{"name":"f"}}])";
+    QTest::newRow("an update, ordered by a column not shown")
+        << QByteArray("PATCH") << "rp_notes?tag=eq.{tag}&select=body&order=id"
+        << R"({"body":"y"})" << rows << 200 << R"([{"body":"y"}])";
+    QTest::newRow("a delete") << QByteArray("DELETE") << "rp_notes?tag=eq.{tag}&select=body"
+                              << QString() << rows << 200 << R"([{"body":"n"}])";
+    QTest::newRow("headers-only needs the key alone")
+        << QByteArray("POST") << "rp_notes" << row << "return=headers-only" << 201 << QString();
+    QTest::newRow("the unreadable column stays refused")
+        << QByteArray("POST") << "rp_notes?select=body,secret" << row << rows << 401 << "@42501";
+    QTest::newRow("so does the whole row")
+        << QByteArray("POST") << "rp_notes" << row << rows << 401 << "@42501";
+}
+
+void RestConventionsTest::columnPrivileges() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, prefer);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    const QString tag =
+        QStringLiteral("p") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const auto folder = call("POST", QStringLiteral("rp_folders?select=id"), R"({"name":"f"})",
+                             {{"Prefer", "return=representation"}});
+    const QHash<QString, QString> vars{
+        {QStringLiteral("tag"), tag},
+        {QStringLiteral("folder"),
+         QString::number(folder.json().toArray().at(0)[QLatin1String("id")].toInteger())}};
+    call("POST", QStringLiteral("rp_notes"),
+         fill(QStringLiteral(R"({"tag":"{tag}","body":"n","folder_id":{folder}})"), vars).toUtf8(),
+         {});
+    const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(),
+                        {{"Prefer", prefer.toUtf8()}}, true);
+    QVERIFY2(r.status == status, r.body.constData());
+    if (expected.startsWith(QLatin1Char('@')))
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
+    else if (!expected.isEmpty())
+        QCOMPARE(
+            compact(r.json()),
+            compact(
+                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+    else
+        QVERIFY(r.header("location").startsWith("/rp_notes?id=eq."));
 }
 
 QTEST_GUILESS_MAIN(RestConventionsTest)
