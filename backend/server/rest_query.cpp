@@ -632,7 +632,11 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 return false;
             }
         } else if (word == QLatin1String("offset")) {
-            if (!parseCount(value, &node->offset)) {
+            bool number = false;
+            // A negative offset starts at the first row, as none would.
+            if (value.toLongLong(&number) < 0 && number)
+                node->offset.reset();
+            else if (!parseCount(value, &node->offset)) {
                 *error = QStringLiteral("offset must be a non-negative integer");
                 return false;
             }

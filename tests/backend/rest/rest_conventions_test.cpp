@@ -250,6 +250,10 @@ void RestConventionsTest::writeAnswers_data() {
     QTest::newRow("a negative limit")
         << QByteArray("GET") << "rd_items?tag=eq.{tag}&limit=-1" << QString() << QString() << 416
         << "@PGRST103" << QString() << QString();
+    QTest::newRow("a negative offset starts at the first row")
+        << QByteArray("GET") << "rd_items?tag=eq.{tag}&offset=-4&select=name&order=name"
+        << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"},{"name":"c"}])"
+        << "content-range: 0-2/*" << QString();
     QTest::newRow("errors name their code for proxies")
         << QByteArray("GET") << "rd_nowhere" << QString() << QString() << 404 << "@PGRST205"
         << "proxy-status: halvio-backend; error=PGRST205" << QString();
