@@ -529,15 +529,18 @@ bool RestQuery::failedToParse(const QString& what, const QString& value, qsizety
     return false;
 }
 
-RestQuery::Node* RestQuery::embed(const QString& path) {
+RestQuery::Node* RestQuery::embed(const QString& path, QString* missing) {
     Node* node = &root;
     for (const QString& part : path.split(QLatin1Char('.'))) {
         Node* next = nullptr;
         for (auto& item : node->select)
             if (item.kind == SelectItem::Kind::Embed && item.name() == part)
                 next = item.node.get();
-        if (!next)
+        if (!next) {
+            if (missing)
+                *missing = part;
             return nullptr;
+        }
         node = next;
     }
     return node;
@@ -603,15 +606,17 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 word = key.mid(dot + 1);
             }
         }
-        Node* node = path.isEmpty() ? &root : embed(path);
+        QString missing;
+        Node* node = path.isEmpty() ? &root : embed(path, &missing);
         if (!node) {
             // "a.b" may still be a column filter with a dotted JSON key; treat as unknown embed.
+            // The answer names the step that leads nowhere, not the whole path.
             errorCode = QStringLiteral("PGRST108");
             errorHint =
                 QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
-                    .arg(path.left(60));
+                    .arg(missing.left(60));
             *error = QStringLiteral("'%1' is not an embedded resource in this request")
-                         .arg(path.left(60));
+                         .arg(missing.left(60));
             return false;
         }
         if (word == QLatin1String("order")) {

@@ -675,6 +675,13 @@ void RestConventionsTest::errorTexts_data() {
            R"(in the 'select' query parameter.","message":"'re_clients' is not an embedded )"
            R"(resource in this request"})"
         << QString() << QString();
+    QTest::newRow("a filter past an embed names the step that leads nowhere")
+        << QByteArray("GET") << "re_clients?select=name,re_projects(name)&re_projects.nope.id=eq.1"
+        << QString() << QString() << 400
+        << R"({"code":"PGRST108","details":null,"hint":"Verify that 'nope' is included )"
+           R"(in the 'select' query parameter.","message":"'nope' is not an embedded )"
+           R"(resource in this request"})"
+        << QString() << QString();
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
