@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
@@ -498,25 +500,48 @@ bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* 
         } else {
             t.field = first;
         }
-        while (c.peek() == QLatin1Char('.')) {
-            const qsizetype dot = c.i++;
-            QString word;
-            c.name(&word);
-            if (word == QLatin1String("asc"))
-                t.descending = false;
-            else if (word == QLatin1String("desc"))
-                t.descending = true;
-            else if (word == QLatin1String("nullsfirst"))
-                t.nulls = 1;
-            else if (word == QLatin1String("nullslast"))
-                t.nulls = 2;
-            else
-                return fail(dot,
-                            unexpected(item, dot) +
-                                QStringLiteral(": no order modifier \"%1\"").arg(word.left(20)));
+        // A direction, then a nulls order, each after a dot. The failures read as the
+        // reference's: the first keyword offered tells the character that is unexpected.
+        static const QStringList modifiers = {QStringLiteral("asc"), QStringLiteral("desc"),
+                                              QStringLiteral("nullsfirst"),
+                                              QStringLiteral("nullslast")};
+        bool nulls = false;
+        bool directed = false;
+        while (!c.atEnd()) {
+            if (c.peek() != QLatin1Char('.'))
+                return fail(c.i, !directed ? unexpected(item, c.i)
+                                           : QStringLiteral("unexpected '%1' expecting delimiter "
+                                                            "(.), \",\" or end of input")
+                                                 .arg(c.peek()));
+            const qsizetype start = ++c.i;
+            const QStringList offered = directed ? modifiers.mid(2) : modifiers;
+            const QStringView rest = QStringView(item).mid(start);
+            const auto match = std::find_if(offered.cbegin(), offered.cend(),
+                                            [&](const QString& m) { return rest.startsWith(m); });
+            if (match == offered.cend()) {
+                const QString& first = offered.front();
+                qsizetype k = 0;
+                while (k < rest.size() && k < first.size() && rest.at(k) == first.at(k))
+                    ++k;
+                QStringList quoted;
+                for (const QString& m : offered)
+                    quoted.append(QLatin1Char('"') + m + QLatin1Char('"'));
+                return fail(start, unexpected(item, start + k) + QStringLiteral(" expecting ") +
+                                       quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) +
+                                       QStringLiteral(" or ") + quoted.back());
+            }
+            c.i = start + match->size();
+            if (match->startsWith(QLatin1String("nulls"))) {
+                t.nulls = *match == QLatin1String("nullsfirst") ? 1 : 2;
+                nulls = true;
+            } else {
+                t.descending = *match == QLatin1String("desc");
+            }
+            directed = true;
+            if (nulls && !c.atEnd())
+                return fail(c.i, QStringLiteral("unexpected '%1' expecting \",\" or end of input")
+                                     .arg(c.peek()));
         }
-        if (!c.atEnd())
-            return fail(c.i, unexpected(item, c.i));
         out->append(t);
     }
     return true;

@@ -446,8 +446,24 @@ void RestConventionsTest::parseErrors_data() {
         << R"x(unexpected "{")x";
     QTest::newRow("an unknown order modifier")
         << "rd_items?order=qty.desc,name.sideways"
-        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 14))x"
-        << R"x(unexpected ".": no order modifier "sideways")x";
+        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 15))x"
+        << R"x(unexpected "s" expecting "asc", "desc", "nullsfirst" or "nullslast")x";
+    QTest::newRow("a misspelt direction")
+        << "rd_items?order=id.ac"
+        << R"x("failed to parse order (id.ac)" (line 1, column 4))x"
+        << R"x(unexpected "c" expecting "asc", "desc", "nullsfirst" or "nullslast")x";
+    QTest::newRow("a direction running on")
+        << "rd_items?order=id.descc"
+        << R"x("failed to parse order (id.descc)" (line 1, column 8))x"
+        << R"x(unexpected 'c' expecting delimiter (.), "," or end of input)x";
+    QTest::newRow("a misspelt nulls order after a direction")
+        << "rd_items?order=id.asc.nlsfst"
+        << R"x("failed to parse order (id.asc.nlsfst)" (line 1, column 8))x"
+        << R"x(unexpected "l" expecting "nullsfirst" or "nullslast")x";
+    QTest::newRow("a nulls order running on")
+        << "rd_items?order=id.asc.nullslasttt"
+        << R"x("failed to parse order (id.asc.nullslasttt)" (line 1, column 17))x"
+        << R"x(unexpected 't' expecting "," or end of input)x";
     QTest::newRow("a logic tree without parentheses")
         << "rd_items?or=id.eq.1"
         << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
