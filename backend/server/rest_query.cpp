@@ -339,9 +339,13 @@ bool parseTreeItem(const QString& item, RestQuery::Condition* out, int depth, QS
     }
     if (!parseOpValue(s.mid(dot + 1), out, error))
         return false;
-    // Values inside a tree may be double-quoted.
+    // Values inside a tree may be double-quoted; spaces after a list only separate it from
+    // the next item.
     if (out->op != QLatin1String("in"))
         out->value = unquote(out->value);
+    else
+        while (out->value.endsWith(QLatin1Char(' ')))
+            out->value.chop(1);
     return true;
 }
 
@@ -349,7 +353,12 @@ bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int 
                         QString* error) {
     bool ok = true;
     const QStringList items = splitTop(inner, &ok);
-    if (!ok || inner.isEmpty()) {
+    if (inner.trimmed().isEmpty()) {
+        *error = QStringLiteral("unexpected \")\" expecting field name (* or [a..z0..9_$]), "
+                                "negation operator (not) or logic operator (and, or)");
+        return false;
+    }
+    if (!ok) {
         *error = QStringLiteral("failed to parse logic tree \"(%1)\"").arg(inner.left(60));
         return false;
     }
@@ -421,7 +430,27 @@ bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind ki
         *error = unexpected(text, 0) + QStringLiteral(" expecting \"(\"");
         return false;
     }
-    if (!text.endsWith(QLatin1Char(')'))) {
+    // The tree ends at the parenthesis that closes its first; what follows it is not read
+    // (`and=(a.eq.1,b.eq.2))` is the tree of two items), as the reference's parser does.
+    qsizetype close = -1;
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size() && close < 0; ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == QLatin1Char('\\'))
+                ++i;
+            else if (ch == QLatin1Char('"'))
+                quoted = false;
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')') && --depth == 0) {
+            close = i;
+        }
+    }
+    if (close < 0) {
         if (at)
             *at = text.size();
         *error = unexpected(text, text.size()) + QStringLiteral(" expecting \")\"");
@@ -431,7 +460,7 @@ bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind ki
     out->negated = negated;
     if (at)
         *at = 1;
-    return parseConditionList(text.mid(1, text.size() - 2), out, 0, error);
+    return parseConditionList(text.mid(1, close - 1), out, 0, error);
 }
 
 bool RestQuery::parseFilter(const QString& column, const QString& value, Condition* out,

@@ -382,6 +382,14 @@ void RestConventionsTest::grammar_data() {
            ", not.or ( name.eq.a, name.eq.b, name.eq.c))"
         << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"}])" << QString()
         << QString();
+    QTest::newRow("spaces around every item, lists included")
+        << get
+        << "rd_items?tag=eq.{tag}&select=name&and=( and ( id.in.( {a}, {b}, {c} ) , id.eq.{c} ) "
+           ", or ( id.eq.{b} , id.eq.{c} ) )"
+        << QString() << QString() << 200 << R"([{"name":"c"}])" << QString() << QString();
+    QTest::newRow("what follows a tree's closing parenthesis is not read")
+        << get << "rd_items?tag=eq.{tag}&select=name&and=(name.eq.a,name.neq.b))" << QString()
+        << QString() << 200 << R"([{"name":"a"}])" << QString() << QString();
     QTest::newRow("spaces after commas in order")
         << get << "rd_items?tag=eq.{tag}&select=name&order=qty.desc, name.desc" << QString()
         << QString() << 200 << R"([{"name":"c"},{"name":"b"},{"name":"a"}])" << QString()
@@ -464,6 +472,11 @@ void RestConventionsTest::parseErrors_data() {
         << "rd_items?order=id.asc.nullslasttt"
         << R"x("failed to parse order (id.asc.nullslasttt)" (line 1, column 17))x"
         << R"x(unexpected 't' expecting "," or end of input)x";
+    QTest::newRow("an empty logic tree")
+        << "rd_items?or=()"
+        << R"x("failed to parse logic tree (())" (line 1, column 4))x"
+        << R"x(unexpected ")" expecting field name (* or [a..z0..9_$]), negation operator )x"
+           R"x((not) or logic operator (and, or))x";
     QTest::newRow("a logic tree without parentheses")
         << "rd_items?or=id.eq.1"
         << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
