@@ -342,9 +342,13 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
              QStringLiteral(
                  "Could not find a relationship between '%1' and '%2' in the schema cache")
                  .arg(parent.name, item.relation.left(63)),
-             QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
-                            "schema '%3', but no matches were found.")
-                 .arg(parent.name, item.relation.left(63), ps),
+             QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in "
+                            "the schema '%4', but no matches were found.")
+                 .arg(parent.name, item.relation.left(63),
+                      item.hints.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" using the hint '%1'").arg(item.hints.front().left(63)),
+                      ps),
              unexposed.isEmpty()
                  ? QJsonValue(QJsonValue::Null)
                  : QJsonValue(QStringLiteral("'%1' is in the schema '%2', which is not one of the "

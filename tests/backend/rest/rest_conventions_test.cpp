@@ -711,6 +711,14 @@ void RestConventionsTest::errorTexts_data() {
            R"(in the 'select' query parameter.","message":"'nope' is not an embedded )"
            R"(resource in this request"})"
         << QString() << QString();
+    QTest::newRow("a hint that names no key is told in the details")
+        << QByteArray("GET") << "re_projects?select=name,re_clients!nope(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST200","details":"Searched for a foreign key relationship between )"
+           R"('re_projects' and 're_clients' using the hint 'nope' in the schema 'public', but )"
+           R"(no matches were found.","hint":null,"message":"Could not find a relationship )"
+           R"(between 're_projects' and 're_clients' in the schema cache"})"
+        << QString() << QString();
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
