@@ -57,10 +57,32 @@ struct Cursor {
     }
 };
 
+// A JSON key: a double-quoted name, or any characters but the reserved `.,>()`, up to the next
+// arrow or cast.
+bool jsonKey(Cursor& c, QString* out) {
+    if (c.peek() == QLatin1Char('"'))
+        return c.name(out);
+    out->clear();
+    static const QString reserved = QStringLiteral(".,>()");
+    while (!c.atEnd() && !reserved.contains(c.peek()) &&
+           !(c.peek() == QLatin1Char('-') && c.peek(1) == QLatin1Char('>')) &&
+           !(c.peek() == QLatin1Char(':') && c.peek(1) == QLatin1Char(':')))
+        *out += c.s.at(c.i++);
+    return !out->isEmpty();
+}
+
 // JSON path steps after a column name: ->key or ->>key, any number (a step after ->> applies
-// to text, which the database refuses as it does for any operator on a wrong type).
-bool parsePathAt(Cursor& c, RestQuery::Field* f) {
+// to text, which the database refuses as it does for any operator on a wrong type). `why`:
+// what was unexpected where the cursor stopped.
+bool parsePathAt(Cursor& c, RestQuery::Field* f, QString* why = nullptr) {
     f->path.clear();
+    auto fail = [&](const QString& expecting) {
+        if (why)
+            *why = (c.atEnd() ? QStringLiteral("unexpected end of input")
+                              : QStringLiteral("unexpected \"%1\"").arg(c.peek())) +
+                   QStringLiteral(" expecting ") + expecting;
+        return false;
+    };
     for (;;) {
         bool text = false;
         if (c.eat(QLatin1String("->>")))
@@ -69,14 +91,17 @@ bool parsePathAt(Cursor& c, RestQuery::Field* f) {
             break;
         RestQuery::JsonStep step;
         step.asText = text;
-        // Array indexes may be negative (-1 = last).
-        if (c.peek() == QLatin1Char('-') && c.peek(1).isDigit()) {
+        // Array indexes may be negative (-1 = last): a leading dash wants a digit.
+        if (c.peek() == QLatin1Char('-')) {
             ++c.i;
+            if (!c.peek().isDigit())
+                return fail(QStringLiteral("digit"));
             step.key = QStringLiteral("-");
         }
         QString k;
-        if (!c.name(&k))
-            return false;
+        if (!jsonKey(c, &k))
+            return fail(QStringLiteral("\"-\", digit or any non reserved character different "
+                                       "from: .,>()"));
         step.key += k;
         f->path.append(step);
     }
@@ -162,8 +187,12 @@ bool parseItem(Cursor& c, RestQuery::SelectItem* item, int depth, QString* error
     }
     item->kind = Kind::Field;
     item->field.column = first;
-    if (!parsePathAt(c, &item->field)) {
-        *error = QStringLiteral("malformed field in select near \"%1\"").arg(c.s.mid(start, 20));
+    QString why;
+    if (!parsePathAt(c, &item->field, &why)) {
+        *error =
+            !why.isEmpty()
+                ? why
+                : QStringLiteral("malformed field in select near \"%1\"").arg(c.s.mid(start, 20));
         return false;
     }
     if (c.eat(QLatin1String("::")) && !c.name(&item->cast)) {

@@ -66,8 +66,10 @@ QHash<QString, QString> RestConventionsTest::seed() {
         {QStringLiteral("tag"), tag},
         {QStringLiteral("first-name"), QStringLiteral("Ali")},
         {QStringLiteral("last name"), QStringLiteral("Haddad")},
-        {QStringLiteral("data"), QJsonObject{{QStringLiteral("nums"), QStringLiteral("{1,2}")},
-                                             {QStringLiteral("list"), QJsonArray{10, 20}}}}};
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("nums"), QStringLiteral("{1,2}")},
+                     {QStringLiteral("list"), QJsonArray{10, 20}},
+                     {QStringLiteral("!@#$%^*_d"), QJsonObject{{QStringLiteral("a-b:c"), 3}}}}}};
     call("POST", QStringLiteral("rc_odd"), QJsonDocument(odd).toJson(QJsonDocument::Compact), {});
     // Far above what the sequence hands out during a run.
     vars.insert(QStringLiteral("new"),
@@ -405,6 +407,12 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("a path that ends in an index is named by its last key")
         << get << "rc_odd?tag=eq.{tag}&select=data->list->>0::int,data->>0" << QString()
         << QString() << 200 << R"([{"list":10,"data":null}])" << QString() << QString();
+    QTest::newRow("keys of characters the grammar does not reserve")
+        << get << "rc_odd?tag=eq.{tag}&select=data->!@#$%^*_d->>a-b:c::int" << QString()
+        << QString() << 200 << R"([{"a-b:c":3}])" << QString() << QString();
+    QTest::newRow("and as a filter")
+        << get << "rc_odd?tag=eq.{tag}&select=tag&data->!@#$%^*_d->>a-b:c=eq.3" << QString()
+        << QString() << 200 << R"([{"tag":"{tag}"}])" << QString() << QString();
     QTest::newRow("an arrow after ->> reaches the database, which refuses it")
         << get << "rc_odd?tag=eq.{tag}&select=data->>list->0" << QString() << QString() << 404
         << "@42883" << QString() << QString();
@@ -452,6 +460,15 @@ void RestConventionsTest::parseErrors_data() {
         << "rd_items?select=id,name{x}"
         << R"x("failed to parse select parameter (id,name{x})" (line 1, column 8))x"
         << R"x(unexpected "{")x";
+    QTest::newRow("a reserved character opening a JSON key")
+        << "rd_items?select=name->(x"
+        << R"x("failed to parse select parameter (name->(x)" (line 1, column 7))x"
+        << R"x(unexpected "(" expecting "-", digit or any non reserved character different )x"
+           R"x(from: .,>())x";
+    QTest::newRow("a dash that starts no index")
+        << "rd_items?select=name->>--34"
+        << R"x("failed to parse select parameter (name->>--34)" (line 1, column 9))x"
+        << R"x(unexpected "-" expecting digit)x";
     QTest::newRow("an unknown order modifier")
         << "rd_items?order=qty.desc,name.sideways"
         << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 15))x"
