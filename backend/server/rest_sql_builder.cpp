@@ -1307,6 +1307,20 @@ std::optional<QStringList> RestSqlBuilder::answerColumns(const RestQuery& q,
     return columns;
 }
 
+QString RestSqlBuilder::insertedCount(const SchemaCache::Relation& rel,
+                                      const QStringList& conflict) const {
+    QStringList held;
+    QStringList written;
+    for (const QString& c : conflict) {
+        held.append(QStringLiteral("_e.") + quoteIdent(c));
+        written.append(quoteIdent(c));
+    }
+    return QStringLiteral(", (select count(*) from _w) - (select count(*) from ") + table(rel) +
+           QStringLiteral(" _e where (") + held.join(QStringLiteral(", ")) +
+           QStringLiteral(") in (select ") + written.join(QStringLiteral(", ")) +
+           QStringLiteral(" from _w))");
+}
+
 std::optional<PgStatement>
 RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, const QByteArray& body,
                        bool bodyIsArray, const QStringList& keys, const QList<QStringList>& keySets,
@@ -1328,8 +1342,9 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     // Without a representation the row need not pass the select policies of RETURNING, so a
     // caller may insert what it cannot read (reports, messages to others).
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
-    // A merge that returns its rows tells inserted ones (xmax 0) from updated ones, so an
-    // upsert that only updated answers 200. A view's rows carry no xmax.
+    // A merge that returns its rows tells how many were inserted, so an upsert that only
+    // updated answers 200: the rows returned less those whose conflict key the table held
+    // before the statement (the statement's own reads see the table as it was).
     const bool tracked = !bare && o.resolution == Resolution::Merge && !rel.isView();
     std::optional<QString> proj;
     std::optional<QStringList> returned;
@@ -1338,6 +1353,10 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
         if (!proj)
             return std::nullopt;
         returned = answerColumns(q, rel, o);
+        if (tracked && returned)
+            for (const QString& c : conflict)
+                if (!returned->contains(c))
+                    returned->append(c);
     }
     auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
@@ -1374,29 +1393,12 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
         }
-        if (tracked && !returned)
-            return s + QStringLiteral(" returning (t_ins.xmax = 0) as _ins, t_ins as _row");
-        if (tracked)
-            return s + QStringLiteral(" returning (t_ins.xmax = 0) as _ins, ") +
-                   returningList(QStringLiteral("t_ins"), returned);
         return bare ? s
                     : QString(s + QStringLiteral(" returning ") +
                               returningList(QStringLiteral("t_ins"), returned));
     };
-    // The written rows as _w (their changes apart as _wi when tracked).
-    auto written = [&](const QString& rowsSql) {
-        if (tracked && !returned)
-            return QString(QStringLiteral("_wi as (") + rowsSql +
-                           QStringLiteral("), _w as (select (_row).* from _wi)"));
-        if (tracked) {
-            QStringList names;
-            for (const QString& c : *returned)
-                names.append(quoteIdent(c));
-            return QString(
-                QStringLiteral("_wi as (") + rowsSql + QStringLiteral("), _w as (select ") +
-                (names.isEmpty() ? QStringLiteral("\"_none\"") : names.join(QStringLiteral(", "))) +
-                QStringLiteral(" from _wi)"));
-        }
+    // The written rows as _w.
+    auto written = [](const QString& rowsSql) {
         return QString(QStringLiteral("_w as (") + rowsSql + QLatin1Char(')'));
     };
     QString ctes;
@@ -1442,9 +1444,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             return PgStatement{statement(cols, source).toUtf8(), m_params};
         ctes = written(statement(cols, source));
     }
-    const QString sql =
-        QStringLiteral("with ") + ctes + *proj +
-        (tracked ? QStringLiteral(", (select count(*) from _wi where _ins)") : QString());
+    const QString sql = QStringLiteral("with ") + ctes + *proj +
+                        (tracked ? insertedCount(rel, conflict) : QString());
     return PgStatement{sql.toUtf8(), m_params};
 }
 

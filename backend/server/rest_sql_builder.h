@@ -165,6 +165,8 @@ private:
     std::optional<QStringList> answerColumns(const RestQuery& q, const SchemaCache::Relation& rel,
                                              const WriteOptions& o);
     bool checkColumns(const SchemaCache::Relation& rel, const QStringList& keys);
+    // The last column of a tracked merge: how many of the rows in _w it inserted.
+    QString insertedCount(const SchemaCache::Relation& rel, const QStringList& conflict) const;
 
     const SchemaCache& m_cache;
     // Caches of the other schemas embeds reached, held for the builder's life.

@@ -226,6 +226,11 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"id":{new},"name":"p"})"
         << "Prefer: return=headers-only" << 201 << QString()
         << "location: /re_project_rows?id=eq.{new}&client_id=is.null" << QString();
+    QTest::newRow("merge into a partitioned table")
+        << QByteArray("POST") << "rx_groups?select=name"
+        << R"([{"id":{new},"name":"g"}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"g"}])" << QString() << QString();
     QTest::newRow("merge into a table without a key: a plain insert")
         << QByteArray("POST") << "rp_tallies?select=name"
         << R"([{"tag":"{tag}","name":"x"}])"
@@ -1120,6 +1125,10 @@ void RestConventionsTest::columnPrivileges_data() {
         << R"({"body":"y"})" << rows << 200 << R"([{"body":"y"}])";
     QTest::newRow("a delete") << QByteArray("DELETE") << "rp_notes?tag=eq.{tag}&select=body"
                               << QString() << rows << 200 << R"([{"body":"n"}])";
+    QTest::newRow("a merge, which needs the key too")
+        << QByteArray("POST") << "rp_notes?select=body"
+        << R"({"tag":"{tag}","body":"x","folder_id":{folder}})"
+        << "return=representation, resolution=merge-duplicates" << 201 << R"([{"body":"x"}])";
     QTest::newRow("headers-only needs the key alone")
         << QByteArray("POST") << "rp_notes" << row << "return=headers-only" << 201 << QString();
     QTest::newRow("the unreadable column stays refused")
