@@ -854,9 +854,9 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
                            "operators"));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
-    // One object, or an array holding just one.
+    // One object, or an array whose first object is the row (any others are not read).
     const bool one = doc.isObject() ||
-                     (doc.isArray() && doc.array().size() == 1 && doc.array().first().isObject());
+                     (doc.isArray() && !doc.array().isEmpty() && doc.array().first().isObject());
     if (pe.error != QJsonParseError::NoError || !one)
         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                        QStringLiteral("Empty or invalid json"));

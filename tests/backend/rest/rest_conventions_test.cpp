@@ -290,10 +290,10 @@ void RestConventionsTest::putAndPatchBodies_data() {
         << R"({"id":{b},"tag":"{tag}","name":"b","qty":4})"
         << "Prefer: return=representation" << 200 << R"([{"name":"b","qty":4}])" << QString()
         << "a:7 b:4 c:7";
-    QTest::newRow("PUT of two rows")
+    QTest::newRow("PUT of two rows puts the first")
         << QByteArray("PUT") << "rd_items?id=eq.{a}"
-        << R"([{"id":{a},"tag":"{tag}","name":"a"},{"id":{a},"tag":"{tag}","name":"a"}])"
-        << QString() << 400 << "@PGRST102" << QString() << unchanged;
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{b},"tag":"{tag}","name":"b"}])"
+        << QString() << 204 << QString() << QString() << "a:2 b:7 c:7";
     QTest::newRow("PATCH with []")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
         << "[]" << QString() << 204 << QString() << QString() << unchanged;
