@@ -1228,9 +1228,8 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         QStringList keys;
         QList<QStringList> keySets;
         if (!bodyKeys(doc, &keys, &keySets))
-            return HttpResponse::restError(
-                400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"),
-                QStringLiteral("Every element of the array must be an object"));
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("All object keys must match"));
         // Without `columns` every object of an array names the same keys.
         if (!q.columns && keySets.size() > 1)
             return HttpResponse::restError(400, QStringLiteral("PGRST102"),

@@ -741,6 +741,11 @@ void RestConventionsTest::errorTexts_data() {
            R"(no matches were found.","hint":null,"message":"Could not find a relationship )"
            R"(between 're_projects' and 're_clients' in the schema cache"})"
         << QString() << QString();
+    QTest::newRow("an array of more than objects")
+        << QByteArray("POST") << "rd_items"
+        << R"([{"tag":"{tag}","name":"d"},123,"x"])" << QString() << 400
+        << R"({"code":"PGRST102","details":null,"hint":null,"message":"All object keys must match"})"
+        << QString() << "a:7 b:7 c:7";
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
