@@ -666,7 +666,8 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 cols.append(unquote(c.trimmed()));
             // Naming no column is a malformed list, not an insert of defaults.
             if (cols.isEmpty()) {
-                *error = QStringLiteral("unexpected end of input");
+                *error = QStringLiteral("unexpected end of input expecting field name (* or "
+                                        "[a..z0..9_$])");
                 return failedToParse(QStringLiteral("columns parameter"), value, value.size());
             }
             columns = cols;

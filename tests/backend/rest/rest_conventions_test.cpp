@@ -499,6 +499,10 @@ void RestConventionsTest::parseErrors_data() {
         << R"x("failed to parse logic tree (())" (line 1, column 4))x"
         << R"x(unexpected ")" expecting field name (* or [a..z0..9_$]), negation operator )x"
            R"x((not) or logic operator (and, or))x";
+    QTest::newRow("an empty columns list")
+        << "rd_items?columns="
+        << R"x("failed to parse columns parameter ()" (line 1, column 1))x"
+        << R"x(unexpected end of input expecting field name (* or [a..z0..9_$]))x";
     QTest::newRow("a logic tree without parentheses")
         << "rd_items?or=id.eq.1"
         << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
