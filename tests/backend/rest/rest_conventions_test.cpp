@@ -27,6 +27,19 @@ QString fill(QString s, const QHash<QString, QString>& vars) {
     return s;
 }
 
+// The answer's body against `expected`: "@CODE" for an error's code, else JSON (empty: not
+// checked).
+void compareBody(const RawHttp::Response& r, const QString& expected,
+                 const QHash<QString, QString>& vars) {
+    if (expected.startsWith(QLatin1Char('@')))
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
+    else if (!expected.isEmpty())
+        QCOMPARE(
+            compact(r.json()),
+            compact(
+                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+}
+
 } // namespace
 
 RawHttp::Response RestConventionsTest::call(const QByteArray& method, const QString& path,
@@ -116,13 +129,9 @@ void RestConventionsTest::runCase() {
     }
     const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(), sent);
     QVERIFY2(r.status == status, r.body.constData());
-    if (expected.startsWith(QLatin1Char('@')))
-        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
-    else if (!expected.isEmpty())
-        QCOMPARE(
-            compact(r.json()),
-            compact(
-                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+    compareBody(r, expected, vars);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString& h : answerHeaders.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         if (h.startsWith(QLatin1Char('!'))) {
             QVERIFY2(!r.headers.contains(h.mid(1).toUtf8()), qPrintable(h));
@@ -1167,14 +1176,8 @@ void RestConventionsTest::columnPrivileges() {
     const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(),
                         {{"Prefer", prefer.toUtf8()}}, true);
     QVERIFY2(r.status == status, r.body.constData());
-    if (expected.startsWith(QLatin1Char('@')))
-        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
-    else if (!expected.isEmpty())
-        QCOMPARE(
-            compact(r.json()),
-            compact(
-                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
-    else
+    compareBody(r, expected, vars);
+    if (expected.isEmpty())
         QVERIFY(r.header("location").startsWith("/rp_notes?id=eq."));
 }
 
