@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
@@ -55,10 +57,32 @@ struct Cursor {
     }
 };
 
+// A JSON key: a double-quoted name, or any characters but the reserved `.,>()`, up to the next
+// arrow or cast.
+bool jsonKey(Cursor& c, QString* out) {
+    if (c.peek() == QLatin1Char('"'))
+        return c.name(out);
+    out->clear();
+    static const QString reserved = QStringLiteral(".,>()");
+    while (!c.atEnd() && !reserved.contains(c.peek()) &&
+           !(c.peek() == QLatin1Char('-') && c.peek(1) == QLatin1Char('>')) &&
+           !(c.peek() == QLatin1Char(':') && c.peek(1) == QLatin1Char(':')))
+        *out += c.s.at(c.i++);
+    return !out->isEmpty();
+}
+
 // JSON path steps after a column name: ->key or ->>key, any number (a step after ->> applies
-// to text, which the database refuses as it does for any operator on a wrong type).
-bool parsePathAt(Cursor& c, RestQuery::Field* f) {
+// to text, which the database refuses as it does for any operator on a wrong type). `why`:
+// what was unexpected where the cursor stopped.
+bool parsePathAt(Cursor& c, RestQuery::Field* f, QString* why = nullptr) {
     f->path.clear();
+    auto fail = [&](const QString& expecting) {
+        if (why)
+            *why = (c.atEnd() ? QStringLiteral("unexpected end of input")
+                              : QStringLiteral("unexpected \"%1\"").arg(c.peek())) +
+                   QStringLiteral(" expecting ") + expecting;
+        return false;
+    };
     for (;;) {
         bool text = false;
         if (c.eat(QLatin1String("->>")))
@@ -67,14 +91,17 @@ bool parsePathAt(Cursor& c, RestQuery::Field* f) {
             break;
         RestQuery::JsonStep step;
         step.asText = text;
-        // Array indexes may be negative (-1 = last).
-        if (c.peek() == QLatin1Char('-') && c.peek(1).isDigit()) {
+        // Array indexes may be negative (-1 = last): a leading dash wants a digit.
+        if (c.peek() == QLatin1Char('-')) {
             ++c.i;
+            if (!c.peek().isDigit())
+                return fail(QStringLiteral("digit"));
             step.key = QStringLiteral("-");
         }
         QString k;
-        if (!c.name(&k))
-            return false;
+        if (!jsonKey(c, &k))
+            return fail(QStringLiteral("\"-\", digit or any non reserved character different "
+                                       "from: .,>()"));
         step.key += k;
         f->path.append(step);
     }
@@ -160,8 +187,12 @@ bool parseItem(Cursor& c, RestQuery::SelectItem* item, int depth, QString* error
     }
     item->kind = Kind::Field;
     item->field.column = first;
-    if (!parsePathAt(c, &item->field)) {
-        *error = QStringLiteral("malformed field in select near \"%1\"").arg(c.s.mid(start, 20));
+    QString why;
+    if (!parsePathAt(c, &item->field, &why)) {
+        *error =
+            !why.isEmpty()
+                ? why
+                : QStringLiteral("malformed field in select near \"%1\"").arg(c.s.mid(start, 20));
         return false;
     }
     if (c.eat(QLatin1String("::")) && !c.name(&item->cast)) {
@@ -337,9 +368,13 @@ bool parseTreeItem(const QString& item, RestQuery::Condition* out, int depth, QS
     }
     if (!parseOpValue(s.mid(dot + 1), out, error))
         return false;
-    // Values inside a tree may be double-quoted.
+    // Values inside a tree may be double-quoted; spaces after a list only separate it from
+    // the next item.
     if (out->op != QLatin1String("in"))
         out->value = unquote(out->value);
+    else
+        while (out->value.endsWith(QLatin1Char(' ')))
+            out->value.chop(1);
     return true;
 }
 
@@ -347,7 +382,12 @@ bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int 
                         QString* error) {
     bool ok = true;
     const QStringList items = splitTop(inner, &ok);
-    if (!ok || inner.isEmpty()) {
+    if (inner.trimmed().isEmpty()) {
+        *error = QStringLiteral("unexpected \")\" expecting field name (* or [a..z0..9_$]), "
+                                "negation operator (not) or logic operator (and, or)");
+        return false;
+    }
+    if (!ok) {
         *error = QStringLiteral("failed to parse logic tree \"(%1)\"").arg(inner.left(60));
         return false;
     }
@@ -419,7 +459,27 @@ bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind ki
         *error = unexpected(text, 0) + QStringLiteral(" expecting \"(\"");
         return false;
     }
-    if (!text.endsWith(QLatin1Char(')'))) {
+    // The tree ends at the parenthesis that closes its first; what follows it is not read
+    // (`and=(a.eq.1,b.eq.2))` is the tree of two items), as the reference's parser does.
+    qsizetype close = -1;
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size() && close < 0; ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == QLatin1Char('\\'))
+                ++i;
+            else if (ch == QLatin1Char('"'))
+                quoted = false;
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')') && --depth == 0) {
+            close = i;
+        }
+    }
+    if (close < 0) {
         if (at)
             *at = text.size();
         *error = unexpected(text, text.size()) + QStringLiteral(" expecting \")\"");
@@ -429,7 +489,7 @@ bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind ki
     out->negated = negated;
     if (at)
         *at = 1;
-    return parseConditionList(text.mid(1, text.size() - 2), out, 0, error);
+    return parseConditionList(text.mid(1, close - 1), out, 0, error);
 }
 
 bool RestQuery::parseFilter(const QString& column, const QString& value, Condition* out,
@@ -498,25 +558,48 @@ bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* 
         } else {
             t.field = first;
         }
-        while (c.peek() == QLatin1Char('.')) {
-            const qsizetype dot = c.i++;
-            QString word;
-            c.name(&word);
-            if (word == QLatin1String("asc"))
-                t.descending = false;
-            else if (word == QLatin1String("desc"))
-                t.descending = true;
-            else if (word == QLatin1String("nullsfirst"))
-                t.nulls = 1;
-            else if (word == QLatin1String("nullslast"))
-                t.nulls = 2;
-            else
-                return fail(dot,
-                            unexpected(item, dot) +
-                                QStringLiteral(": no order modifier \"%1\"").arg(word.left(20)));
+        // A direction, then a nulls order, each after a dot. The failures read as the
+        // reference's: the first keyword offered tells the character that is unexpected.
+        static const QStringList modifiers = {QStringLiteral("asc"), QStringLiteral("desc"),
+                                              QStringLiteral("nullsfirst"),
+                                              QStringLiteral("nullslast")};
+        bool nulls = false;
+        bool directed = false;
+        while (!c.atEnd()) {
+            if (c.peek() != QLatin1Char('.'))
+                return fail(c.i, !directed ? unexpected(item, c.i)
+                                           : QStringLiteral("unexpected '%1' expecting delimiter "
+                                                            "(.), \",\" or end of input")
+                                                 .arg(c.peek()));
+            const qsizetype start = ++c.i;
+            const QStringList offered = directed ? modifiers.mid(2) : modifiers;
+            const QStringView rest = QStringView(item).mid(start);
+            const auto match = std::find_if(offered.cbegin(), offered.cend(),
+                                            [&](const QString& m) { return rest.startsWith(m); });
+            if (match == offered.cend()) {
+                const QString& first = offered.front();
+                qsizetype k = 0;
+                while (k < rest.size() && k < first.size() && rest.at(k) == first.at(k))
+                    ++k;
+                QStringList quoted;
+                for (const QString& m : offered)
+                    quoted.append(QLatin1Char('"') + m + QLatin1Char('"'));
+                return fail(start, unexpected(item, start + k) + QStringLiteral(" expecting ") +
+                                       quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) +
+                                       QStringLiteral(" or ") + quoted.back());
+            }
+            c.i = start + match->size();
+            if (match->startsWith(QLatin1String("nulls"))) {
+                t.nulls = *match == QLatin1String("nullsfirst") ? 1 : 2;
+                nulls = true;
+            } else {
+                t.descending = *match == QLatin1String("desc");
+            }
+            directed = true;
+            if (nulls && !c.atEnd())
+                return fail(c.i, QStringLiteral("unexpected '%1' expecting \",\" or end of input")
+                                     .arg(c.peek()));
         }
-        if (!c.atEnd())
-            return fail(c.i, unexpected(item, c.i));
         out->append(t);
     }
     return true;
@@ -529,15 +612,18 @@ bool RestQuery::failedToParse(const QString& what, const QString& value, qsizety
     return false;
 }
 
-RestQuery::Node* RestQuery::embed(const QString& path) {
+RestQuery::Node* RestQuery::embed(const QString& path, QString* missing) {
     Node* node = &root;
     for (const QString& part : path.split(QLatin1Char('.'))) {
         Node* next = nullptr;
         for (auto& item : node->select)
             if (item.kind == SelectItem::Kind::Embed && item.name() == part)
                 next = item.node.get();
-        if (!next)
+        if (!next) {
+            if (missing)
+                *missing = part;
             return nullptr;
+        }
         node = next;
     }
     return node;
@@ -580,7 +666,8 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 cols.append(unquote(c.trimmed()));
             // Naming no column is a malformed list, not an insert of defaults.
             if (cols.isEmpty()) {
-                *error = QStringLiteral("unexpected end of input");
+                *error = QStringLiteral("unexpected end of input expecting field name (* or "
+                                        "[a..z0..9_$])");
                 return failedToParse(QStringLiteral("columns parameter"), value, value.size());
             }
             columns = cols;
@@ -603,15 +690,17 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 word = key.mid(dot + 1);
             }
         }
-        Node* node = path.isEmpty() ? &root : embed(path);
+        QString missing;
+        Node* node = path.isEmpty() ? &root : embed(path, &missing);
         if (!node) {
             // "a.b" may still be a column filter with a dotted JSON key; treat as unknown embed.
+            // The answer names the step that leads nowhere, not the whole path.
             errorCode = QStringLiteral("PGRST108");
             errorHint =
                 QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
-                    .arg(path.left(60));
+                    .arg(missing.left(60));
             *error = QStringLiteral("'%1' is not an embedded resource in this request")
-                         .arg(path.left(60));
+                         .arg(missing.left(60));
             return false;
         }
         if (word == QLatin1String("order")) {
@@ -632,7 +721,11 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 return false;
             }
         } else if (word == QLatin1String("offset")) {
-            if (!parseCount(value, &node->offset)) {
+            bool number = false;
+            // A negative offset starts at the first row, as none would.
+            if (value.toLongLong(&number) < 0 && number)
+                node->offset.reset();
+            else if (!parseCount(value, &node->offset)) {
                 *error = QStringLiteral("offset must be a non-negative integer");
                 return false;
             }

@@ -103,8 +103,9 @@ struct RestQuery {
     // Sets the reference's message for a parameter that failed at `at`; returns false.
     bool failedToParse(const QString& what, const QString& value, qsizetype at);
 
-    // Walks `path` ("a.b") through the embeds of `root`; nullptr if there is no such embed.
-    Node* embed(const QString& path);
+    // Walks `path` ("a.b") through the embeds of `root`; nullptr if there is no such embed
+    // (`missing`: the step that names none).
+    Node* embed(const QString& path, QString* missing = nullptr);
 
     static constexpr int kMaxDepth = 16;
 };

@@ -637,15 +637,22 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     } else if (!rawType.isEmpty()) {
         argsJson = req.body;
     } else {
-        const QByteArray body = req.body.trimmed().isEmpty() ? QByteArrayLiteral("{}") : req.body;
+        QByteArray body = req.body.trimmed().isEmpty() ? QByteArrayLiteral("{}") : req.body;
         QJsonParseError pe;
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
+        QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
         if (pe.error != QJsonParseError::NoError)
             return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                            QStringLiteral("Empty or invalid json"));
         bool bodyTaker = false;
         for (const auto* f : overloads)
             bodyTaker = bodyTaker || takesBody(f);
+        // An array of objects for a function taking named arguments calls it once, with the
+        // first object.
+        if (doc.isArray() && !bodyTaker && !prefer.singleObject && !doc.array().isEmpty() &&
+            doc.array().first().isObject()) {
+            doc = QJsonDocument(doc.array().first().toObject());
+            body = doc.toJson(QJsonDocument::Compact);
+        }
         if (doc.isObject() && req.hasParam(QStringLiteral("columns"))) {
             // columns= names the arguments; a named one the body lacks is passed as null.
             for (const QString& c :
@@ -770,8 +777,8 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     QString error;
     if (!q.parse(queryParams, {}, &error))
         return parseError(q, error);
-    // A Range header pages reads only; a POST call ignores it.
-    if (isGet)
+    // A Range header pages a GET call only; POST and HEAD calls ignore it.
+    if (req.method == "GET")
         if (auto refused = applyRange(req, q))
             return *refused;
     Builder b(*cache);
@@ -847,9 +854,9 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
                            "operators"));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
-    // One object, or an array holding just one.
+    // One object, or an array whose first object is the row (any others are not read).
     const bool one = doc.isObject() ||
-                     (doc.isArray() && doc.array().size() == 1 && doc.array().first().isObject());
+                     (doc.isArray() && !doc.array().isEmpty() && doc.array().first().isObject());
     if (pe.error != QJsonParseError::NoError || !one)
         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                        QStringLiteral("Empty or invalid json"));
@@ -903,7 +910,7 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
 }
 
 // The preferences a request's answer honoured, in the order the hosted service lists them.
-QByteArray preferenceApplied(const HttpRequest& req) {
+QByteArray preferenceApplied(const HttpRequest& req, const QString& schema) {
     const QByteArray header = req.header("prefer");
     if (header.isEmpty())
         return {}; // nothing asked, nothing applied
@@ -919,7 +926,16 @@ QByteArray preferenceApplied(const HttpRequest& req) {
         if (!value.isEmpty() && !ignored.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
             out.append(pref.toUtf8());
     };
-    if (tableWrite && req.method == "POST")
+    // A table without a primary key, and no on_conflict, leaves nothing to resolve.
+    auto resolvable = [&] {
+        if (req.hasParam(QStringLiteral("on_conflict")))
+            return true;
+        const QString relation = req.path.section(QLatin1Char('/'), -1);
+        const auto cache = SchemaCache::current(schema);
+        const SchemaCache::Relation* rel = cache ? cache->relation(relation) : nullptr;
+        return !rel || !rel->primaryKey.isEmpty();
+    };
+    if (tableWrite && req.method == "POST" && !p.resolution.isEmpty() && resolvable())
         given(QStringLiteral("resolution"), p.resolution);
     if (tableWrite && header.contains("missing=")) {
         given(QStringLiteral("missing"),
@@ -1071,7 +1087,7 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
     const Worker::RequestSettings settings = requestSettings(request, schema, w);
     HttpResponse resp = handleIn(request, ctx, w, schema, settings, defer);
     auto finishUp = [profile = exposed.size() > 1 ? schema.toUtf8() : QByteArray(),
-                     applied = preferenceApplied(request)](HttpResponse resp) {
+                     applied = preferenceApplied(request, schema)](HttpResponse resp) {
         // With several schemas the answer names the one it came from.
         if (!profile.isEmpty())
             resp.header("Content-Profile", profile);
@@ -1212,9 +1228,8 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         QStringList keys;
         QList<QStringList> keySets;
         if (!bodyKeys(doc, &keys, &keySets))
-            return HttpResponse::restError(
-                400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"),
-                QStringLiteral("Every element of the array must be an object"));
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("All object keys must match"));
         // Without `columns` every object of an array names the same keys.
         if (!q.columns && keySets.size() > 1)
             return HttpResponse::restError(400, QStringLiteral("PGRST102"),

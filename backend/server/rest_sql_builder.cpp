@@ -106,6 +106,18 @@ QString recordType(const QString& type) {
     return type;
 }
 
+// RETURNING's items for `columns` of the row `a` (every column when nullopt).
+QString returningList(const QString& a, const std::optional<QStringList>& columns) {
+    if (!columns)
+        return a + QStringLiteral(".*");
+    if (columns->isEmpty())
+        return QStringLiteral("null::int as \"_none\"");
+    QStringList items;
+    for (const QString& c : *columns)
+        items.append(a + QLatin1Char('.') + RestSqlBuilder::quoteIdent(c));
+    return items.join(QStringLiteral(", "));
+}
+
 bool isInteger(const QString& s) {
     bool ok = false;
     s.toLongLong(&ok);
@@ -330,9 +342,13 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
              QStringLiteral(
                  "Could not find a relationship between '%1' and '%2' in the schema cache")
                  .arg(parent.name, item.relation.left(63)),
-             QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
-                            "schema '%3', but no matches were found.")
-                 .arg(parent.name, item.relation.left(63), ps),
+             QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in "
+                            "the schema '%4', but no matches were found.")
+                 .arg(parent.name, item.relation.left(63),
+                      item.hints.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" using the hint '%1'").arg(item.hints.front().left(63)),
+                      ps),
              unexposed.isEmpty()
                  ? QJsonValue(QJsonValue::Null)
                  : QJsonValue(QStringLiteral("'%1' is in the schema '%2', which is not one of the "
@@ -1237,33 +1253,111 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
            location;
 }
 
+std::optional<QStringList> RestSqlBuilder::answerColumns(const RestQuery& q,
+                                                         const SchemaCache::Relation& rel,
+                                                         const WriteOptions& o) {
+    // RETURNING needs the select privilege on every column it names: naming only what the
+    // answer reads lets a writer who may read some columns have those back.
+    QStringList columns;
+    auto add = [&columns](const QString& c) {
+        if (!columns.contains(c))
+            columns.append(c);
+    };
+    // False when the field is a computed column, which takes the whole row.
+    auto field = [&](const RestQuery::Field& f) {
+        if (rel.column(f.column)) {
+            add(f.column);
+            return true;
+        }
+        return !cacheOf(rel).computedColumn(rel.name, f.column);
+    };
+    if (o.location)
+        for (const QString& k : rel.primaryKey)
+            add(k);
+    if (!o.representation)
+        return columns;
+    for (const auto& item : q.root.select) {
+        switch (item.kind) {
+        case Kind::Star:
+            return std::nullopt;
+        case Kind::CountAll:
+            break;
+        case Kind::Field:
+            if (!field(item.field))
+                return std::nullopt;
+            break;
+        case Kind::Embed: {
+            auto j = resolve(rel, item);
+            if (!j || j->computed)
+                return std::nullopt;
+            if (j->junction)
+                for (const auto& pair : j->junctionParent)
+                    add(pair.second);
+            else
+                for (const auto& pair : j->pairs)
+                    add(pair.second);
+            break;
+        }
+        }
+    }
+    // A related order names an embed of the select, whose key columns are already in.
+    for (const auto& t : q.root.order)
+        if (t.embed.isEmpty() && !field(t.field))
+            return std::nullopt;
+    return columns;
+}
+
+QString RestSqlBuilder::insertedCount(const SchemaCache::Relation& rel,
+                                      const QStringList& conflict) const {
+    QStringList held;
+    QStringList written;
+    for (const QString& c : conflict) {
+        held.append(QStringLiteral("_e.") + quoteIdent(c));
+        written.append(quoteIdent(c));
+    }
+    return QStringLiteral(", (select count(*) from _w) - (select count(*) from ") + table(rel) +
+           QStringLiteral(" _e where (") + held.join(QStringLiteral(", ")) +
+           QStringLiteral(") in (select ") + written.join(QStringLiteral(", ")) +
+           QStringLiteral(" from _w))");
+}
+
 std::optional<PgStatement>
 RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, const QByteArray& body,
                        bool bodyIsArray, const QStringList& keys, const QList<QStringList>& keySets,
-                       const WriteOptions& o) {
+                       const WriteOptions& given) {
     if (!checkColumns(rel, keys))
         return std::nullopt;
+    WriteOptions o = given;
     QStringList conflict = q.onConflict;
     if (o.resolution != Resolution::None) {
         if (conflict.isEmpty())
             conflict = rel.primaryKey;
-        if (conflict.isEmpty()) {
-            fail(400, QStringLiteral("PGRST100"),
-                 QStringLiteral(
-                     "'%1' has no primary key; name the conflict columns with on_conflict")
-                     .arg(rel.name));
-            return std::nullopt;
-        }
-        if (!checkColumns(rel, conflict))
+        // Without a key to meet, a resolution has nothing to resolve: a plain insert.
+        if (conflict.isEmpty())
+            o.resolution = Resolution::None;
+        else if (!checkColumns(rel, conflict))
             return std::nullopt;
     }
     const QString rows = param(bodyIsArray ? body : QByteArray('[' + body + ']'));
     // Without a representation the row need not pass the select policies of RETURNING, so a
     // caller may insert what it cannot read (reports, messages to others).
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
-    // A merge that returns its rows tells inserted ones (xmax 0) from updated ones, so an
-    // upsert that only updated answers 200. A view's rows carry no xmax.
+    // A merge that returns its rows tells how many were inserted, so an upsert that only
+    // updated answers 200: the rows returned less those whose conflict key the table held
+    // before the statement (the statement's own reads see the table as it was).
     const bool tracked = !bare && o.resolution == Resolution::Merge && !rel.isView();
+    std::optional<QString> proj;
+    std::optional<QStringList> returned;
+    if (!bare) {
+        proj = projection(q, rel, o);
+        if (!proj)
+            return std::nullopt;
+        returned = answerColumns(q, rel, o);
+        if (tracked && returned)
+            for (const QString& c : conflict)
+                if (!returned->contains(c))
+                    returned->append(c);
+    }
     auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
         QStringList values;
@@ -1299,15 +1393,12 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
         }
-        if (tracked)
-            return s + QStringLiteral(" returning (t_ins.xmax = 0) as _ins, t_ins as _row");
-        return bare ? s : QString(s + QStringLiteral(" returning t_ins.*"));
+        return bare ? s
+                    : QString(s + QStringLiteral(" returning ") +
+                              returningList(QStringLiteral("t_ins"), returned));
     };
-    // The written rows as _w (their changes apart as _wi when tracked).
-    auto written = [&](const QString& rowsSql) {
-        if (tracked)
-            return QString(QStringLiteral("_wi as (") + rowsSql +
-                           QStringLiteral("), _w as (select (_row).* from _wi)"));
+    // The written rows as _w.
+    auto written = [](const QString& rowsSql) {
         return QString(QStringLiteral("_w as (") + rowsSql + QLatin1Char(')'));
     };
     QString ctes;
@@ -1353,12 +1444,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             return PgStatement{statement(cols, source).toUtf8(), m_params};
         ctes = written(statement(cols, source));
     }
-    auto proj = projection(q, rel, o);
-    if (!proj)
-        return std::nullopt;
-    const QString sql =
-        QStringLiteral("with ") + ctes + *proj +
-        (tracked ? QStringLiteral(", (select count(*) from _wi where _ins)") : QString());
+    const QString sql = QStringLiteral("with ") + ctes + *proj +
+                        (tracked ? insertedCount(rel, conflict) : QString());
     return PgStatement{sql.toUtf8(), m_params};
 }
 
@@ -1394,10 +1481,10 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
                   QStringLiteral(", ") + record + QStringLiteral(") _b where ") + *w;
     if (!o.representation && !o.location)
         return PgStatement{dml.toUtf8(), m_params};
-    dml += QStringLiteral(" returning ") + a + QStringLiteral(".*");
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
+    dml += QStringLiteral(" returning ") + returningList(a, answerColumns(q, rel, o));
     const QString sql = QStringLiteral("with _w as (") + dml + QLatin1Char(')') + *proj;
     return PgStatement{sql.toUtf8(), m_params};
 }
@@ -1416,8 +1503,8 @@ std::optional<PgStatement> RestSqlBuilder::remove(const RestQuery& q,
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
-    const QString sql = QStringLiteral("with _w as (") + dml + QStringLiteral(" returning ") + a +
-                        QStringLiteral(".*)") + *proj;
+    const QString sql = QStringLiteral("with _w as (") + dml + QStringLiteral(" returning ") +
+                        returningList(a, answerColumns(q, rel, o)) + QLatin1Char(')') + *proj;
     return PgStatement{sql.toUtf8(), m_params};
 }
 

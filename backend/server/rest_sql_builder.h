@@ -160,7 +160,13 @@ private:
                                          const RestQuery::SelectItem& item, int depth);
     std::optional<QString> projection(const RestQuery& q, const SchemaCache::Relation& rel,
                                       const WriteOptions& o);
+    // The columns of the written rows that the answer reads (nullopt: the whole row). Call
+    // after projection(), which reports what the select names wrongly.
+    std::optional<QStringList> answerColumns(const RestQuery& q, const SchemaCache::Relation& rel,
+                                             const WriteOptions& o);
     bool checkColumns(const SchemaCache::Relation& rel, const QStringList& keys);
+    // The last column of a tracked merge: how many of the rows in _w it inserted.
+    QString insertedCount(const SchemaCache::Relation& rel, const QStringList& conflict) const;
 
     const SchemaCache& m_cache;
     // Caches of the other schemas embeds reached, held for the builder's life.

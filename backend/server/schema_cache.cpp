@@ -329,7 +329,6 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
         f.rowArgRelation = fns.text(i, 13);
         int inputIndex = 0;
-        int inout = 0;
         for (qsizetype a = 0; a < types.size(); ++a) {
             const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");
             const QString argName = a < names.size() ? names.at(a) : QString();
@@ -338,18 +337,15 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 continue;
             }
             // INOUT: an argument, and a column of the result.
-            if (mode == QLatin1String("b")) {
+            if (mode == QLatin1String("b"))
                 f.outputColumns.append(argName);
-                ++inout;
-            }
             Argument arg{argName, types.at(a), inputIndex >= nargs - ndefaults,
                          mode == QLatin1String("v")};
             f.args.append(arg);
             ++inputIndex;
         }
-        // One INOUT argument alone returns its own type, not a row.
-        f.returnsComposite =
-            composite || f.outputColumns.size() > 1 || (f.outputColumns.size() == 1 && inout == 0);
+        // OUT and INOUT arguments make a row, even one alone.
+        f.returnsComposite = composite || !f.outputColumns.isEmpty();
         cache->m_functions[f.name].append(f);
     }
     cache->m_loadedAt = QDateTime::currentMSecsSinceEpoch();

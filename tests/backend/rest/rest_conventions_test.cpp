@@ -27,18 +27,32 @@ QString fill(QString s, const QHash<QString, QString>& vars) {
     return s;
 }
 
+// The answer's body against `expected`: "@CODE" for an error's code, else JSON (empty: not
+// checked).
+void compareBody(const RawHttp::Response& r, const QString& expected,
+                 const QHash<QString, QString>& vars) {
+    if (expected.startsWith(QLatin1Char('@')))
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
+    else if (!expected.isEmpty())
+        QCOMPARE(
+            compact(r.json()),
+            compact(
+                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+}
+
 } // namespace
 
 RawHttp::Response RestConventionsTest::call(const QByteArray& method, const QString& path,
-                                            const QByteArray& body,
-                                            const RawHttp::Headers& headers) {
+                                            const QByteArray& body, const RawHttp::Headers& headers,
+                                            bool asAnon) {
     const qsizetype q = path.indexOf(QLatin1Char('?'));
     QByteArray target = "/rest/v1/" + QUrl::toPercentEncoding(q < 0 ? path : path.left(q), "/");
     if (q >= 0)
         target += '?' + RawHttp::encodeQuery(path.mid(q + 1));
     RawHttp::Headers all = headers;
     all.append({"apikey", m_anon});
-    all.append({"Authorization", "Bearer " + m_service});
+    if (!asAnon)
+        all.append({"Authorization", "Bearer " + m_service});
     bool typed = false;
     for (const auto& h : headers)
         typed = typed || h.first.toLower() == "content-type";
@@ -65,8 +79,10 @@ QHash<QString, QString> RestConventionsTest::seed() {
         {QStringLiteral("tag"), tag},
         {QStringLiteral("first-name"), QStringLiteral("Ali")},
         {QStringLiteral("last name"), QStringLiteral("Haddad")},
-        {QStringLiteral("data"), QJsonObject{{QStringLiteral("nums"), QStringLiteral("{1,2}")},
-                                             {QStringLiteral("list"), QJsonArray{10, 20}}}}};
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("nums"), QStringLiteral("{1,2}")},
+                     {QStringLiteral("list"), QJsonArray{10, 20}},
+                     {QStringLiteral("!@#$%^*_d"), QJsonObject{{QStringLiteral("a-b:c"), 3}}}}}};
     call("POST", QStringLiteral("rc_odd"), QJsonDocument(odd).toJson(QJsonDocument::Compact), {});
     // Far above what the sequence hands out during a run.
     vars.insert(QStringLiteral("new"),
@@ -113,13 +129,9 @@ void RestConventionsTest::runCase() {
     }
     const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(), sent);
     QVERIFY2(r.status == status, r.body.constData());
-    if (expected.startsWith(QLatin1Char('@')))
-        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
-    else if (!expected.isEmpty())
-        QCOMPARE(
-            compact(r.json()),
-            compact(
-                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+    compareBody(r, expected, vars);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString& h : answerHeaders.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         if (h.startsWith(QLatin1Char('!'))) {
             QVERIFY2(!r.headers.contains(h.mid(1).toUtf8()), qPrintable(h));
@@ -223,6 +235,17 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"id":{new},"name":"p"})"
         << "Prefer: return=headers-only" << 201 << QString()
         << "location: /re_project_rows?id=eq.{new}&client_id=is.null" << QString();
+    QTest::newRow("merge into a partitioned table")
+        << QByteArray("POST") << "rx_groups?select=name"
+        << R"([{"id":{new},"name":"g"}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"g"}])" << QString() << QString();
+    QTest::newRow("merge into a table without a key: a plain insert")
+        << QByteArray("POST") << "rp_tallies?select=name"
+        << R"([{"tag":"{tag}","name":"x"}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"x"}])"
+        << "preference-applied: return=representation" << QString();
     QTest::newRow("tx=rollback applied") << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
                                          << R"({"qty":1})"
                                          << "Prefer: tx=rollback" << 204 << QString()
@@ -243,6 +266,10 @@ void RestConventionsTest::writeAnswers_data() {
     QTest::newRow("a negative limit")
         << QByteArray("GET") << "rd_items?tag=eq.{tag}&limit=-1" << QString() << QString() << 416
         << "@PGRST103" << QString() << QString();
+    QTest::newRow("a negative offset starts at the first row")
+        << QByteArray("GET") << "rd_items?tag=eq.{tag}&offset=-4&select=name&order=name"
+        << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"},{"name":"c"}])"
+        << "content-range: 0-2/*" << QString();
     QTest::newRow("errors name their code for proxies")
         << QByteArray("GET") << "rd_nowhere" << QString() << QString() << 404 << "@PGRST205"
         << "proxy-status: halvio-backend; error=PGRST205" << QString();
@@ -272,10 +299,10 @@ void RestConventionsTest::putAndPatchBodies_data() {
         << R"({"id":{b},"tag":"{tag}","name":"b","qty":4})"
         << "Prefer: return=representation" << 200 << R"([{"name":"b","qty":4}])" << QString()
         << "a:7 b:4 c:7";
-    QTest::newRow("PUT of two rows")
+    QTest::newRow("PUT of two rows puts the first")
         << QByteArray("PUT") << "rd_items?id=eq.{a}"
-        << R"([{"id":{a},"tag":"{tag}","name":"a"},{"id":{a},"tag":"{tag}","name":"a"}])"
-        << QString() << 400 << "@PGRST102" << QString() << unchanged;
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{b},"tag":"{tag}","name":"b"}])"
+        << QString() << 204 << QString() << QString() << "a:2 b:7 c:7";
     QTest::newRow("PATCH with []")
         << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
         << "[]" << QString() << 204 << QString() << QString() << unchanged;
@@ -314,14 +341,22 @@ void RestConventionsTest::functions_data() {
         << R"({"p_tag":"{tag}"})"
         << "Range: 0-0" << 200 << R"([{"name":"a"},{"name":"b"},{"name":"c"}])"
         << "content-range: 0-2/*" << QString();
-    QTest::newRow("a scalar result's range") << QByteArray("POST") << "rpc/rc_inout_one"
-                                             << R"({"n":3})" << QString() << 200 << "4"
-                                             << "content-range: 0-0/*" << QString();
-    QTest::newRow("a scalar result's range, counted")
+    QTest::newRow("HEAD ignores Range") << QByteArray("HEAD") << "rpc/rd_items_of?p_tag={tag}"
+                                        << QString() << "Range: 0-0|Prefer: count=exact" << 200
+                                        << QString() << "content-range: 0-2/3" << QString();
+    QTest::newRow("one INOUT argument alone makes an object")
         << QByteArray("POST") << "rpc/rc_inout_one"
-        << R"({"n":3})"
-        << "Prefer: count=exact" << 200 << "4"
+        << R"({"n":3})" << QString() << 200 << R"({"n":4})"
+        << "content-range: 0-0/*" << QString();
+    QTest::newRow("a scalar result's range, counted")
+        << QByteArray("POST") << "rpc/rc_join"
+        << R"({"a":"x"})"
+        << "Prefer: count=exact" << 200 << R"("x-dflt")"
         << "content-range: 0-0/1|preference-applied: count=exact" << QString();
+    QTest::newRow("an array of objects calls with the first")
+        << QByteArray("POST") << "rpc/rc_join"
+        << R"([{"a":"x","b":"y"},{"a":"z"}])" << QString() << 200 << R"("x-y")" << QString()
+        << QString();
     QTest::newRow("char and bit arguments keep their length")
         << QByteArray("GET") << "rpc/rc_codes?code=abc&flags=101" << QString() << QString() << 200
         << R"("abc:101")" << QString() << QString();
@@ -363,6 +398,14 @@ void RestConventionsTest::grammar_data() {
            ", not.or ( name.eq.a, name.eq.b, name.eq.c))"
         << QString() << QString() << 200 << R"([{"name":"a"},{"name":"b"}])" << QString()
         << QString();
+    QTest::newRow("spaces around every item, lists included")
+        << get
+        << "rd_items?tag=eq.{tag}&select=name&and=( and ( id.in.( {a}, {b}, {c} ) , id.eq.{c} ) "
+           ", or ( id.eq.{b} , id.eq.{c} ) )"
+        << QString() << QString() << 200 << R"([{"name":"c"}])" << QString() << QString();
+    QTest::newRow("what follows a tree's closing parenthesis is not read")
+        << get << "rd_items?tag=eq.{tag}&select=name&and=(name.eq.a,name.neq.b))" << QString()
+        << QString() << 200 << R"([{"name":"a"}])" << QString() << QString();
     QTest::newRow("spaces after commas in order")
         << get << "rd_items?tag=eq.{tag}&select=name&order=qty.desc, name.desc" << QString()
         << QString() << 200 << R"([{"name":"c"},{"name":"b"},{"name":"a"}])" << QString()
@@ -378,6 +421,12 @@ void RestConventionsTest::grammar_data() {
     QTest::newRow("a path that ends in an index is named by its last key")
         << get << "rc_odd?tag=eq.{tag}&select=data->list->>0::int,data->>0" << QString()
         << QString() << 200 << R"([{"list":10,"data":null}])" << QString() << QString();
+    QTest::newRow("keys of characters the grammar does not reserve")
+        << get << "rc_odd?tag=eq.{tag}&select=data->!@#$%^*_d->>a-b:c::int" << QString()
+        << QString() << 200 << R"([{"a-b:c":3}])" << QString() << QString();
+    QTest::newRow("and as a filter")
+        << get << "rc_odd?tag=eq.{tag}&select=tag&data->!@#$%^*_d->>a-b:c=eq.3" << QString()
+        << QString() << 200 << R"([{"tag":"{tag}"}])" << QString() << QString();
     QTest::newRow("an arrow after ->> reaches the database, which refuses it")
         << get << "rc_odd?tag=eq.{tag}&select=data->>list->0" << QString() << QString() << 404
         << "@42883" << QString() << QString();
@@ -425,10 +474,44 @@ void RestConventionsTest::parseErrors_data() {
         << "rd_items?select=id,name{x}"
         << R"x("failed to parse select parameter (id,name{x})" (line 1, column 8))x"
         << R"x(unexpected "{")x";
+    QTest::newRow("a reserved character opening a JSON key")
+        << "rd_items?select=name->(x"
+        << R"x("failed to parse select parameter (name->(x)" (line 1, column 7))x"
+        << R"x(unexpected "(" expecting "-", digit or any non reserved character different )x"
+           R"x(from: .,>())x";
+    QTest::newRow("a dash that starts no index")
+        << "rd_items?select=name->>--34"
+        << R"x("failed to parse select parameter (name->>--34)" (line 1, column 9))x"
+        << R"x(unexpected "-" expecting digit)x";
     QTest::newRow("an unknown order modifier")
         << "rd_items?order=qty.desc,name.sideways"
-        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 14))x"
-        << R"x(unexpected ".": no order modifier "sideways")x";
+        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 15))x"
+        << R"x(unexpected "s" expecting "asc", "desc", "nullsfirst" or "nullslast")x";
+    QTest::newRow("a misspelt direction")
+        << "rd_items?order=id.ac"
+        << R"x("failed to parse order (id.ac)" (line 1, column 4))x"
+        << R"x(unexpected "c" expecting "asc", "desc", "nullsfirst" or "nullslast")x";
+    QTest::newRow("a direction running on")
+        << "rd_items?order=id.descc"
+        << R"x("failed to parse order (id.descc)" (line 1, column 8))x"
+        << R"x(unexpected 'c' expecting delimiter (.), "," or end of input)x";
+    QTest::newRow("a misspelt nulls order after a direction")
+        << "rd_items?order=id.asc.nlsfst"
+        << R"x("failed to parse order (id.asc.nlsfst)" (line 1, column 8))x"
+        << R"x(unexpected "l" expecting "nullsfirst" or "nullslast")x";
+    QTest::newRow("a nulls order running on")
+        << "rd_items?order=id.asc.nullslasttt"
+        << R"x("failed to parse order (id.asc.nullslasttt)" (line 1, column 17))x"
+        << R"x(unexpected 't' expecting "," or end of input)x";
+    QTest::newRow("an empty logic tree")
+        << "rd_items?or=()"
+        << R"x("failed to parse logic tree (())" (line 1, column 4))x"
+        << R"x(unexpected ")" expecting field name (* or [a..z0..9_$]), negation operator )x"
+           R"x((not) or logic operator (and, or))x";
+    QTest::newRow("an empty columns list")
+        << "rd_items?columns="
+        << R"x("failed to parse columns parameter ()" (line 1, column 1))x"
+        << R"x(unexpected end of input expecting field name (* or [a..z0..9_$]))x";
     QTest::newRow("a logic tree without parentheses")
         << "rd_items?or=id.eq.1"
         << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
@@ -656,6 +739,26 @@ void RestConventionsTest::errorTexts_data() {
            R"(in the 'select' query parameter.","message":"'re_clients' is not an embedded )"
            R"(resource in this request"})"
         << QString() << QString();
+    QTest::newRow("a filter past an embed names the step that leads nowhere")
+        << QByteArray("GET") << "re_clients?select=name,re_projects(name)&re_projects.nope.id=eq.1"
+        << QString() << QString() << 400
+        << R"({"code":"PGRST108","details":null,"hint":"Verify that 'nope' is included )"
+           R"(in the 'select' query parameter.","message":"'nope' is not an embedded )"
+           R"(resource in this request"})"
+        << QString() << QString();
+    QTest::newRow("a hint that names no key is told in the details")
+        << QByteArray("GET") << "re_projects?select=name,re_clients!nope(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST200","details":"Searched for a foreign key relationship between )"
+           R"('re_projects' and 're_clients' using the hint 'nope' in the schema 'public', but )"
+           R"(no matches were found.","hint":null,"message":"Could not find a relationship )"
+           R"(between 're_projects' and 're_clients' in the schema cache"})"
+        << QString() << QString();
+    QTest::newRow("an array of more than objects")
+        << QByteArray("POST") << "rd_items"
+        << R"([{"tag":"{tag}","name":"d"},123,"x"])" << QString() << 400
+        << R"({"code":"PGRST102","details":null,"hint":null,"message":"All object keys must match"})"
+        << QString() << "a:7 b:7 c:7";
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
@@ -1016,6 +1119,66 @@ void RestConventionsTest::embedTargets() {
     offered.sort();
     wanted.sort();
     QCOMPARE(offered, wanted);
+}
+
+void RestConventionsTest::columnPrivileges_data() {
+    // As anon, who may read every column of rp_notes but its secret.
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("prefer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected"); // the body as JSON, or "@CODE" for an error
+    const QString row =
+        QStringLiteral(R"({"tag":"{tag}","body":"x","secret":"s","folder_id":{folder}})");
+    const QString rows = QStringLiteral("return=representation");
+    QTest::newRow("an insert answers the readable columns asked for")
+        << QByteArray("POST") << "rp_notes?select=tag,body" << row << rows << 201
+        << R"([{"tag":"{tag}","body":"x"}])";
+    QTest::newRow("an embed needs only its key column")
+        << QByteArray("POST") << "rp_notes?select=body,rp_folders(name)" << row << rows << 201
+        << R"([{"body":"x","rp_folders":{"name":"f"}}])";
+    QTest::newRow("an update, ordered by a column not shown")
+        << QByteArray("PATCH") << "rp_notes?tag=eq.{tag}&select=body&order=id"
+        << R"({"body":"y"})" << rows << 200 << R"([{"body":"y"}])";
+    QTest::newRow("a delete") << QByteArray("DELETE") << "rp_notes?tag=eq.{tag}&select=body"
+                              << QString() << rows << 200 << R"([{"body":"n"}])";
+    QTest::newRow("a merge, which needs the key too")
+        << QByteArray("POST") << "rp_notes?select=body"
+        << R"({"tag":"{tag}","body":"x","folder_id":{folder}})"
+        << "return=representation, resolution=merge-duplicates" << 201 << R"([{"body":"x"}])";
+    QTest::newRow("headers-only needs the key alone")
+        << QByteArray("POST") << "rp_notes" << row << "return=headers-only" << 201 << QString();
+    QTest::newRow("the unreadable column stays refused")
+        << QByteArray("POST") << "rp_notes?select=body,secret" << row << rows << 401 << "@42501";
+    QTest::newRow("so does the whole row")
+        << QByteArray("POST") << "rp_notes" << row << rows << 401 << "@42501";
+}
+
+void RestConventionsTest::columnPrivileges() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, prefer);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    const QString tag =
+        QStringLiteral("p") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const auto folder = call("POST", QStringLiteral("rp_folders?select=id"), R"({"name":"f"})",
+                             {{"Prefer", "return=representation"}});
+    const QHash<QString, QString> vars{
+        {QStringLiteral("tag"), tag},
+        {QStringLiteral("folder"),
+         QString::number(folder.json().toArray().at(0)[QLatin1String("id")].toInteger())}};
+    call("POST", QStringLiteral("rp_notes"),
+         fill(QStringLiteral(R"({"tag":"{tag}","body":"n","folder_id":{folder}})"), vars).toUtf8(),
+         {});
+    const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(),
+                        {{"Prefer", prefer.toUtf8()}}, true);
+    QVERIFY2(r.status == status, r.body.constData());
+    compareBody(r, expected, vars);
+    if (expected.isEmpty())
+        QVERIFY(r.header("location").startsWith("/rp_notes?id=eq."));
 }
 
 QTEST_GUILESS_MAIN(RestConventionsTest)

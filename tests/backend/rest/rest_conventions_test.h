@@ -21,7 +21,8 @@ private:
 
     halvio::test::RawHttp::Response call(const QByteArray& method, const QString& path,
                                          const QByteArray& body,
-                                         const halvio::test::RawHttp::Headers& headers);
+                                         const halvio::test::RawHttp::Headers& headers,
+                                         bool asAnon = false);
     // Rows a, b, c in rd_items and one rc_odd row under a new tag; placeholders to fill in.
     QHash<QString, QString> seed();
     // Clients c1, c2 with projects p1, p2 (a task t1 of p1) and a site with a visit v1, under
@@ -68,4 +69,7 @@ private Q_SLOTS:
 
     void embedTargets_data();
     void embedTargets();
+
+    void columnPrivileges_data();
+    void columnPrivileges();
 };

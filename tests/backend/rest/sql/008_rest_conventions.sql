@@ -5,7 +5,7 @@
 create function public.rc_codes(code character, flags bit) returns text
     language sql immutable as $$ select code || ':' || flags::text $$;
 
--- INOUT arguments are results too; one alone returns its own type.
+-- INOUT arguments are results too; they make a row, one alone as well.
 create function public.rc_inout(inout n int, out doubled int)
     language sql immutable as $$ select n + 1, n * 2 $$;
 create function public.rc_inout_one(inout n int)
