@@ -552,10 +552,7 @@ void HomePage::fillSlot(int i) {
         };
         SecurityService* security = &root->security();
         auto& answers = notifications->router().loginAlert;
-        answers.trustDevice = [security](QString device) {
-            return device.isEmpty() ? security->trustCurrentDevice()
-                                    : security->trustDevice(device);
-        };
+        answers.trustThisDevice = [security] { return security->trustCurrentDevice(); };
         answers.endOtherSessions = [security] { return security->revokeOtherDevices(); };
         answers.sendPasswordReset = [security] { return security->forcePasswordReset(); };
         SettingsApi* settings = &root->settingsApi();

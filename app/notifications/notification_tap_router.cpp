@@ -402,13 +402,11 @@ QCoro::Task<> NotificationTapRouter::_showLoginAlertDialog(AppNotification n) {
         co_return;
     const LoginAlertAnswers& answers = loginAlert;
     if (answer == u"yes") {
-        if (!answers.trustDevice) {
+        if (!answers.trustThisDevice) {
             notAvailable(u"تمييز الجهاز كمألوف"_s);
             co_return;
         }
-        const QString device = routeHas(n, u"device_id"_s) ? routeText(n, u"device_id"_s).trimmed()
-                                                           : n.refId.value_or(QString()).trimmed();
-        co_await answers.trustDevice(device);
+        co_await answers.trustThisDevice();
         if (self)
             message(u"لا داعي للقلق — تم تمييز الجهاز كمألوف"_s, OutcomeColour::success);
         co_return;

@@ -51,8 +51,8 @@ public:
 
     // The answers to a sign-in alert. Each call reports its own failure; unset: not available.
     struct LoginAlertAnswers {
-        // The device the alert names; empty: this one.
-        std::function<QCoro::Task<>(QString deviceId)> trustDevice;
+        // This device: the answer is given on the device that is trusted.
+        std::function<QCoro::Task<>()> trustThisDevice;
         std::function<QCoro::Task<>()> endOtherSessions;
         std::function<QCoro::Task<>()> sendPasswordReset;
         std::function<void(QWidget* tab)> openChangePassword;

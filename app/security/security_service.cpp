@@ -89,14 +89,10 @@ QCoro::Task<> SecurityService::recordCurrentSession() {
 }
 
 QCoro::Task<> SecurityService::trustCurrentDevice() {
-    co_await trustDevice(deviceId());
-}
-
-QCoro::Task<> SecurityService::trustDevice(QString deviceId) {
     if (!api::canonicalUserId(client()))
         co_return;
     try {
-        const supabase::RpcArguments args{{u"p_device_id"_s, deviceId}};
+        const supabase::RpcArguments args{{u"p_device_id"_s, deviceId()}};
         const QString function = u"trust_device"_s;
         co_await m_requests->rpc(function, args);
     } catch (const std::exception& e) {

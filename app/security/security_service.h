@@ -46,8 +46,6 @@ public:
     // The same record for a caller that tries again: a failure raises.
     QCoro::Task<> recordSession();
     QCoro::Task<> trustCurrentDevice();
-    // The device a sign-in alert names.
-    QCoro::Task<> trustDevice(QString deviceId);
     QCoro::Task<> forcePasswordReset();
     QCoro::Task<> revokeOtherDevices();
 

@@ -27,6 +27,7 @@
 #include "app/posts/post_reads_api.h"
 #include "app/posts/posts_parts.h"
 #include "app/profiles/profile_page.h"
+#include "app/security/security_service.h"
 #include "app/social_graph/users_page.h"
 #include "app/spaces/space_services.h"
 #include "backend/server/auth_totp.h"
@@ -634,7 +635,7 @@ private Q_SLOTS:
                 u"data"_s,
                 QJsonObject{{u"space_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
         } else if (type == u"login_alert") {
-            // The device the alert names, as the backend writes both.
+            // Another device the alert names, as the backend writes both.
             device = u"walk-device-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
             QVERIFY(!m_harness
                          .adminRest("POST", u"/rest/v1/known_devices"_s,
@@ -692,16 +693,16 @@ private Q_SLOTS:
             QVERIFY2(waitFor([&] { return home->pageSlot(HomeSlot::JobSeekers)->isVisible(); }),
                      "the jobs did not open");
         } else if (expected == u"trusted") {
+            // The answer is this device's own: it is trusted, not the one the alert names.
+            const QString devices = u"/rest/v1/known_devices?is_trusted=eq.true&select=device_id"
+                                    u"&user_id=eq."_s +
+                                    m_user.id + u"&device_id=eq."_s;
+            const QString here = m_app->services()->security().deviceId();
             QVERIFY2(waitFor([&] {
-                         return !m_harness
-                                     .adminRest("GET",
-                                                u"/rest/v1/known_devices?user_id=eq."_s +
-                                                    m_user.id + u"&device_id=eq."_s + device +
-                                                    u"&is_trusted=eq.true&select=device_id"_s)
-                                     .toArray()
-                                     .isEmpty();
+                         return !m_harness.adminRest("GET", devices + here).toArray().isEmpty();
                      }),
-                     "the device was not marked trusted");
+                     "this device was not marked trusted");
+            QVERIFY(m_harness.adminRest("GET", devices + device).toArray().isEmpty());
         } else if (expected == u"password") {
             QVERIFY2(waitFor([&] { return shownOfClass(u"halvio::ChangePasswordPage"_s); }, 20000),
                      "the password change did not open");

@@ -8,6 +8,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/notification_facts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/test_registry.h"
@@ -135,9 +136,36 @@ void NotificationsApiTest::singleReceiver() {
     const QString post = adminInsert(
         u"posts"_s, {{u"user_id"_s, r}, {u"content"_s, u"منشور"_s}, {u"space_id"_s, space}});
     QVERIFY(!space.isEmpty() && !community.isEmpty() && !post.isEmpty());
-    // What the kinds that name the sender's doing point at: the accepted follow, the liked story,
-    // the membership.
-    QString story;
+    // What each kind tells of, the sender's doing towards the receiver: the like, the comment,
+    // the reply, the chat, the accepted follow, the liked story, the membership, the space
+    // followed, the reaction to the receiver's comment.
+    QString story, chat, comment;
+    const auto made = [&](const QString& table, const QJsonObject& row) {
+        QVERIFY(!harness.adminRest("POST", u"/rest/v1/"_s + table, row).isNull());
+    };
+    if (operation == u"notifyPostLike")
+        made(u"reactions"_s, {{u"post_id"_s, post}, {u"user_id"_s, s}, {u"type"_s, u"like"_s}});
+    if (operation == u"notifyPostComment" || operation == u"notifySpaceComment")
+        made(u"comments"_s, {{u"post_id"_s, post}, {u"user_id"_s, s}, {u"content"_s, u"تعليق"_s}});
+    if (operation == u"notifyCommentReply" || operation == u"notifyCommentReaction") {
+        comment = adminInsert(
+            u"comments"_s, {{u"post_id"_s, post}, {u"user_id"_s, r}, {u"content"_s, u"تعليق"_s}});
+        QVERIFY(!comment.isEmpty());
+    }
+    if (operation == u"notifyCommentReply")
+        made(u"comments"_s, {{u"post_id"_s, post},
+                             {u"user_id"_s, s},
+                             {u"parent_id"_s, comment},
+                             {u"content"_s, u"رد"_s}});
+    if (operation == u"notifyCommentReaction")
+        made(u"comment_reactions"_s,
+             {{u"comment_id"_s, comment}, {u"user_id"_s, s}, {u"type"_s, u"like"_s}});
+    if (operation == u"notifyNewMessage") {
+        chat = adminInsert(u"chats"_s, {{u"user1"_s, s}, {u"user2"_s, r}});
+        QVERIFY(!chat.isEmpty());
+    }
+    if (operation == u"notifySpaceFollow")
+        made(u"space_followers"_s, {{u"space_id"_s, space}, {u"follower_id"_s, s}});
     if (operation == u"notifyFollowRequestAccepted")
         QVERIFY(!harness
                      .adminRest("POST", u"/rest/v1/follows"_s,
@@ -164,8 +192,8 @@ void NotificationsApiTest::singleReceiver() {
     const QString ref = operation == u"notifySpaceFollow"       ? space
                         : operation == u"notifyStoryReaction"   ? story
                         : operation == u"notifyCommunityJoin"   ? community
-                        : operation == u"notifyNewMessage"      ? newId()
-                        : operation == u"notifyCommentReaction" ? newId()
+                        : operation == u"notifyNewMessage"      ? chat
+                        : operation == u"notifyCommentReaction" ? comment
                                                                 : post;
 
     NotificationsApi api(sender->client());
@@ -264,7 +292,9 @@ void NotificationsApiTest::stoppedBeforeSending() {
                            {{"Prefer", "resolution=merge-duplicates"}})
                     .ok());
     NotificationsApi api(*client);
-    const QString ref = newId();
+    const QString ref =
+        halvio::test::makeNotificationFact(harness, type, sender->userId(), receiver->userId());
+    QVERIFY(!ref.isEmpty());
     QVERIFY(await(api.createNotification(to, from, type, ref)).ok());
     if (setup == u"twice")
         QVERIFY(await(api.createNotification(to, from, type, ref)).ok());
@@ -321,6 +351,13 @@ void NotificationsApiTest::reactionPicksThePlace() {
                                                              {u"name"_s, u"مساحة الفن"_s}}));
     const QString postId = place == u"missing" ? newId() : adminInsert(u"posts"_s, post);
     QVERIFY(!postId.isEmpty());
+    if (place != u"missing")
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/reactions"_s,
+                                QJsonObject{{u"post_id"_s, postId},
+                                            {u"user_id"_s, reactor->userId()},
+                                            {u"type"_s, u"like"_s}})
+                     .isNull());
 
     NotificationsApi api(reactor->client());
     QVERIFY(await(api._sendReactionNotification(postId, reactor->userId())).ok());
@@ -389,7 +426,11 @@ void NotificationsApiTest::manyReceivers() {
 
     // The author's own id in the list is skipped, and so is a repeat.
     followers << author->userId() << first->userId();
-    const QString product = newId(), video = newId();
+    const QString product = halvio::test::makeNotificationFact(
+        harness, u"new_marketplace_product"_s, author->userId(), first->userId());
+    const QString video = halvio::test::makeNotificationFact(harness, u"new_video"_s,
+                                                             author->userId(), first->userId());
+    QVERIFY(!product.isEmpty() && !video.isEmpty());
     QVERIFY(await(api.notifyNewMarketplaceProduct(followers, product, author->userId())).ok());
     QVERIFY(await(api.notifyNewVideo(std::nullopt, followers, author->userId(), video)).ok());
     QVERIFY(rowsTo(author->userId()).isEmpty());

@@ -81,7 +81,13 @@ void NotificationsListTest::liveListAndOlderPages() {
     auto b = users.take();
     auto c = users.take();
     QVERIFY(a->ok() && b->ok() && c->ok());
-    const QString post = listRef();
+    const QJsonArray posts =
+        harness
+            .adminRest("POST", u"/rest/v1/posts"_s,
+                       QJsonObject{{u"user_id"_s, a->userId()}, {u"content"_s, u"منشور"_s}})
+            .toArray();
+    QVERIFY(!posts.isEmpty());
+    const QString post = posts.first()[u"id"_s].toString();
     put(a->userId(), b->userId(), u"like"_s, post, ago(120));
     put(a->userId(), c->userId(), u"like"_s, post, ago(60));
     const QString old = put(a->userId(), b->userId(), u"mention"_s, listRef(), ago(40 * 86400));
@@ -108,6 +114,12 @@ void NotificationsListTest::liveListAndOlderPages() {
     }
 
     // B's comment arrives while the list is open.
+    QVERIFY(!harness
+                 .adminRest("POST", u"/rest/v1/comments"_s,
+                            QJsonObject{{u"post_id"_s, post},
+                                        {u"user_id"_s, b->userId()},
+                                        {u"content"_s, u"تعليق"_s}})
+                 .isNull());
     NotificationsApi fromB(b->client());
     QVERIFY(await(fromB.notifyPostComment(b->userId(), post, a->userId())).ok());
     QTRY_VERIFY_WITH_TIMEOUT(ours().size() == 2, listWaitMs);

@@ -480,10 +480,7 @@ void NotificationsPageTest::dialogs() {
             co_return;
         };
     };
-    router.loginAlert.trustDevice = [&calls](QString device) -> QCoro::Task<> {
-        calls << u"trust "_s + device;
-        co_return;
-    };
+    router.loginAlert.trustThisDevice = record(u"trust this device"_s);
     router.loginAlert.endOtherSessions = record(u"end sessions"_s);
     router.loginAlert.sendPasswordReset = record(u"reset link"_s);
     router.loginAlert.openChangePassword = [&calls](QWidget* from) {
@@ -494,7 +491,8 @@ void NotificationsPageTest::dialogs() {
     };
     const QList<std::pair<QString, QStringList>> answers{
         {u"login_alert_not_me"_s, {u"end sessions"_s, u"reset link"_s, u"password page"_s}},
-        {u"login_alert_yes"_s, {u"trust dev-7"_s}},
+        // The device the alert names is not the one answering: this one is trusted.
+        {u"login_alert_yes"_s, {u"trust this device"_s}},
         {QString(), {}}};
     for (const auto& [button, expected] : answers) {
         calls.clear();

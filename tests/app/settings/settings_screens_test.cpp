@@ -831,6 +831,8 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QVERIFY(user.valid());
     SecurityService security;
     QVERIFY(await(security.recordCurrentSession()).ok());
+    // Trusted by the owner's answer, not by being the first.
+    QVERIFY(await(security.trustCurrentDevice()).ok());
     auto* devices = new DeviceManagementPage(security);
     QSignalSpy loaded(devices, &DeviceManagementPage::loaded);
     Shown shown(devices);

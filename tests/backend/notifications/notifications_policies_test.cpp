@@ -10,6 +10,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/notification_facts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/stays_true.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void anotherUsersRowsNeverStream();
     void rowsNameOnlyWhatHappened_data();
     void rowsNameOnlyWhatHappened();
+    void eachKindNamesTheSendersOwnFact_data();
+    void eachKindNamesTheSendersOwnFact();
 
 private:
     BackendHarness harness;
@@ -56,6 +59,8 @@ private:
     QJsonArray rowsTo(const QString& receiver, const QString& extra = {});
     bool insert(SignedInClient& who, const QJsonObject& row);
     void setSettings(const QString& user, const QJsonObject& values);
+    // What a row of `type` from `sender` to `receiver` tells of; its reference.
+    QString fact(const QString& type, const QString& sender, const QString& receiver);
 };
 
 void NotificationsPoliciesTest::initTestCase() {
@@ -82,6 +87,11 @@ void NotificationsPoliciesTest::setSettings(const QString& user, const QJsonObje
     const auto out = harness.admin("POST", u"/rest/v1/user_settings?on_conflict=user_id"_s, row,
                                    {{"Prefer", "resolution=merge-duplicates"}});
     QVERIFY2(out.ok(), qPrintable(out.describe()));
+}
+
+QString NotificationsPoliciesTest::fact(const QString& type, const QString& sender,
+                                        const QString& receiver) {
+    return halvio::test::makeNotificationFact(harness, type, sender, receiver);
 }
 
 void NotificationsPoliciesTest::whoMayWrite_data() {
@@ -125,7 +135,8 @@ void NotificationsPoliciesTest::whoMayWrite() {
     const QString to = receiver == u"me" ? me->userId() : other->userId();
     QJsonObject row{{u"receiver_id"_s, to},
                     {u"type"_s, type},
-                    {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                    {u"ref_id"_s, type == u"like" ? fact(type, me->userId(), other->userId())
+                                                  : QUuid::createUuid().toString()},
                     {u"title"_s, u"عنوان"_s}};
     if (sender == u"me")
         row.insert(u"sender_id"_s, me->userId());
@@ -146,12 +157,13 @@ void NotificationsPoliciesTest::onlyTheReceiverReadsAndMarks() {
     auto receiver = makeUser(u"receiver"_s);
     auto third = makeUser(u"third"_s);
     QVERIFY(sender->ok() && receiver->ok() && third->ok());
-    QVERIFY(insert(*sender, {{u"receiver_id"_s, receiver->userId()},
-                             {u"sender_id"_s, sender->userId()},
-                             {u"type"_s, u"comment"_s},
-                             {u"ref_id"_s, u"p1"_s},
-                             {u"read"_s, true},
-                             {u"created_at"_s, u"2001-01-01T00:00:00Z"_s}}));
+    QVERIFY(
+        insert(*sender, {{u"receiver_id"_s, receiver->userId()},
+                         {u"sender_id"_s, sender->userId()},
+                         {u"type"_s, u"comment"_s},
+                         {u"ref_id"_s, fact(u"comment"_s, sender->userId(), receiver->userId())},
+                         {u"read"_s, true},
+                         {u"created_at"_s, u"2001-01-01T00:00:00Z"_s}}));
     const QJsonArray stored = rowsTo(receiver->userId());
     QCOMPARE(stored.size(), 1);
     // The sender cannot plant a read row nor date it.
@@ -264,26 +276,19 @@ void NotificationsPoliciesTest::droppedWithoutAWord() {
     auto receiver = makeUser(u"receiver"_s);
     QVERIFY(sender->ok() && receiver->ok());
     const QString s = sender->userId(), r = receiver->userId();
-    // The facts these kinds name: an accepted follow, a post of the sender's.
-    QString post;
-    if (type == u"follow_accept"_s)
-        QVERIFY(!harness
-                     .adminRest("POST", u"/rest/v1/follows"_s,
-                                QJsonObject{{u"follower_id"_s, r},
-                                            {u"following_id"_s, s},
-                                            {u"status"_s, u"accepted"_s}})
-                     .isNull());
-    if (type == u"mention"_s) {
-        const QJsonArray made =
-            harness
-                .adminRest("POST", u"/rest/v1/posts"_s,
-                           QJsonObject{{u"user_id"_s, s}, {u"content"_s, u"@"_s}})
-                .toArray();
-        QVERIFY(!made.isEmpty());
-        post = made.first()[u"id"_s].toString();
+    // Each named reference is a fact of its own (an accept names none: the follow is its fact).
+    QHash<QString, QString> facts;
+    for (const QString& name : {ref, firstRef}) {
+        if (type == u"follow_accept"_s) {
+            (void)fact(type, s, r);
+            facts.insert(name, name);
+        } else if (!name.isEmpty() && !facts.contains(name)) {
+            facts.insert(name, fact(type, s, r));
+            QVERIFY(!facts.value(name).isEmpty());
+        }
     }
     auto row = [&](const QString& reference) {
-        const QString named = post.isEmpty() || reference.isEmpty() ? reference : post;
+        const QString named = facts.value(reference);
         return QJsonObject{{u"receiver_id"_s, r},
                            {u"sender_id"_s, s},
                            {u"type"_s, type},
@@ -308,25 +313,35 @@ void NotificationsPoliciesTest::droppedWithoutAWord() {
     QCOMPARE(rowsTo(r).size() - before, stored ? 1 : 0);
 }
 
-// References are the sender's to choose, so the repeat guard alone let one insert of many
-// made-up references flood a receiver: the pair has an hourly budget whatever they are.
+// The repeat guard alone let one insert of many references flood a receiver (a like of each of
+// their posts): the pair has an hourly budget whatever the references are.
 void NotificationsPoliciesTest::oneSenderHasABudgetPerReceiver() {
     auto sender = makeUser(u"flood"_s);
     auto victim = makeUser(u"victim"_s);
     auto other = makeUser(u"other"_s);
     QVERIFY(sender->ok() && victim->ok() && other->ok());
+    // Likes of as many posts of the receiver's, made in two calls.
     const auto rows = [&](const QString& to, int count) {
-        QJsonArray out;
+        QJsonArray posts;
         for (int i = 0; i < count; ++i)
-            out.append(
-                QJsonObject{{u"receiver_id"_s, to},
-                            {u"sender_id"_s, sender->userId()},
-                            {u"type"_s, u"like"_s},
-                            {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+            posts.append(QJsonObject{{u"user_id"_s, to}, {u"content"_s, u"منشور"_s}});
+        QJsonArray likes, out;
+        for (const QJsonValue& post :
+             harness.adminRest("POST", u"/rest/v1/posts"_s, posts).toArray())
+            likes.append(QJsonObject{{u"post_id"_s, post[u"id"_s]},
+                                     {u"user_id"_s, sender->userId()},
+                                     {u"type"_s, u"like"_s}});
+        for (const QJsonValue& like :
+             harness.adminRest("POST", u"/rest/v1/reactions"_s, likes).toArray())
+            out.append(QJsonObject{{u"receiver_id"_s, to},
+                                   {u"sender_id"_s, sender->userId()},
+                                   {u"type"_s, u"like"_s},
+                                   {u"ref_id"_s, like[u"post_id"_s]}});
         return out;
     };
-    QVERIFY(await((*sender)->from(u"notifications"_s).insert(rows(victim->userId(), 100)).execute())
-                .ok());
+    const QJsonArray many = rows(victim->userId(), 100);
+    QCOMPARE(many.size(), 100);
+    QVERIFY(await((*sender)->from(u"notifications"_s).insert(many).execute()).ok());
     QCOMPARE(rowsTo(victim->userId()).size(), 60);
     // The budget is the pair's: another receiver still hears from the sender.
     QVERIFY(insert(*sender, rows(other->userId(), 1).first().toObject()));
@@ -344,7 +359,9 @@ void NotificationsPoliciesTest::manyReceiversInOneCall() {
                             QJsonObject{{u"user_id"_s, blocker->userId()},
                                         {u"blocked_user_id"_s, author->userId()}})
                  .isNull());
-    const QString item = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString item = fact(u"new_property"_s, author->userId(), first->userId());
+    QVERIFY(!item.isEmpty());
+    (void)fact(u"new_property"_s, author->userId(), second->userId());
     const QJsonArray receivers{
         first->userId(),   second->userId(), author->userId(),
         blocker->userId(), first->userId(),  QUuid::createUuid().toString(QUuid::WithoutBraces)};
@@ -390,13 +407,14 @@ void NotificationsPoliciesTest::edgeFunctionWritesForTheCaller() {
                             QJsonObject{{u"user_id"_s, blocker->userId()},
                                         {u"blocked_user_id"_s, sender->userId()}})
                  .isNull());
+    const QString chat = fact(u"chat"_s, sender->userId(), receiver->userId());
     auto push = [&](const QString& to, const QString& from) {
         return await((*sender)->functions().invoke(u"send-push"_s,
                                                    halvio::supabase::FunctionBody(QJsonObject{
                                                        {u"receiver_id"_s, to},
                                                        {u"sender_id"_s, from},
                                                        {u"type"_s, u"chat"_s},
-                                                       {u"ref_id"_s, u"chat-1"_s},
+                                                       {u"ref_id"_s, chat},
                                                        {u"data"_s, QJsonObject()},
                                                    })));
     };
@@ -502,7 +520,7 @@ void NotificationsPoliciesTest::anotherUsersRowsNeverStream() {
     QVERIFY(insert(*sender, {{u"receiver_id"_s, victim->userId()},
                              {u"sender_id"_s, sender->userId()},
                              {u"type"_s, u"like"_s},
-                             {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}}));
+                             {u"ref_id"_s, fact(u"like"_s, sender->userId(), victim->userId())}}));
     QTRY_COMPARE_WITH_TIMEOUT(victimRows, 1, 45000);
     QVERIFY(halvio::test::staysTrue([&] { return spyRows == 0; }, std::chrono::seconds(2)));
 
@@ -541,15 +559,55 @@ void NotificationsPoliciesTest::rowsNameOnlyWhatHappened() {
     auto sender = makeUser(u"forger"_s);
     auto receiver = makeUser(u"target"_s);
     QVERIFY(sender->ok() && receiver->ok());
+    const QString ref = stored ? fact(type, sender->userId(), receiver->userId())
+                               : QUuid::createUuid().toString(QUuid::WithoutBraces);
     QVERIFY(insert(*sender, {{u"receiver_id"_s, receiver->userId()},
                              {u"sender_id"_s, sender->userId()},
                              {u"type"_s, type},
-                             {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {u"ref_id"_s, ref},
                              {u"data"_s, data}}));
     const QJsonArray rows = rowsTo(receiver->userId());
     QCOMPARE(rows.size(), stored ? 1 : 0);
     if (stored)
         QVERIFY(rows.first()[u"data"_s].isNull());
+}
+
+void NotificationsPoliciesTest::eachKindNamesTheSendersOwnFact_data() {
+    QTest::addColumn<QString>("type");
+    for (const char* type :
+         {"like", "comment", "reply", "comment_reaction", "space_comment", "space_reaction",
+          "space_follow", "community_comment", "community_reaction", "chat", "new_post",
+          "new_video", "new_charity_post", "new_marketplace_product", "new_job_seeker_post",
+          "new_property", "charity_interest", "marketplace_favorite"})
+        QTest::newRow(type) << QString::fromLatin1(type);
+}
+
+// Of each kind, a row naming something made up, or the sender's doing towards a third user
+// (a like of a third user's post, a chat with them, news to a follower of theirs only), is
+// dropped; the row naming what the sender did towards the receiver is stored.
+void NotificationsPoliciesTest::eachKindNamesTheSendersOwnFact() {
+    QFETCH(QString, type);
+    auto sender = makeUser(u"forger"_s);
+    auto receiver = makeUser(u"target"_s);
+    auto third = makeUser(u"third"_s);
+    QVERIFY(sender->ok() && receiver->ok() && third->ok());
+    const QString s = sender->userId(), r = receiver->userId();
+    const QString towardsThird = fact(type, s, third->userId());
+    QVERIFY2(!towardsThird.isEmpty(), "the fact could not be made");
+    const auto send = [&](const QString& ref) {
+        return insert(
+            *sender,
+            {{u"receiver_id"_s, r}, {u"sender_id"_s, s}, {u"type"_s, type}, {u"ref_id"_s, ref}});
+    };
+    QVERIFY(send(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QVERIFY(send(towardsThird));
+    QCOMPARE(rowsTo(r).size(), 0);
+    const QString own = fact(type, s, r);
+    QVERIFY(!own.isEmpty());
+    QVERIFY(send(own));
+    const QJsonArray rows = rowsTo(r);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()[u"ref_id"_s].toString(), own);
 }
 
 HALVIO_REGISTER_TEST(NotificationsPoliciesTest)

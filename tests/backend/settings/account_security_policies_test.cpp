@@ -1,5 +1,5 @@
-// Account security through REST, each case with users of its own: a second session of a user
-// on a new device is recorded on its history row and raises one sign-in alert naming it; no
+// Account security through REST, each case with users of its own: a session from an address or
+// program the user never trusted raises one sign-in alert, whatever the client says after; no
 // other user reads, changes or acts on those rows, nor calls the procedures for the user;
 // signing a device out, or "not me", ends the sessions on the server; the support inbox takes
 // messages from anyone, keeps the sender from the session and limits repeats.
@@ -8,12 +8,16 @@
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/backend/storage/backend_test_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -36,7 +40,8 @@ class AccountSecurityPoliciesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void newDeviceIsRecordedAndAlerted();
+    void signIn_data();
+    void signIn();
     void rowsAndProceduresStayOwn_data();
     void rowsAndProceduresStayOwn();
     void signingADeviceOutEndsItsSessions();
@@ -67,47 +72,120 @@ bool AccountSecurityPoliciesTest::record(SignedInClient& who, const QString& dev
     return await(who->rpc(u"record_login_attempt"_s, args).execute()).ok();
 }
 
-void AccountSecurityPoliciesTest::newDeviceIsRecordedAndAlerted() {
+void AccountSecurityPoliciesTest::signIn_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("answeredThereBefore");
+    QTest::addColumn<QString>("named"); // what the session then says it is
+    QTest::addColumn<bool>("alertsOn");
+    QTest::addColumn<bool>("alerted");
+    QTest::newRow("the first session's address and program")
+        << u"same"_s << false << u"a new device"_s << true << false;
+    QTest::newRow("a new address, straight to the auth endpoint")
+        << u"new address"_s << false << u"nothing"_s << true << true;
+    QTest::newRow("a new program")
+        << u"new program"_s << false << u"a new device"_s << true << true;
+    QTest::newRow("a new address naming the owner's trusted device")
+        << u"new address"_s << false << u"the trusted device"_s << true << true;
+    QTest::newRow("a new address with alerts off")
+        << u"new address"_s << false << u"a new device"_s << false << false;
+    QTest::newRow("a place answered \"it was me\" before")
+        << u"new address"_s << true << u"a new device"_s << true << false;
+}
+
+// The alert comes from the session's creation, whichever program signs in and whatever it
+// says of itself afterwards; a place stops raising alerts only by the owner's answer there.
+void AccountSecurityPoliciesTest::signIn() {
+    QFETCH(QString, from);
+    QFETCH(bool, answeredThereBefore);
+    QFETCH(QString, named);
+    QFETCH(bool, alertsOn);
+    QFETCH(bool, alerted);
+    BackendTestClient raw;
+    QVERIFY(raw.valid());
     const auto a = harness.createUser(u"security-alert"_s);
     QVERIFY(a.valid());
-    SignedInClient a1(harness, a), a2(harness, a);
-    QVERIFY2(a1.ok() && a2.ok(), qPrintable(a1.error() + a2.error()));
-    const QString first = newDevice(), second = newDevice();
+    SignedInClient owner(harness, a);
+    QVERIFY2(owner.ok(), qPrintable(owner.error()));
+    const QString ownDevice = newDevice();
+    QVERIFY(record(owner, ownDevice, u"حاسوب المكتب"_s));
+    const QString devicesOfA = u"/rest/v1/known_devices?user_id=eq."_s + a.id;
+    // Named is not trusted: only the owner's answer trusts a device.
+    QCOMPARE(rows(devicesOfA + u"&is_trusted=eq.true"_s).size(), 0);
+    const RpcArguments trust{{u"p_device_id"_s, ownDevice}};
+    QVERIFY(await(owner->rpc(u"trust_device"_s, trust).execute()).ok());
+    if (!alertsOn)
+        harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                          QJsonObject{{u"user_id"_s, a.id}, {u"login_alerts_enabled"_s, false}});
+
+    const QHostAddress elsewhere(0x7f000000u |
+                                 (1u + QRandomGenerator::global()->bounded(250u)) << 16 |
+                                 (1u + QRandomGenerator::global()->bounded(250u)) << 8 |
+                                 (2u + QRandomGenerator::global()->bounded(250u)));
+    const QByteArray program = from == u"new program"_s ? "sign-in-script/1.0" : "halvio-test";
+    const QHostAddress source = from == u"new address"_s ? elsewhere : QHostAddress();
+    const auto signInRaw = [&] {
+        const QJsonObject credentials{{u"email"_s, a.email}, {u"password"_s, a.password}};
+        const auto reply = raw.sendRaw(
+            "POST", "/auth/v1/token?grant_type=password",
+            QJsonDocument(credentials).toJson(QJsonDocument::Compact), raw.backend().anonKey,
+            {{"Content-Type", "application/json"}, {"User-Agent", program}}, source);
+        return reply.json()[u"access_token"_s].toString();
+    };
+    const auto callAs = [&](const QString& token, const QString& procedure,
+                            const QJsonObject& args) {
+        return raw.sendJson("POST", u"/rest/v1/rpc/"_s + procedure, QJsonDocument(args), token)
+                       .status /
+                   100 ==
+               2;
+    };
     const QString alertsOfA =
         u"/rest/v1/notifications?type=eq.login_alert&receiver_id=eq."_s + a.id;
-    QVERIFY(record(a1, first, u"حاسوب المكتب"_s));
-    // The first device is the user's own; no alert for it.
-    QVERIFY(rows(alertsOfA).isEmpty());
-    QVERIFY(record(a2, second, u"حاسوب المنزل"_s));
-    QVERIFY(record(a2, second, u"حاسوب المنزل"_s)); // the same session again: no second alert
-    const QJsonArray alerts = rows(alertsOfA);
-    QCOMPARE(alerts.size(), 1);
-    const QJsonObject data = alerts.first().toObject().value(u"data"_s).toObject();
-    QCOMPARE(data.value(u"device_id"_s).toString(), second);
-    QCOMPARE(data.value(u"device_name"_s).toString(), u"حاسوب المنزل"_s);
-
-    // Each session's history row (written when the session began) names its device.
-    const auto history =
-        await(a1->from(u"login_history"_s).select(u"device_id,device_name,ip_address"_s).execute());
-    QVERIFY(history.ok());
-    QStringList named;
-    for (const QJsonValue& row : history.value->data.toArray()) {
-        named << row.toObject().value(u"device_id"_s).toString();
-        QVERIFY(!row.toObject().value(u"ip_address"_s).toString().isEmpty());
+    if (answeredThereBefore) {
+        // The owner signed in there once, was asked, and answered on that device.
+        const QString earlier = signInRaw();
+        QVERIFY(!earlier.isEmpty());
+        const QString there = newDevice();
+        QVERIFY(callAs(earlier, u"record_login_attempt"_s,
+                       {{u"p_user_id"_s, a.id},
+                        {u"p_ip"_s, u"Unknown"_s},
+                        {u"p_device_name"_s, u"حاسوب المنزل"_s},
+                        {u"p_device_id"_s, there}}));
+        QVERIFY(callAs(earlier, u"trust_device"_s, {{u"p_device_id"_s, there}}));
     }
-    QVERIFY2(named.contains(first) && named.contains(second), qPrintable(named.join(u',')));
+    const qsizetype alertsBefore = rows(alertsOfA).size();
 
-    const auto devices =
-        await(a1->from(u"known_devices"_s).select(u"device_id,is_trusted"_s).execute());
-    QVERIFY(devices.ok());
-    QCOMPARE(devices.value->data.toArray().size(), 2);
-    for (const QJsonValue& d : devices.value->data.toArray())
-        QCOMPARE(d.toObject().value(u"is_trusted"_s).toBool(),
-                 d.toObject().value(u"device_id"_s).toString() == first);
-    // "It was me" trusts the device the alert names.
-    const RpcArguments trust{{u"p_device_id"_s, second}};
-    QVERIFY(await(a1->rpc(u"trust_device"_s, trust).execute()).ok());
-    QCOMPARE(rows(u"/rest/v1/known_devices?is_trusted=eq.true&user_id=eq."_s + a.id).size(), 2);
+    QString token;
+    std::unique_ptr<SignedInClient> again;
+    if (from == u"same"_s) {
+        again = std::make_unique<SignedInClient>(harness, a);
+        QVERIFY(again->ok());
+        QVERIFY(record(*again, newDevice(), u"حاسوب المكتب"_s));
+    } else {
+        token = signInRaw();
+        QVERIFY2(!token.isEmpty(), "the sign-in was refused");
+        if (named != u"nothing"_s)
+            QVERIFY(callAs(
+                token, u"record_login_attempt"_s,
+                {{u"p_user_id"_s, a.id},
+                 {u"p_ip"_s, u"Unknown"_s},
+                 {u"p_device_name"_s, u"جهاز آخر"_s},
+                 {u"p_device_id"_s, named == u"the trusted device"_s ? ownDevice : newDevice()}}));
+    }
+    const QJsonArray alerts = rows(alertsOfA);
+    QCOMPARE(alerts.size() - alertsBefore, alerted ? 1 : 0);
+    if (alerted) {
+        // The alert names where the session came from, and the device it then named.
+        const QJsonObject data = alerts.first().toObject().value(u"data"_s).toObject();
+        if (!source.isNull())
+            QCOMPARE(data.value(u"ip"_s).toString(), source.toString());
+        if (named != u"nothing"_s)
+            QCOMPARE(data.value(u"device_name"_s).toString(), u"جهاز آخر"_s);
+    }
+    // Each session's history row, written when the session began, has its address.
+    for (const QJsonValue& row : rows(u"/rest/v1/login_history?user_id=eq."_s + a.id))
+        QVERIFY(!row.toObject().value(u"ip_address"_s).toString().isEmpty());
+    // Naming a device trusts nothing new; the owner's device stays as the owner left it.
+    QCOMPARE(rows(devicesOfA + u"&is_trusted=eq.true"_s).size(), answeredThereBefore ? 2 : 1);
 }
 
 void AccountSecurityPoliciesTest::rowsAndProceduresStayOwn_data() {
@@ -169,7 +247,7 @@ void AccountSecurityPoliciesTest::rowsAndProceduresStayOwn() {
         QVERIFY(record(again, second, u"جهاز ثان"_s));
         const RpcArguments args{{u"p_device_id"_s, second}};
         (void)await(cb->rpc(u"trust_device"_s, args).execute());
-        refused = rows(devicesOfA + u"&is_trusted=eq.false"_s).size() == 1;
+        refused = rows(devicesOfA + u"&is_trusted=eq.false&device_id=eq."_s + second).size() == 1;
     } else if (attempt == u"revoke a device of A") {
         const RpcArguments args{{u"p_device_id"_s, device}};
         (void)await(cb->rpc(u"revoke_device"_s, args).execute());
