@@ -28,6 +28,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -131,7 +132,7 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     m_tabs->setIconSize(QSize(24, 24));
     for (const TabMeta& t : kTabs)
         m_tabs->addTab(QString::fromUtf16(t.label));
-    root->addWidget(m_tabs);
+    root->addWidget(new TabStrip(m_tabs, this));
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildChatsTab());

@@ -1,5 +1,6 @@
 #include "app/composer/composer_tools.h"
 
+#include "app/composer/composer_action_tile.h"
 #include "platform/ui/icons.h"
 
 #include <QGraphicsOpacityEffect>
@@ -29,9 +30,9 @@ bool toolPublishes(ComposerTools::Tool tool) {
 
 QString toolStyle(const QColor& color, bool grid) {
     Q_UNUSED(color);
-    return grid ? u"QPushButton{background:#FFFFFF;color:#424242;border-radius:12px;"
-                  "padding:8px;font-size:14px;font-weight:600;text-align:right;}"
-                  "QPushButton:disabled{color:#BDBDBD;}"_s
+    return grid ? u"QPushButton{background:#FFFFFF;border-radius:12px;padding:0px;}"
+                  "QLabel{background:transparent;color:#424242;}"
+                  "QLabel:disabled{color:#BDBDBD;}"_s
                 : u"QPushButton{background:#FFFFFF;color:#616161;border-radius:12px;"
                   "padding:6px;font-size:12px;font-weight:600;}"
                   "QPushButton:disabled{color:#BDBDBD;}"_s;
@@ -103,11 +104,15 @@ ComposerTools::ComposerTools(QWidget* parent)
     for (const QList<Tool>& row : gridRows()) {
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
+        QList<ComposerActionTile*> tiles;
         for (const Tool tool : row) {
             QPushButton* b = makeButton(tools().at(int(tool)), true);
-            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            // As tall as the row: a row whose labels wrap keeps its tiles even.
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
             line->addWidget(b, 1);
+            tiles.append(static_cast<ComposerActionTile*>(b));
         }
+        ComposerActionTile::shareRow(tiles);
         gridLayout->addLayout(line);
     }
 
@@ -126,6 +131,7 @@ ComposerTools::ComposerTools(QWidget* parent)
     scroll->setWidget(rowWidget);
     scroll->setFixedHeight(rowWidget->sizeHint().height() + 4);
     grid->setObjectName(u"composerToolGrid"_s);
+    grid->installEventFilter(this);
 
     m_stack->addWidget(grid);
     m_stack->addWidget(scroll);
@@ -143,11 +149,17 @@ ComposerTools::ComposerTools(QWidget* parent)
 }
 
 QPushButton* ComposerTools::makeButton(const ToolData& data, bool grid) {
-    auto* b = new QPushButton(data.label);
+    QPushButton* b = nullptr;
+    if (grid) {
+        b = new ComposerActionTile(toolIcon(data.icon, data.color, 40, 20).pixmap(40, 40),
+                                   data.label);
+    } else {
+        b = new QPushButton(data.label);
+        b->setIcon(toolIcon(data.icon, data.color, 32, 16));
+        b->setIconSize(QSize(32, 32));
+    }
     b->setObjectName((grid ? u"grid_"_s : u"compact_"_s) + data.key);
     b->setAccessibleName(b->objectName());
-    b->setIcon(toolIcon(data.icon, data.color, grid ? 40 : 32, grid ? 20 : 16));
-    b->setIconSize(grid ? QSize(40, 40) : QSize(32, 32));
     b->setStyleSheet(toolStyle(data.color, grid));
     b->setCursor(Qt::PointingHandCursor);
     (grid ? m_grid : m_compact)[int(data.tool)] = b;
@@ -181,9 +193,8 @@ void ComposerTools::setExpanded(bool expanded) {
     m_stack->setCurrentIndex(expanded ? 0 : 1);
     m_toggle->setText(expanded ? u"إخفاء الأدوات"_s : u"إظهار الأدوات"_s);
     m_toggle->setIcon(Icons::icon(expanded ? u"keyboard_arrow_down"_s : u"keyboard_arrow_up"_s));
-    // The grid and the row take only the height they need.
     m_stack->currentWidget()->adjustSize();
-    m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
+    fitStack();
     auto* fade = new QGraphicsOpacityEffect(m_stack);
     m_stack->setGraphicsEffect(fade);
     auto* anim = new QPropertyAnimation(fade, "opacity", fade);
@@ -193,6 +204,30 @@ void ComposerTools::setExpanded(bool expanded) {
     connect(anim, &QPropertyAnimation::finished, m_stack,
             [this] { m_stack->setGraphicsEffect(nullptr); });
     anim->start();
+}
+
+void ComposerTools::fitStack() {
+    // The grid and the row take only the height they need, at the width they have.
+    QWidget* shown = m_stack->currentWidget();
+    const int width = m_stack->width() > 0 ? m_stack->width() : this->width();
+    m_stack->setFixedHeight(shown->hasHeightForWidth() ? shown->heightForWidth(width)
+                                                       : shown->sizeHint().height());
+}
+
+void ComposerTools::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitStack();
+}
+
+bool ComposerTools::eventFilter(QObject* watched, QEvent* event) {
+    // A tile that stacks its label under its circle makes the grid taller, and one that lays
+    // them side by side again makes it shorter.
+    if (watched == m_stack->widget(0) && event->type() == QEvent::LayoutRequest && m_expanded)
+        QTimer::singleShot(0, this, [this] {
+            if (m_expanded)
+                fitStack();
+        });
+    return QWidget::eventFilter(watched, event);
 }
 
 void ComposerTools::setBeforeAfter(bool on) {

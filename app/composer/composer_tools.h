@@ -60,8 +60,13 @@ Q_SIGNALS:
     void triggered(halvio::ComposerTools::Tool tool);
     void longPressed(halvio::ComposerTools::Tool tool);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QPushButton* makeButton(const ToolData& data, bool grid);
+    void fitStack();
 
     QStackedWidget* m_stack;
     QPushButton* m_toggle;

@@ -390,6 +390,8 @@ PageResult openNewPostSheet(QWidget* context, std::function<void()> onPosted,
     BottomSheetOptions options;
     options.dismissible = false;
     options.maxHeightFraction = 1.0;
+    // The sheet draws its own handle.
+    options.showDragHandle = false;
     return showBottomSheet(context, new NewPostSheet(std::move(onPosted), std::move(services)),
                            options);
 }

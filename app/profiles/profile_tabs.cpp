@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -134,10 +133,6 @@ ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
     column->addWidget(m_headerClip);
     m_bar->setObjectName(u"profileTabBar"_s);
     m_bar->setExpanding(false);
-    // Whole tabs in a strip that scrolls sideways: the bar's own scroll arrows sat over the
-    // last tabs and cut them at every width where the nine did not fit.
-    m_bar->setUsesScrollButtons(false);
-    m_bar->setElideMode(Qt::ElideNone);
     m_bar->setDrawBase(true);
     QPalette barPalette = m_bar->palette();
     barPalette.setColor(QPalette::Highlight, kTabAccent);
@@ -153,22 +148,14 @@ ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
         holderLayout->setContentsMargins(0, 0, 0, 0);
         m_stack->addWidget(holder);
     }
-    m_strip = new QScrollArea(this);
+    // Whole tabs in a strip that scrolls sideways: the bar's own scroll arrows sat over the
+    // last tabs and cut them at every width where the nine did not fit.
+    m_strip = new TabStrip(m_bar, this);
     m_strip->setObjectName(u"profileTabStrip"_s);
-    m_strip->setFrameShape(QFrame::NoFrame);
-    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->setWidgetResizable(true);
-    m_bar->setMinimumWidth(m_bar->sizeHint().width());
-    m_strip->setWidget(m_bar);
-    m_strip->setFixedHeight(m_bar->sizeHint().height());
     m_strip->viewport()->installEventFilter(this);
     column->addWidget(m_strip);
     column->addWidget(m_stack, 1);
-    connect(m_bar, &QTabBar::currentChanged, this, [this](int tab) {
-        revealTab(tab);
-        show(tab);
-    });
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int tab) { show(tab); });
     show(0);
     placeHeader();
 }
@@ -216,20 +203,6 @@ bool ProfileTabs::scrollHeader(int pixels, QAbstractScrollArea* list) {
     return true;
 }
 
-void ProfileTabs::revealTab(int tab) {
-    const QRect rect = m_bar->tabRect(tab);
-    const QRect shown(m_bar->mapTo(m_strip->viewport(), rect.topLeft()), rect.size());
-    // How far the bar has to move to the right for the whole tab to show.
-    int right = 0;
-    if (shown.left() < 0)
-        right = -shown.left();
-    else if (shown.right() >= m_strip->viewport()->width())
-        right = m_strip->viewport()->width() - 1 - shown.right();
-    // Right to left, a larger value moves the bar to the right; left to right, to the left.
-    QScrollBar* sideways = m_strip->horizontalScrollBar();
-    sideways->setValue(sideways->value() + (m_strip->isRightToLeft() ? right : -right));
-}
-
 bool ProfileTabs::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_card || watched == m_headerClip) && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, [this] { placeHeader(); });
@@ -237,14 +210,10 @@ bool ProfileTabs::eventFilter(QObject* watched, QEvent* event) {
         placeHeader();
     if (event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
-        // Over a strip wider than the page the wheel moves the tabs sideways.
-        QScrollBar* sideways = m_strip ? m_strip->horizontalScrollBar() : nullptr;
-        if (sideways && watched == m_strip->viewport() && sideways->maximum() > 0) {
-            const QPoint turn = wheel->angleDelta();
-            const int delta = qAbs(turn.x()) > qAbs(turn.y()) ? turn.x() : turn.y();
-            sideways->setValue(sideways->value() - delta / 2);
-            return true;
-        }
+        // Over a strip wider than the page the wheel moves the tabs sideways (the strip's own).
+        if (m_strip && watched == m_strip->viewport() &&
+            m_strip->horizontalScrollBar()->maximum() > 0)
+            return false;
         // Down is positive here: the distance the content moves up.
         const int pixels =
             !wheel->pixelDelta().isNull() ? -wheel->pixelDelta().y() : -wheel->angleDelta().y() / 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/posts/post.h"
+#include "platform/ui/tab_strip.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class QAbstractScrollArea;
-class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -28,7 +28,7 @@ public:
 
     QTabBar* tabBar() const { return m_bar; }
     // The sideways-scrolling strip that holds the tab bar.
-    QScrollArea* tabStrip() const { return m_strip; }
+    TabStrip* tabStrip() const { return m_strip; }
     int currentTab() const;
     void setCurrentTab(int tab);
     // The built content of a tab; null before it was shown.
@@ -65,8 +65,6 @@ private:
     bool scrollHeader(int pixels, QAbstractScrollArea* list);
     void placeHeader();
     QWidget* build(int tab);
-    // Scrolls the strip so that the whole of `tab` shows.
-    void revealTab(int tab);
     std::shared_ptr<QList<Post>> modelFor(int tab);
     QWidget* buildPostList(std::shared_ptr<QList<Post>> posts, const QString& emptyText,
                            bool withDetails, bool blockCallback);
@@ -84,7 +82,7 @@ private:
     QWidget* m_card = nullptr;
     int m_headerOffset = 0;
     QTabBar* m_bar;
-    QScrollArea* m_strip = nullptr;
+    TabStrip* m_strip = nullptr;
     QStackedWidget* m_stack;
     std::array<QWidget*, TabCount> m_built{};
     // The posts each built post tab lists; its rows read them when built.

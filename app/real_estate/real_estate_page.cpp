@@ -20,6 +20,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,6 @@ RealEstatePage::RealEstatePage(RealEstateContext context, QWidget* parent)
     setObjectName(u"realEstatePage"_s);
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
-    const ThemeData& theme = ThemeData::of(this);
     // The page's own fill follows a theme switch; the text colours come from the application's.
     AppTheme::onThemeChange(this, [this] {
         QPalette pal = palette();
@@ -98,8 +98,13 @@ RealEstatePage::RealEstatePage(RealEstateContext context, QWidget* parent)
                                               {u"المفضلة"_s, u"favorite_border"_s},
                                               {u"إضافة عقار"_s, u"add_home"_s}};
     for (const auto& [label, icon] : tabs)
-        m_tabs->addTab(Icons::icon(icon, theme.colors.icon), label);
-    column->addWidget(m_tabs);
+        m_tabs->addTab(label);
+    // Drawn in the theme's icon colour, again after every switch.
+    AppTheme::onThemeChange(m_tabs, [this, tabs] {
+        for (int i = 0; i < tabs.size(); ++i)
+            m_tabs->setTabIcon(i, Icons::icon(tabs[i].second, ThemeData::of(this).colors.icon));
+    });
+    column->addWidget(new TabStrip(m_tabs, this));
     m_tabPages = new QStackedWidget(this);
     m_tabPages->setObjectName(u"realEstateTabPages"_s);
     auto* all = new NetworkAware([this] { return _buildAllPropertiesTab(); }, skeletonList(nullptr),

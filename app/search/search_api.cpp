@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/posts/post_pages_api.h"
+#include "app/search/search_match.h"
 #include "app/social_graph/social_graph_api.h"
 
 #include <QLoggingCategory>
@@ -15,8 +16,8 @@ Q_LOGGING_CATEGORY(lcSearch, "halvio.search")
 
 namespace {
 
-bool holds(const std::optional<QString>& value, const QString& lowered) {
-    return value && value->toLower().contains(lowered);
+bool holds(const std::optional<QString>& value, const QString& query) {
+    return value && SearchMatch::holds(*value, query);
 }
 
 void addPlace(QList<SearchPlaceHit>& list, QHash<QString, int>& at, const QString& id,
@@ -35,21 +36,21 @@ void addPlace(QList<SearchPlaceHit>& list, QHash<QString, int>& at, const QStrin
 SearchApi::SearchApi(Options options)
     : m_options(std::move(options)) {}
 
-void SearchApi::matchPosts(const QList<Post>& posts, const QString& lowered, int limit,
+void SearchApi::matchPosts(const QList<Post>& posts, const QString& query, int limit,
                            SearchResults& into) {
     QHash<QString, int> spaceAt, communityAt;
     for (const Post& p : posts) {
-        const bool matches = p.content.toLower().contains(lowered) ||
-                             p.userName.toLower().contains(lowered) ||
-                             holds(p.postContextText, lowered) || holds(p.authorName, lowered);
+        const bool matches = SearchMatch::holds(p.content, query) ||
+                             SearchMatch::holds(p.userName, query) ||
+                             holds(p.postContextText, query) || holds(p.authorName, query);
         if (matches && into.posts.size() < limit)
             into.posts.append(p);
         if (matches && p.type == PostType::Video && into.videos.size() < limit)
             into.videos.append(p);
-        if (p.isSpacePost && p.spaceId && holds(p.spaceName, lowered))
+        if (p.isSpacePost && p.spaceId && holds(p.spaceName, query))
             addPlace(into.spaces, spaceAt, *p.spaceId, p.spaceName.value_or(QString()),
                      p.spaceAvatar.value_or(QString()));
-        if (p.isCommunityPost && p.communityId && holds(p.communityName, lowered))
+        if (p.isCommunityPost && p.communityId && holds(p.communityName, query))
             addPlace(into.communities, communityAt, *p.communityId,
                      p.communityName.value_or(QString()), p.communityAvatar.value_or(QString()));
     }
@@ -76,7 +77,6 @@ QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) 
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return results;
-    const QString lowered = trimmed.toLower();
     // Copied out: nothing of this object is touched after a wait.
     SocialGraphApi* people = m_options.people;
     PostPagesApi* postsApi = m_options.posts;
@@ -99,7 +99,7 @@ QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) 
                 const QSet<QString> muted = co_await hashtags->postsWithMutedHashtags(ids);
                 newest.removeIf([&muted](const Post& p) { return muted.contains(p.id); });
             }
-            matchPosts(newest, lowered, limit, results);
+            matchPosts(newest, trimmed, limit, results);
         } catch (const std::exception& e) {
             qCDebug(lcSearch) << "posts sections failed:" << ErrorUtils::errorText(e);
         }

@@ -44,10 +44,10 @@ public:
     // Never fails: a failed section is logged and stays empty. A blank text asks nothing.
     QCoro::Task<SearchResults> searchEverything(QString text, int limit);
 
-    // The post sections of `posts` (newest first) for the lower-cased text: matches by text,
-    // shown name, context line or author; videos among them; the spaces and communities
-    // whose name holds it, once each, in first-seen order with the last post's name.
-    static void matchPosts(const QList<Post>& posts, const QString& lowered, int limit,
+    // The post sections of `posts` (newest first) for the text, as `SearchMatch` reads it:
+    // matches by text, shown name, context line or author; videos among them; the spaces and
+    // communities whose name holds it, once each, in first-seen order with the last post's name.
+    static void matchPosts(const QList<Post>& posts, const QString& query, int limit,
                            SearchResults& into);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/search/search_card.h"
 
+#include "app/core/app_theme.h"
+#include "app/search/search_match.h"
 #include "app/social_graph/suggestion_avatar.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
@@ -12,6 +14,21 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+namespace {
+
+// `label` shows `text` with the words `query` matches marked in the theme's link colour, when
+// it matches any.
+void markMatches(QLabel* label, const QString& text, const QString& query) {
+    if (SearchMatch::spans(text, query).isEmpty())
+        return;
+    label->setTextFormat(Qt::RichText);
+    AppTheme::onThemeChange(label, [label, text, query] {
+        label->setText(SearchMatch::marked(text, query, ThemeData::of(label).colors.primaryText));
+    });
+}
+
+} // namespace
 
 QString SearchCard::excerpt(const QString& text) {
     QString line = text;
@@ -29,6 +46,7 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
     setFlat(true);
     setAccessibleName(f.title);
     setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -50,6 +68,7 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
     QFont bold = first->font();
     bold.setBold(true);
     first->setFont(bold);
+    markMatches(first, f.title, f.query);
     titleRow->addWidget(first);
     if (f.isVerified || f.isGoldVerified) {
         auto* badge = new QLabel(this);
@@ -63,6 +82,7 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
         auto* second = new QLabel(excerpt(f.subtitle), this);
         second->setObjectName(u"searchCardSubtitle"_s);
         second->setWordWrap(true);
+        markMatches(second, excerpt(f.subtitle), f.query);
         second->setMaximumHeight(second->fontMetrics().lineSpacing() * 2 + 2);
         second->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
         texts->addWidget(second);
@@ -77,6 +97,14 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
         texts->addWidget(kind);
     }
     row->addLayout(texts, 1);
+}
+
+QSize SearchCard::sizeHint() const {
+    return layout()->sizeHint().expandedTo(minimumSize());
+}
+
+QSize SearchCard::minimumSizeHint() const {
+    return layout()->minimumSize().expandedTo(minimumSize());
 }
 
 QToolButton* SearchCard::removeMark(const QString& objectName, QWidget* parent) {

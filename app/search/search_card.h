@@ -22,9 +22,16 @@ public:
         bool isGoldVerified = false;
         QString avatarUrl = {};
         QString avatarName = {};
+        // The search that found the hit: the words of the title and subtitle it matches are
+        // marked.
+        QString query = {};
     };
 
     explicit SearchCard(const Fields& fields, QWidget* parent = nullptr);
+
+    // As tall as its lines need (at least 56), not a push button's one line.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The text a card shows under its title: line breaks as spaces, at most 100 characters
     // and "...".

@@ -190,6 +190,7 @@ QCoro::Task<> SearchPage::_performSuggestions(QString text) {
     if (!self || !ticket.isCurrent())
         co_return;
     _suggestions = suggestionsFor(results);
+    m_suggestedFor = trimmed;
     rebuild();
     Q_EMIT suggestionsShown();
 }
@@ -375,6 +376,7 @@ void SearchPage::rebuild() {
         for (int i = 0; i < _suggestions.size(); ++i) {
             const SearchSuggestion s = _suggestions.at(i);
             SearchCard::Fields fields{s.title, s.subtitle, s.icon, typeLabel(s.type)};
+            fields.query = m_suggestedFor;
             if (s.type == u"user"_s) {
                 fields.avatarUrl = s.avatarUrl;
                 fields.avatarName = s.title;

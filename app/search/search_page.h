@@ -85,6 +85,7 @@ private:
     QList<DirectoryUser> _shownUsers;
     QList<SearchHistoryEntry> _recentSearches;
     QList<SearchSuggestion> _suggestions;
+    QString m_suggestedFor; // the text `_suggestions` answer
     bool _loadingUsers = false;
     Generation m_suggestionLoads;
     QLineEdit* m_field = nullptr;

@@ -350,6 +350,7 @@ void SearchResultsPage::rebuild() {
             fields.avatarUrl = hit.avatarUrl;
             fields.avatarName = hit.title;
         }
+        fields.query = m_query;
         auto* card = new SearchCard(fields, m_body);
         card->setObjectName(u"searchResult_"_s + hit.type + u'_' + hit.refId);
         connect(card, &QPushButton::clicked, this, [this, hit] { openHit(hit); });

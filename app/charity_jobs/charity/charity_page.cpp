@@ -19,6 +19,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
 
 #include <QComboBox>
@@ -190,7 +191,7 @@ QWidget* CharityPage::_buildTopBar() {
                                 {u"help_outline"_s, u"طلبات المساعدة"_s},
                                 {u"priority_high"_s, u"حالات طارئة"_s}},
                                u"charityTabs"_s, bar);
-    v->addWidget(m_tabs);
+    v->addWidget(new TabStrip(m_tabs, bar));
     return bar;
 }
 

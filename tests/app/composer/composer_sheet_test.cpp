@@ -404,6 +404,43 @@ private Q_SLOTS:
         QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), after);
     }
 
+    // Six tools share the last row: at every width each tile shows its whole label, wrapped
+    // under its circle where the row is narrow, never cut or drawn over; one drag handle.
+    void toolTilesShowWholeLabels_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("500") << 500;
+        QTest::newRow("900") << 900;
+        QTest::newRow("1400") << 1400;
+    }
+    void toolTilesShowWholeLabels() {
+        QFETCH(int, width);
+        LocalRig local(harness);
+        OpenComposer open(local.rig->services, width);
+        QVERIFY(open.ready());
+        halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(300));
+        for (const ComposerTools::ToolData& tool : ComposerTools::tools()) {
+            QWidget* tile = open.sheet->tools()->toolButton(tool.tool, true);
+            auto* label = tile->findChild<QLabel*>(u"composerToolLabel"_s);
+            auto* circle = tile->findChild<QLabel*>(u"composerToolCircle"_s);
+            QVERIFY2(label && circle, qPrintable(tool.key));
+            QCOMPARE(label->text(), tool.label);
+            QVERIFY2(tile->rect().contains(label->geometry()), qPrintable(tool.key));
+            QVERIFY2(tile->rect().contains(circle->geometry()), qPrintable(tool.key));
+            QVERIFY2(!label->geometry().intersects(circle->geometry()), qPrintable(tool.key));
+            const QFontMetrics fm(label->font());
+            for (const QString& word : tool.label.split(u' '))
+                QVERIFY2(fm.horizontalAdvance(word) <= label->contentsRect().width(),
+                         qPrintable(tool.key));
+            const QRect needed =
+                fm.boundingRect(label->contentsRect(), Qt::TextWordWrap, tool.label);
+            QVERIFY2(needed.height() <= label->contentsRect().height(), qPrintable(tool.key));
+        }
+        int handles = 0;
+        for (QWidget* w : open.window->findChildren<QWidget*>(u"sheetDragHandle"_s))
+            handles += w->isVisible() ? 1 : 0;
+        QCOMPARE(handles, 0); // the sheet's own handle is the only one
+    }
+
     void screenshots_data() { halvio::test::addScreenshotRows(); }
     void screenshots() {
         QFETCH(int, width);

@@ -4,6 +4,7 @@
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
 #include "app/search/search_api.h"
+#include "app/search/search_match.h"
 #include "app/search/search_page.h"
 #include "app/search/search_results_page.h"
 #include "platform/store/box.h"
@@ -19,11 +20,14 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUuid>
 #include <QtTest/QTest>
@@ -55,6 +59,17 @@ QStringList ids(const QList<Post>& posts) {
     for (const Post& p : posts)
         out << p.id;
     return out;
+}
+
+// The text a marked label shows, and the pieces of it drawn bold.
+QPair<QString, QStringList> shownAndMarked(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    QStringList marked;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+            marked << it.fragment().text();
+    return {doc.toPlainText(), marked};
 }
 
 } // namespace
@@ -90,6 +105,10 @@ private Q_SLOTS:
         SearchApi::matchPosts(fetched, u"nothing"_s, 6, none);
         QCOMPARE(ids(none.posts), (QStringList{u"x"_s, u"y"_s}));
         QVERIFY(none.spaces.isEmpty());
+        // Matched as read, not letter for letter.
+        SearchResults read;
+        SearchApi::matchPosts({post(u"r"_s, u"أنهيتُ قراءةَ الرواية"_s)}, u"انهيت قراءه"_s, 6, read);
+        QCOMPARE(ids(read.posts), QStringList{u"r"_s});
 
         r.listings.insert(u"notes"_s, {{u"n1"_s, u"مذكرة أولى"_s, u"سطر\nثان"_s}});
         const auto cards = SearchPage::suggestionsFor(r);
@@ -99,6 +118,54 @@ private Q_SLOTS:
         QCOMPARE(cards.last().subtitle, u"سطر ثان"_s);
         QCOMPARE(SearchPage::typeLabel(u"job"_s), u"باحث عن عمل"_s);
         QCOMPARE(SearchPage::typeLabel(u"other"_s), u"نتيجة"_s);
+    }
+
+    // Marks, hamza seats, taa marbuta, alef maqsura, tatweel, case and digits do not count; a
+    // match is marked as whole words of the text as written.
+    void matchedWords_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("hamza seat")
+            << u"انهيت"_s << u"لقد أنهيت الكتاب"_s << QStringList{u"أنهيت"_s};
+        QTest::newRow("tanween") << u"شيئا جديدا"_s << u"تعلمت شيئاً جديداً اليوم"_s
+                                 << QStringList{u"شيئاً جديداً"_s};
+        QTest::newRow("taa marbuta")
+            << u"قراءه روايه"_s << u"أحب قراءة رواية قصيرة"_s << QStringList{u"قراءة رواية"_s};
+        QTest::newRow("part of a word")
+            << u"قر"_s << u"أحب قراءة رواية"_s << QStringList{u"قراءة"_s};
+        QTest::newRow("last letters with their marks")
+            << u"مد"_s << u"قال مُحمَّدٌ"_s << QStringList{u"مُحمَّدٌ"_s};
+        QTest::newRow("marks in the query") << u"كَتَبَ"_s << u"كتب الدرس"_s << QStringList{u"كتب"_s};
+        QTest::newRow("tatweel") << u"جميل"_s << u"يوم جمـــيل  جدا"_s << QStringList{u"جمـــيل"_s};
+        QTest::newRow("alef maqsura")
+            << u"مستشفي"_s << u"إلى المستشفى"_s << QStringList{u"المستشفى"_s};
+        QTest::newRow("latin case") << u"QT"_s << u"تعلمت Qt اليوم"_s << QStringList{u"Qt"_s};
+        QTest::newRow("digits") << u"2026"_s << u"عام ٢٠٢٦ سعيد"_s << QStringList{u"٢٠٢٦"_s};
+        QTest::newRow("every match")
+            << u"بحر"_s << u"بحر ثم بحر"_s << QStringList{u"بحر"_s, u"بحر"_s};
+        QTest::newRow("markup stays text") << u"<b>"_s << u"نص <b> هنا"_s << QStringList{u"<b>"_s};
+        QTest::newRow("no match") << u"سماء"_s << u"بحر"_s << QStringList{};
+        QTest::newRow("blank query") << u"  "_s << u"بحر"_s << QStringList{};
+    }
+    void matchedWords() {
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        QFETCH(QStringList, marked);
+        QStringList spans;
+        for (const halvio::SearchMatch::Span& s : halvio::SearchMatch::spans(text, query))
+            spans << text.mid(s.start, s.length);
+        QCOMPARE(spans, marked);
+        QCOMPARE(halvio::SearchMatch::holds(text, query), !marked.isEmpty());
+        const QString html = halvio::SearchMatch::marked(text, query, Qt::blue);
+        if (marked.isEmpty()) {
+            QVERIFY(html.isEmpty());
+            return;
+        }
+        // The text as written, spaces and all, in one paragraph.
+        const auto [shown, bold] = shownAndMarked(html);
+        QCOMPARE(shown, text);
+        QCOMPARE(bold, marked);
     }
 
     void readerFindsWhatTheFeedShows() {
@@ -252,6 +319,11 @@ private Q_SLOTS:
         const QString cardName = u"searchResult_post_"_s + postId;
         const auto card = [&] { return halvio::test::findByName<QPushButton>(results, cardName); };
         QVERIFY(halvio::test::waitFor([&] { return card() != nullptr; }));
+        // The post as written, the query's word marked in the same line.
+        auto* line = halvio::test::findByName<QLabel>(card(), u"searchCardSubtitle"_s);
+        QVERIFY(line);
+        QCOMPARE(line->textFormat(), Qt::RichText);
+        QCOMPARE(shownAndMarked(line->text()), qMakePair(content, QStringList{word}));
         card()->click();
         QVERIFY(halvio::test::waitFor(
             [&] { return screens.seen.count(u"fullView "_s + postId) == 1; }));
