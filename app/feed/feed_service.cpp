@@ -61,7 +61,8 @@ const QString& FeedService::postColumns() {
 
 QCoro::Task<QJsonArray> FeedService::readRows(std::optional<FeedCursor> before, int limit) {
     // The home feed's view: posts_feed without the posts of the reader's muted hashtags.
-    auto query = m_requests->from(u"home_feed"_s).select(columns());
+    static const QString selected = columns() + u",reactions(post_id,type,user_id)"_s;
+    auto query = m_requests->from(u"home_feed"_s).select(selected);
     if (before) {
         if (!feedCursorIsSafe(*before))
             throw std::invalid_argument("malformed feed cursor");
@@ -100,8 +101,7 @@ FeedPageResult FeedService::pageOf(const QJsonArray& rows, qsizetype from, qsize
 QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> before, int limit) {
     const QJsonArray rows = co_await readRows(before, limit);
     FeedPageResult page = pageOf(rows, 0, rows.size(), before);
-    QCoro::Task<QList<Post>> reading = withReactions(std::move(page.posts));
-    page.posts = co_await std::move(reading);
+    page.posts = withReactions(std::move(page.posts), rows);
     co_return page;
 }
 
@@ -148,30 +148,17 @@ QCoro::Task<QList<FeedPageResult>> FeedService::fetchPages(std::optional<FeedCur
         if (!full)
             break;
     }
-    // One read of the reactions for every page.
-    QList<Post> all;
-    for (const FeedPageResult& page : std::as_const(out))
-        all.append(page.posts);
-    QCoro::Task<QList<Post>> reading = withReactions(std::move(all));
-    all = co_await std::move(reading);
-    qsizetype at = 0;
     for (FeedPageResult& page : out)
-        for (Post& post : page.posts)
-            post = all.at(at++);
+        page.posts = withReactions(std::move(page.posts), rows);
     co_return out;
 }
 
-QCoro::Task<QList<Post>> FeedService::withReactions(QList<Post> posts) {
-    const std::optional<QString> me = api::canonicalUserId(m_client);
-    try {
-        QCoro::Task<QList<Post>> reading = PostReactionTally::apply(m_requests.scope(), posts, me);
-        co_return co_await std::move(reading);
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        // The posts still show; their summaries fill at the next read.
-        qCDebug(lcFeedService) << "feed reactions not read:" << e.what();
-    }
-    co_return posts;
+QList<Post> FeedService::withReactions(QList<Post> posts, const QJsonArray& rows) const {
+    QJsonArray reactions;
+    for (const QJsonValue& row : rows)
+        for (const QJsonValue& r : row.toObject().value(u"reactions"_s).toArray())
+            reactions.append(r);
+    return PostReactionTally::fromRows(std::move(posts), reactions, api::canonicalUserId(m_client));
 }
 
 } // namespace halvio

@@ -31,9 +31,8 @@ public:
     // this service outlives it.
     virtual std::unique_ptr<FeedService> ownedBy(QObject* owner) const;
 
-    // The page after `before` (the first page without one), its posts with their reactions. A
-    // malformed row is skipped with a debug line; a failed query throws (a failed reactions
-    // read only leaves the summaries empty).
+    // The page after `before` (the first page without one), its posts with their reactions,
+    // read with the rows. A malformed row is skipped with a debug line; a failed query throws.
     virtual QCoro::Task<FeedPageResult> fetchPage(std::optional<FeedCursor> before,
                                                   int limit = kPageSize);
 
@@ -57,10 +56,10 @@ protected:
     const supabase::RequestScope& requests() const { return m_requests.scope(); }
 
 private:
-    // `posts` with their reaction counts and the reader's reaction; as they were when that
-    // read fails.
-    QCoro::Task<QList<Post>> withReactions(QList<Post> posts);
+    // The rows with each post's reactions embedded: the first card waits for one round trip.
     QCoro::Task<QJsonArray> readRows(std::optional<FeedCursor> before, int limit);
+    // `posts` with their reaction counts and the reader's reaction from the rows' reactions.
+    QList<Post> withReactions(QList<Post> posts, const QJsonArray& rows) const;
     // The page of rows [from, from + count) that follows `before`.
     static FeedPageResult pageOf(const QJsonArray& rows, qsizetype from, qsizetype count,
                                  std::optional<FeedCursor> before);

@@ -20,10 +20,16 @@ QCoro::Task<QList<Post>> PostReactionTally::apply(supabase::RequestScope request
     const auto rows = co_await requests.from(u"reactions"_s)
                           .select(u"post_id,type,user_id"_s)
                           .in(u"post_id"_s, ids);
+    const QJsonArray read = rows.data.toArray();
+    co_return fromRows(std::move(posts), read, me);
+}
+
+QList<Post> PostReactionTally::fromRows(QList<Post> posts, const QJsonArray& rows,
+                                        const std::optional<QString>& me) {
     QHash<QString, QMap<ReactionType, int>> counts;
     QHash<QString, ReactionType> mine;
     const QString reader = me ? me->toLower() : QString();
-    for (const QJsonValue& v : rows.data.toArray()) {
+    for (const QJsonValue& v : rows) {
         const QJsonObject r = v.toObject();
         const ReactionType kind = reactionTypeFromString(r.value(u"type"_s).toString());
         if (kind == ReactionType::None)
@@ -36,7 +42,7 @@ QCoro::Task<QList<Post>> PostReactionTally::apply(supabase::RequestScope request
     for (Post& p : posts)
         p = p.copyWith({.currentUserReaction = mine.value(p.id, ReactionType::None),
                         .reactionCounts = counts.value(p.id)});
-    co_return posts;
+    return posts;
 }
 
 } // namespace halvio

@@ -3,6 +3,7 @@
 #include "app/posts/post.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,9 @@ struct PostReactionTally {
     // read throws.
     static QCoro::Task<QList<Post>> apply(supabase::RequestScope requests, QList<Post> posts,
                                           std::optional<QString> me);
+    // The same from `reactions` rows (post_id, type, user_id) read with the posts themselves.
+    static QList<Post> fromRows(QList<Post> posts, const QJsonArray& rows,
+                                const std::optional<QString>& me);
 };
 
 } // namespace halvio

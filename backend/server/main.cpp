@@ -308,9 +308,10 @@ int main(int argc, char** argv) {
     if (cli.isSet(workersOpt))
         workers = qBound(1, cli.value(workersOpt).toInt(), 64);
 
-    // Each HTTP thread runs its requests' SQL itself and waits for its answer: twice as many
-    // as workers keep the cores busy while half of them wait on the database.
-    int httpThreads = qMin(64, 2 * workers);
+    // Each HTTP thread runs its requests' SQL itself. One a processor (of those the process may
+    // run on) serves the most: more share the processors with the database and wake each other
+    // in turn, each round trip carrying one read where one thread's several clients share it.
+    int httpThreads = qBound(2, QThread::idealThreadCount(), 64);
     if (cli.isSet(httpThreadsOpt))
         httpThreads = qBound(1, cli.value(httpThreadsOpt).toInt(), 64);
 
@@ -328,7 +329,8 @@ int main(int argc, char** argv) {
                 !writeClientConfig(cli.value(clientConfigOpt), server.publicUrl(),
                                    settings.anonKey))
                 qWarning("cannot write %s", qPrintable(cli.value(clientConfigOpt)));
-            qInfo("halvio-backend serving %s", qPrintable(server.publicUrl()));
+            qInfo("halvio-backend serving %s (%d HTTP threads, %d workers)",
+                  qPrintable(server.publicUrl()), httpThreads, workers);
             app.exec();
             qInfo("halvio-backend stopping");
         }

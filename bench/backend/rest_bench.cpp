@@ -172,12 +172,12 @@ int main(int argc, char** argv) {
         QStringLiteral("connections"),
         QStringLiteral("Concurrent connections; a comma-separated list measures each."),
         QStringLiteral("N[,N...]"), QStringLiteral("16"));
-    const QCommandLineOption workersOpt(QStringLiteral("workers"),
-                                        QStringLiteral("Server worker threads."),
-                                        QStringLiteral("N"), QStringLiteral("8"));
+    // Without these the server runs with its own defaults, as a deployment does.
+    const QCommandLineOption workersOpt(
+        QStringLiteral("workers"), QStringLiteral("Server worker threads."), QStringLiteral("N"));
     const QCommandLineOption httpThreadsOpt(QStringLiteral("http-threads"),
                                             QStringLiteral("Server HTTP threads."),
-                                            QStringLiteral("N"), QStringLiteral("16"));
+                                            QStringLiteral("N"));
     const QCommandLineOption cacheOpt(
         QStringLiteral("statement-cache"),
         QStringLiteral("Prepared statements per connection (server and same SQL; 0: none)."),
@@ -214,13 +214,20 @@ int main(int argc, char** argv) {
         return 1;
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(
-        cli.isSet(serverOpt) ? cli.value(serverOpt) : benchBackendProgram(),
-        {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"), QStringLiteral("0"),
-         QStringLiteral("--workers"), cli.value(workersOpt), QStringLiteral("--http-threads"),
-         cli.value(httpThreadsOpt), QStringLiteral("--statement-cache"), cli.value(cacheOpt),
-         QStringLiteral("--write-client-config"), tmp.filePath(QStringLiteral("client.json")),
-         QStringLiteral("--extra-migrations"), benchRestFixtureSql()});
+    QStringList serverArgs{QStringLiteral("--data-dir"),
+                           tmp.path(),
+                           QStringLiteral("--port"),
+                           QStringLiteral("0"),
+                           QStringLiteral("--statement-cache"),
+                           cli.value(cacheOpt),
+                           QStringLiteral("--write-client-config"),
+                           tmp.filePath(QStringLiteral("client.json")),
+                           QStringLiteral("--extra-migrations"),
+                           benchRestFixtureSql()};
+    for (const QCommandLineOption* opt : {&workersOpt, &httpThreadsOpt})
+        if (cli.isSet(*opt))
+            serverArgs << QStringLiteral("--") + opt->names().constFirst() << cli.value(*opt);
+    server.start(cli.isSet(serverOpt) ? cli.value(serverOpt) : benchBackendProgram(), serverArgs);
     for (int i = 0; i < 600 && !QFile::exists(tmp.filePath(QStringLiteral("client.json"))); ++i) {
         if (server.state() == QProcess::NotRunning) {
             std::fprintf(stderr, "halvio-backend exited\n");
@@ -351,12 +358,14 @@ int main(int argc, char** argv) {
     };
     std::vector<Best> best(cases.size());
     for (const int connections : connectionCounts) {
-        std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %d server "
-                    "workers, %d "
-                    "HTTP threads, %d prepared statements per connection, %d cores visible, load "
-                    "average %s\n",
-                    connections, seconds, rounds, cli.value(workersOpt).toInt(),
-                    cli.value(httpThreadsOpt).toInt(), cli.value(cacheOpt).toInt(),
+        const auto threads = [&](const QCommandLineOption& opt) {
+            return cli.isSet(opt) ? cli.value(opt).toUtf8() : QByteArrayLiteral("default");
+        };
+        std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %s server "
+                    "workers, %s HTTP threads (the server's line above gives the defaults), %d "
+                    "prepared statements per connection, %d cores visible, load average %s\n",
+                    connections, seconds, rounds, threads(workersOpt).constData(),
+                    threads(httpThreadsOpt).constData(), cli.value(cacheOpt).toInt(),
                     QThread::idealThreadCount(), loadAverage().constData());
         std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
                     "hand SQL/s");

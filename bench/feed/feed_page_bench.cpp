@@ -45,16 +45,18 @@ Figures figuresOf(QList<double> ms) {
     return {at(0.5), at(0.95), ms.last()};
 }
 
-// One round trip of the first page as FeedService asks for it, parsed into posts.
+// One round trip of the rows the first card waits for, as the feed reads them (its view, its
+// first two pages, their reactions), parsed into posts.
 QCoro::Task<int> bareFirstPage(halvio::supabase::SupabaseClient& client) {
     const halvio::supabase::OrderOptions descending{.ascending = false};
     const halvio::supabase::OrderOptions descendingNullsLast{.ascending = false,
                                                              .nullsFirst = false};
-    const auto answer = co_await client.from(u"posts_feed"_s)
-                            .select(halvio::FeedService::columns())
+    const QString selected = halvio::FeedService::columns() + u",reactions(post_id,type,user_id)"_s;
+    const auto answer = co_await client.from(u"home_feed"_s)
+                            .select(selected)
                             .order(u"created_at"_s, descendingNullsLast)
                             .order(u"id"_s, descending)
-                            .limit(halvio::FeedService::kPageSize);
+                            .limit(2 * halvio::FeedService::kPageSize);
     int parsed = 0;
     for (const QJsonValue& row : answer.data.toArray()) {
         (void)halvio::PostReadsApi::postFromFeedRow(row.toObject());

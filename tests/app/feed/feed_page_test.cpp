@@ -192,6 +192,17 @@ private Q_SLOTS:
 
         auto reader = openFeed(u"feed-reader"_s, 900, /*show=*/false);
         QVERIFY(reader);
+        // Reactions on the newest post (the first page) and the oldest (a later page).
+        const auto react = [&](const QString& post, const QString& user, const QString& type) {
+            return harness
+                .adminRest(
+                    "POST", u"/rest/v1/reactions"_s,
+                    QJsonObject{{u"post_id"_s, post}, {u"user_id"_s, user}, {u"type"_s, type}})
+                .isArray();
+        };
+        QVERIFY(react(mine.last(), reader->client->userId(), u"love"_s));
+        QVERIFY(react(mine.last(), author.id, u"like"_s));
+        QVERIFY(react(mine.first(), author.id, u"love"_s));
         // Before anything is read: the header, then eight skeletons in groups of six, each
         // group followed by its suggestions card.
         using Kind = halvio::FeedListItem::Kind;
@@ -242,6 +253,20 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
         for (int i = 1; i < mine.size(); ++i)
             QVERIFY(ids.indexOf(mine.at(i)) < ids.indexOf(mine.at(i - 1)));
+        // Each page's posts come with their reactions and the reader's own.
+        const auto listed = [&](const QString& id) {
+            for (const Post& p : reader->page->feed().posts())
+                if (p.id == id)
+                    return p;
+            return Post{};
+        };
+        const Post newest = listed(mine.last());
+        QVERIFY(newest.currentUserReaction == halvio::ReactionType::Love);
+        QCOMPARE(newest.reactionCounts.value(halvio::ReactionType::Love), 1);
+        QCOMPARE(newest.reactionCounts.value(halvio::ReactionType::Like), 1);
+        const Post oldest = listed(mine.first());
+        QVERIFY(oldest.currentUserReaction == halvio::ReactionType::None);
+        QCOMPARE(oldest.reactionCounts.value(halvio::ReactionType::Love), 1);
         // The cards are real rows of the list.
         list->scrollToRow(3);
         QVERIFY(waitFor([&] { return halvio::test::findByName(list, u"post_"_s + ids.first()); }));
