@@ -1,9 +1,9 @@
 #include "app/composer/composer_audience_section.h"
 
-#include "app/composer/activity_detail_dialog.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
+#include "app/composer/feeling_step.h"
 #include "app/composer/mention_picker_sheet.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -164,27 +164,14 @@ QCoro::Task<> ComposerAudienceSection::_openReactionPicker() {
         ComposerSnack::unavailable(this);
         co_return;
     }
-    const std::optional<ReactionModel> entry = co_await pick(this);
-    if (!self || !entry)
+    QCoro::Task<std::optional<FeelingStep>> asking =
+        FeelingStep::ask(this, pick, u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s,
+                         m_isAnonymous, m_options.userName);
+    const std::optional<FeelingStep> step = co_await std::move(asking);
+    if (!self || !step)
         co_return;
-    QString label = entry->title;
-    QString sentence;
-    if (entry->category.toLower() == u"activity") {
-        const PageResult asked = ActivityDetailDialog::ask(
-            this, entry->title, u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
-        const QVariant detail = co_await asked;
-        if (!self)
-            co_return;
-        if (!detail.toString().isEmpty())
-            label += u' ' + detail.toString();
-        sentence = label + u' ';
-    } else {
-        const QString subject =
-            m_isAnonymous ? ComposerRules::anonymousSubject() : feelingSubject();
-        sentence = ComposerRules::feelingSentence(subject, entry->title);
-    }
-    m_options.text->insertAtCursor(sentence);
-    _setFeeling(entry->id, entry->title, label);
+    m_options.text->insertAtCursor(step->sentence);
+    _setFeeling(step->entry.id, step->entry.title, step->label);
 }
 
 void ComposerAudienceSection::_setFeeling(std::optional<int> id, const QString& title,

@@ -1,6 +1,8 @@
 #include "app/core/error_utils.h"
 
 #include "app/core/user_facing_error.h"
+#include "platform/async/cancelled_error.h"
+#include "platform/async/timeout_error.h"
 
 #if __has_include("platform/supabase/backend_error.h") &&                                          \
                   __has_include("platform/supabase/backend_error.cpp")
@@ -48,11 +50,29 @@ bool ErrorUtils::isNetworkError(const std::exception* error) {
     if (const auto* user = dynamic_cast<const UserFacingError*>(error);
         user && user->networkCause())
         return true;
+    // The program's own errors tell by their kind; only an error that comes as text is read.
+    if (dynamic_cast<const TimeoutError*>(error))
+        return true;
+    if (dynamic_cast<const CancelledError*>(error))
+        return false;
 #ifdef HALVIO_HAVE_BACKEND_ERROR
     if (const auto* backend = dynamic_cast<const supabase::BackendError*>(error)) {
         using Kind = supabase::BackendError::Kind;
-        if (backend->kind == Kind::Network || backend->kind == Kind::Timeout)
+        switch (backend->kind) {
+        case Kind::Network:
+        case Kind::Timeout:
             return true;
+        // The service answered, so the connection held, whatever its message says.
+        case Kind::Rest:
+        case Kind::Auth:
+        case Kind::Storage:
+        case Kind::Functions:
+        case Kind::Cancelled:
+            return false;
+        case Kind::Realtime:
+        case Kind::Client:
+            break;
+        }
     }
 #endif
     return isNetworkErrorText(errorText(*error));

@@ -5,6 +5,7 @@
 #include "app/info/info_card.h"
 #include "app/info/support_field.h"
 #include "app/info/support_form_rules.h"
+#include "app/info/support_message_form.h"
 #include "app/info/support_submission.h"
 #include "app/settings/messages_service.h"
 #include "platform/ui/spawn.h"
@@ -44,28 +45,23 @@ ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     std::tie(m_phoneCard, m_mailCard) = ContactCard::phoneAndMail(
         u"contact"_s, [this] { _launchPhone(); }, [this] { _launchEmail(); }, col, this);
 
-    auto* form = new InfoCard(this);
+    SupportMessageForm::Texts texts;
+    texts.prefix = u"contact"_s;
+    texts.title = u"أرسل لنا رسالة"_s;
+    texts.intro = u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s;
+    texts.subjectLabel = u"موضوع الرسالة *"_s;
+    texts.subjectMissing = u"يرجى إدخال موضوع الرسالة"_s;
+    texts.bodyName = u"message"_s;
+    texts.bodyLabel = u"نص الرسالة *"_s;
+    texts.bodyMissing = u"يرجى إدخال نص الرسالة"_s;
+    texts.bodyShort = u"يرجى إدخال رسالة أكثر تفصيلاً (على الأقل 10 أحرف)"_s;
+    texts.send = u"إرسال الرسالة"_s;
+    const QStringList types = SupportFormRules::enquiryTypes();
+    m_form = new SupportMessageForm(
+        std::move(texts), {{u"نوع الاستفسار *"_s, u"contact_type"_s, types, types.first()}}, this);
+    auto* form = m_form;
     QVBoxLayout* fc = form->column();
-    fc->addWidget(InfoStyle::label(u"أرسل لنا رسالة"_s, 20, true, InfoStyle::primary(), form));
-    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14, false,
-                                   InfoStyle::secondary(), form));
-    m_name = new SupportField(u"contact_name"_s, u"الاسم الكامل *"_s, 1, form);
-    m_email = new SupportField(u"contact_email"_s, u"البريد الإلكتروني *"_s, 1, form);
-    fc->addWidget(m_name);
-    fc->addWidget(m_email);
-    fc->addWidget(InfoBlocks::heading(u"نوع الاستفسار *"_s, form));
-    m_type = InfoBlocks::choices(u"contact_type"_s, SupportFormRules::enquiryTypes(),
-                                 SupportFormRules::enquiryTypes().first(), form);
-    fc->addWidget(m_type);
-    m_subject = new SupportField(u"contact_subject"_s, u"موضوع الرسالة *"_s, 1, form);
-    m_message = new SupportField(u"contact_message"_s, u"نص الرسالة *"_s, 5, form);
-    fc->addWidget(m_subject);
-    fc->addWidget(m_message);
-    m_send = new QPushButton(u"إرسال الرسالة"_s, form);
-    m_send->setObjectName(u"contact_send"_s);
-    m_send->setMinimumHeight(44);
-    fc->addWidget(m_send);
-    connect(m_send, &QPushButton::clicked, this,
+    connect(form->sendButton(), &QPushButton::clicked, this,
             [this] { spawn(_submitContactForm(), u"contact form"_s); });
 
     auto* info = new InfoCard(form);
@@ -82,29 +78,37 @@ ContactUsPage::ContactUsPage(Options options, QWidget* parent)
 
 ContactUsPage::~ContactUsPage() = default;
 
-QString ContactUsPage::selectedType() const {
-    return m_type->currentText();
+SupportField* ContactUsPage::nameField() const {
+    return m_form->nameField();
+}
+SupportField* ContactUsPage::emailField() const {
+    return m_form->emailField();
+}
+SupportField* ContactUsPage::subjectField() const {
+    return m_form->subjectField();
+}
+SupportField* ContactUsPage::messageField() const {
+    return m_form->bodyField();
+}
+QComboBox* ContactUsPage::typeBox() const {
+    return m_form->choice(0);
+}
+QPushButton* ContactUsPage::sendButton() const {
+    return m_form->sendButton();
 }
 
-bool ContactUsPage::validate() {
-    m_name->setError(SupportFormRules::nameError(m_name->text()));
-    m_email->setError(SupportFormRules::emailError(m_email->text()));
-    m_subject->setError(
-        SupportFormRules::requiredError(m_subject->text(), u"يرجى إدخال موضوع الرسالة"_s));
-    m_message->setError(
-        SupportFormRules::detailError(m_message->text(), 10, u"يرجى إدخال نص الرسالة"_s,
-                                      u"يرجى إدخال رسالة أكثر تفصيلاً (على الأقل 10 أحرف)"_s));
-    return !m_name->error() && !m_email->error() && !m_subject->error() && !m_message->error();
+QString ContactUsPage::selectedType() const {
+    return typeBox()->currentText();
 }
 
 QCoro::Task<> ContactUsPage::_submitContactForm() {
     QPointer self{this};
-    if (!validate())
+    if (!m_form->validate())
         co_return;
-    const QString content =
-        SupportFormRules::contactContent(m_subject->text(), selectedType(), m_message->text());
-    const QString email = m_email->text().trimmed();
-    const QString name = m_name->text().trimmed();
+    const QString content = SupportFormRules::contactContent(subjectField()->text(), selectedType(),
+                                                             messageField()->text());
+    const QString email = emailField()->text().trimmed();
+    const QString name = nameField()->text().trimmed();
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال الرسالة..."_s;
     texts.successText = u"تم إرسال رسالتك بنجاح. سنتواصل معك خلال 24 ساعة."_s;
@@ -118,9 +122,7 @@ QCoro::Task<> ContactUsPage::_submitContactForm() {
 }
 
 void ContactUsPage::_clearForm() {
-    for (SupportField* f : {m_name, m_email, m_subject, m_message})
-        f->clear();
-    m_type->setCurrentIndex(0);
+    m_form->clear();
 }
 
 void ContactUsPage::_launchPhone() {

@@ -19,6 +19,7 @@ class SupabaseClient;
 class ContactCard;
 class MessagesService;
 class SupportField;
+class SupportMessageForm;
 
 // The public contact screen: the support telephone and e-mail as two cards and a form whose
 // message reaches the support inbox under "contact".
@@ -35,13 +36,13 @@ public:
     explicit ContactUsPage(Options options, QWidget* parent = nullptr);
     ~ContactUsPage() override;
 
-    SupportField* nameField() const { return m_name; }
-    SupportField* emailField() const { return m_email; }
-    SupportField* subjectField() const { return m_subject; }
-    SupportField* messageField() const { return m_message; }
-    QComboBox* typeBox() const { return m_type; }
+    SupportField* nameField() const;
+    SupportField* emailField() const;
+    SupportField* subjectField() const;
+    SupportField* messageField() const;
+    QComboBox* typeBox() const;
     QString selectedType() const;
-    QPushButton* sendButton() const { return m_send; }
+    QPushButton* sendButton() const;
     ContactCard* phoneCard() const { return m_phoneCard; }
     ContactCard* mailCard() const { return m_mailCard; }
 
@@ -52,17 +53,10 @@ public:
     void _launchEmail();
 
 private:
-    bool validate();
-
     Options m_options;
     std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
-    SupportField* m_name;
-    SupportField* m_email;
-    QComboBox* m_type;
-    SupportField* m_subject;
-    SupportField* m_message;
-    QPushButton* m_send;
+    SupportMessageForm* m_form;
     ContactCard* m_phoneCard;
     ContactCard* m_mailCard;
 };

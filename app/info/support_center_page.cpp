@@ -5,6 +5,7 @@
 #include "app/info/info_card.h"
 #include "app/info/support_field.h"
 #include "app/info/support_form_rules.h"
+#include "app/info/support_message_form.h"
 #include "app/info/support_submission.h"
 #include "app/settings/messages_service.h"
 #include "platform/ui/spawn.h"
@@ -42,32 +43,26 @@ SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
         },
         [this] { _launchEmail(); }, col, this);
 
-    auto* form = new InfoCard(this);
-    QVBoxLayout* fc = form->column();
-    fc->addWidget(InfoStyle::label(u"تواصل مع فريق الدعم"_s, 20, true, InfoStyle::primary(), form));
-    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14, false,
-                                   InfoStyle::secondary(), form));
-    m_name = new SupportField(u"support_name"_s, u"الاسم الكامل *"_s, 1, form);
-    m_email = new SupportField(u"support_email"_s, u"البريد الإلكتروني *"_s, 1, form);
-    fc->addWidget(m_name);
-    fc->addWidget(m_email);
-    fc->addWidget(InfoBlocks::heading(u"نوع المشكلة *"_s, form));
-    m_category = InfoBlocks::choices(u"support_category"_s, SupportFormRules::supportCategories(),
-                                     SupportFormRules::supportCategories().first(), form);
-    fc->addWidget(m_category);
-    fc->addWidget(InfoBlocks::heading(u"أولوية المشكلة *"_s, form));
-    m_priority = InfoBlocks::choices(u"support_priority"_s, SupportFormRules::priorities(),
-                                     SupportFormRules::defaultPriority(), form);
-    fc->addWidget(m_priority);
-    m_subject = new SupportField(u"support_subject"_s, u"موضوع المشكلة *"_s, 1, form);
-    m_details = new SupportField(u"support_details"_s, u"تفاصيل المشكلة *"_s, 5, form);
-    fc->addWidget(m_subject);
-    fc->addWidget(m_details);
-    m_send = new QPushButton(u"إرسال طلب الدعم"_s, form);
-    m_send->setObjectName(u"support_send"_s);
-    m_send->setMinimumHeight(44);
-    fc->addWidget(m_send);
-    connect(m_send, &QPushButton::clicked, this,
+    SupportMessageForm::Texts texts;
+    texts.prefix = u"support"_s;
+    texts.title = u"تواصل مع فريق الدعم"_s;
+    texts.intro = u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s;
+    texts.subjectLabel = u"موضوع المشكلة *"_s;
+    texts.subjectMissing = u"يرجى إدخال موضوع المشكلة"_s;
+    texts.bodyName = u"details"_s;
+    texts.bodyLabel = u"تفاصيل المشكلة *"_s;
+    texts.bodyMissing = u"يرجى إدخال تفاصيل المشكلة"_s;
+    texts.bodyShort = u"يرجى إدخال تفاصيل أكثر (على الأقل 10 أحرف)"_s;
+    texts.send = u"إرسال طلب الدعم"_s;
+    const QStringList categories = SupportFormRules::supportCategories();
+    m_form = new SupportMessageForm(
+        std::move(texts),
+        {{u"نوع المشكلة *"_s, u"support_category"_s, categories, categories.first()},
+         {u"أولوية المشكلة *"_s, u"support_priority"_s, SupportFormRules::priorities(),
+          SupportFormRules::defaultPriority()}},
+        this);
+    auto* form = m_form;
+    connect(form->sendButton(), &QPushButton::clicked, this,
             [this] { spawn(_submitSupportRequest(), u"support request"_s); });
     col->addWidget(form);
     col->addStretch(1);
@@ -75,25 +70,37 @@ SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
 
 SupportCenterPage::~SupportCenterPage() = default;
 
-bool SupportCenterPage::validate() {
-    m_name->setError(SupportFormRules::nameError(m_name->text()));
-    m_email->setError(SupportFormRules::emailError(m_email->text()));
-    m_subject->setError(
-        SupportFormRules::requiredError(m_subject->text(), u"يرجى إدخال موضوع المشكلة"_s));
-    m_details->setError(
-        SupportFormRules::detailError(m_details->text(), 10, u"يرجى إدخال تفاصيل المشكلة"_s,
-                                      u"يرجى إدخال تفاصيل أكثر (على الأقل 10 أحرف)"_s));
-    return !m_name->error() && !m_email->error() && !m_subject->error() && !m_details->error();
+SupportField* SupportCenterPage::nameField() const {
+    return m_form->nameField();
+}
+SupportField* SupportCenterPage::emailField() const {
+    return m_form->emailField();
+}
+SupportField* SupportCenterPage::subjectField() const {
+    return m_form->subjectField();
+}
+SupportField* SupportCenterPage::detailsField() const {
+    return m_form->bodyField();
+}
+QComboBox* SupportCenterPage::categoryBox() const {
+    return m_form->choice(0);
+}
+QComboBox* SupportCenterPage::priorityBox() const {
+    return m_form->choice(1);
+}
+QPushButton* SupportCenterPage::sendButton() const {
+    return m_form->sendButton();
 }
 
 QCoro::Task<> SupportCenterPage::_submitSupportRequest() {
     QPointer self{this};
-    if (!validate())
+    if (!m_form->validate())
         co_return;
-    const QString content = SupportFormRules::supportContent(
-        m_category->currentText(), m_priority->currentText(), m_subject->text(), m_details->text());
-    const QString email = m_email->text().trimmed();
-    const QString name = m_name->text().trimmed();
+    const QString content =
+        SupportFormRules::supportContent(categoryBox()->currentText(), priorityBox()->currentText(),
+                                         subjectField()->text(), detailsField()->text());
+    const QString email = emailField()->text().trimmed();
+    const QString name = nameField()->text().trimmed();
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال طلب الدعم..."_s;
     texts.successText = u"تم إرسال طلب الدعم بنجاح. سنتواصل معك خلال 24 ساعة."_s;
@@ -107,11 +114,7 @@ QCoro::Task<> SupportCenterPage::_submitSupportRequest() {
 }
 
 void SupportCenterPage::_clearForm() {
-    for (SupportField* f : {m_name, m_email, m_subject, m_details})
-        f->clear();
-    m_category->setCurrentIndex(0);
-    m_priority->setCurrentIndex(static_cast<int>(
-        SupportFormRules::priorities().indexOf(SupportFormRules::defaultPriority())));
+    m_form->clear();
 }
 
 void SupportCenterPage::_launchEmail() {

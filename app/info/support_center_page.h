@@ -19,6 +19,7 @@ class SupabaseClient;
 class ContactCard;
 class MessagesService;
 class SupportField;
+class SupportMessageForm;
 
 // The public support-request screen: the two contact cards and a form with a problem
 // category and a priority; the request reaches the support inbox under "support".
@@ -35,13 +36,13 @@ public:
     explicit SupportCenterPage(Options options, QWidget* parent = nullptr);
     ~SupportCenterPage() override;
 
-    SupportField* nameField() const { return m_name; }
-    SupportField* emailField() const { return m_email; }
-    SupportField* subjectField() const { return m_subject; }
-    SupportField* detailsField() const { return m_details; }
-    QComboBox* categoryBox() const { return m_category; }
-    QComboBox* priorityBox() const { return m_priority; }
-    QPushButton* sendButton() const { return m_send; }
+    SupportField* nameField() const;
+    SupportField* emailField() const;
+    SupportField* subjectField() const;
+    SupportField* detailsField() const;
+    QComboBox* categoryBox() const;
+    QComboBox* priorityBox() const;
+    QPushButton* sendButton() const;
     ContactCard* phoneCard() const { return m_phoneCard; }
     ContactCard* mailCard() const { return m_mailCard; }
 
@@ -50,18 +51,10 @@ public:
     void _launchEmail();
 
 private:
-    bool validate();
-
     Options m_options;
     std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
-    SupportField* m_name;
-    SupportField* m_email;
-    QComboBox* m_category;
-    QComboBox* m_priority;
-    SupportField* m_subject;
-    SupportField* m_details;
-    QPushButton* m_send;
+    SupportMessageForm* m_form;
     ContactCard* m_phoneCard;
     ContactCard* m_mailCard;
 };

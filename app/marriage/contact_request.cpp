@@ -1,29 +1,30 @@
 #include "app/marriage/contact_request.h"
 
+#include "app/core/name_table.h"
 #include "app/marriage/marriage_row_reader.h"
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+namespace {
+
+// The first is what an unknown status reads as.
+constexpr std::array<NameEntry<ContactRequestStatus>, 3> kStatuses{
+    {{ContactRequestStatus::pending, u"pending"},
+     {ContactRequestStatus::accepted, u"accepted"},
+     {ContactRequestStatus::rejected, u"rejected"}}};
+
+} // namespace
+
 QString contactRequestStatusName(ContactRequestStatus s) {
-    switch (s) {
-    case ContactRequestStatus::pending:
-        return u"pending"_s;
-    case ContactRequestStatus::accepted:
-        return u"accepted"_s;
-    case ContactRequestStatus::rejected:
-        break;
-    }
-    return u"rejected"_s;
+    return toName(kStatuses, s);
 }
 
 ContactRequestStatus contactRequestStatusFromName(const QString& name) {
-    if (name == u"accepted"_s)
-        return ContactRequestStatus::accepted;
-    if (name == u"rejected"_s)
-        return ContactRequestStatus::rejected;
-    return ContactRequestStatus::pending;
+    return fromNames(kStatuses, name);
 }
 
 ContactRequest ContactRequest::fromJson(const QJsonObject& json) {

@@ -1,29 +1,28 @@
 #include "app/marriage/marriage_message.h"
 
+#include "app/core/name_table.h"
 #include "app/marriage/marriage_row_reader.h"
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+namespace {
+
+// The first is what an unknown type reads as.
+constexpr std::array<NameEntry<MessageType>, 3> kTypes{
+    {{MessageType::text, u"text"}, {MessageType::image, u"image"}, {MessageType::file, u"file"}}};
+
+} // namespace
+
 QString messageTypeName(MessageType t) {
-    switch (t) {
-    case MessageType::text:
-        return u"text"_s;
-    case MessageType::image:
-        return u"image"_s;
-    case MessageType::file:
-        break;
-    }
-    return u"file"_s;
+    return toName(kTypes, t);
 }
 
 MessageType messageTypeFromName(const QString& name) {
-    if (name == u"image"_s)
-        return MessageType::image;
-    if (name == u"file"_s)
-        return MessageType::file;
-    return MessageType::text;
+    return fromNames(kTypes, name);
 }
 
 MarriageMessage MarriageMessage::fromJson(const QJsonObject& json) {

@@ -1,9 +1,9 @@
 #include "app/marriage/marriage_profile.h"
 
+#include "app/core/name_table.h"
 #include "app/marriage/marriage_row_reader.h"
 
 #include <array>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -11,29 +11,12 @@ namespace halvio {
 
 namespace {
 
-template <typename E, std::size_t N>
-E fromNames(const std::array<std::pair<E, const char16_t*>, N>& names, const QString& name) {
-    for (const auto& [value, text] : names)
-        if (name == QStringView(text))
-            return value;
-    return names.front().first;
-}
-
-template <typename E, std::size_t N>
-QString toName(const std::array<std::pair<E, const char16_t*>, N>& names, E value) {
-    for (const auto& [v, text] : names)
-        if (v == value)
-            return QString::fromUtf16(text);
-    return QString::fromUtf16(names.front().second);
-}
-
-constexpr std::array<std::pair<Gender, const char16_t*>, 2> kGenders{
+constexpr std::array<NameEntry<Gender>, 2> kGenders{
     {{Gender::male, u"male"}, {Gender::female, u"female"}}};
-constexpr std::array<std::pair<MaritalStatus, const char16_t*>, 3> kStatuses{
-    {{MaritalStatus::single, u"single"},
-     {MaritalStatus::divorced, u"divorced"},
-     {MaritalStatus::widowed, u"widowed"}}};
-constexpr std::array<std::pair<MarriageGoal, const char16_t*>, 3> kGoals{
+constexpr std::array<NameEntry<MaritalStatus>, 3> kStatuses{{{MaritalStatus::single, u"single"},
+                                                             {MaritalStatus::divorced, u"divorced"},
+                                                             {MaritalStatus::widowed, u"widowed"}}};
+constexpr std::array<NameEntry<MarriageGoal>, 3> kGoals{
     {{MarriageGoal::marriage, u"marriage"},
      {MarriageGoal::engagement, u"engagement"},
      {MarriageGoal::seriousRelationship, u"seriousRelationship"}}};

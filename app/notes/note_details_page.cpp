@@ -99,7 +99,10 @@ private:
 NoteDetailsPage::NoteDetailsPage(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
-    , m_note(m_options.note) {
+    , m_note(m_options.note)
+    , m_actions(
+          this, m_options.service, [this] { Navigator::of(this).pop(); },
+          NoteCardActions::withErrorText) {
     Q_ASSERT(m_options.service);
     setObjectName(u"note_details_page"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -304,42 +307,11 @@ QCoro::Task<> NoteDetailsPage::_togglePin() {
 }
 
 QCoro::Task<> NoteDetailsPage::_toggleArchive() {
-    QPointer self{this};
-    const bool wasArchived = m_note.isArchived;
-    try {
-        co_await m_options.service->toggleArchive(m_note.id);
-        if (!self)
-            co_return;
-        NotesUi::success(this, wasArchived ? u"تم إلغاء الأرشفة"_s : u"تم الأرشفة"_s);
-        Navigator::of(this).pop();
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, u"خطأ: "_s + NotesUi::shownError(ErrorUtils::errorText(e)));
-    }
+    co_await m_actions.archive(m_note);
 }
 
 QCoro::Task<> NoteDetailsPage::_delete() {
-    QPointer self{this};
-    ConfirmOptions ask{.title = u"حذف المذكرة"_s,
-                       .message = u"هل تريد حذف \""_s + m_note.title + u"\"؟"_s,
-                       .confirmText = u"حذف"_s,
-                       .objectName = u"notes_delete_dialog"_s,
-                       .cancelObjectName = u"notes_delete_cancel"_s,
-                       .confirmObjectName = u"notes_delete_confirm"_s};
-    const bool yes = co_await confirm(this, ask);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await m_options.service->deleteNote(m_note.id);
-        if (!self)
-            co_return;
-        NotesUi::success(this, u"تم حذف المذكرة"_s);
-        Navigator::of(this).pop();
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this,
-                             u"خطأ في الحذف: "_s + NotesUi::shownError(ErrorUtils::errorText(e)));
-    }
+    co_await m_actions.remove(m_note);
 }
 
 QCoro::Task<> NoteDetailsPage::_edit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notes/note.h"
+#include "app/notes/note_card_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -42,6 +43,7 @@ private:
 
     Options m_options;
     Note m_note;
+    NoteCardActions m_actions;
     QLabel* m_title = nullptr;
     QToolButton* m_menuButton = nullptr;
     QScrollArea* m_scroll = nullptr;

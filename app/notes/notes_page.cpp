@@ -87,7 +87,12 @@ bool taskOrder(const Note& a, const Note& b) {
 
 NotesPage::NotesPage(Options options, QWidget* parent)
     : QWidget(parent)
-    , m_options(std::move(options)) {
+    , m_options(std::move(options))
+    , m_actions(
+          this, m_options.service, [this] { afterChange(); },
+          [](const std::exception& e, const QString& label) {
+              return ErrorUtils::userFriendlyMessage(e, label);
+          }) {
     Q_ASSERT(m_options.service);
     setObjectName(u"notes_page"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -137,9 +142,9 @@ NotesPage::NotesPage(Options options, QWidget* parent)
             [this](const Note& n) {
                 return NoteCard::Callbacks{
                     .open = [this, n] { openNote(n); },
-                    .pin = [this, n] { spawn(pin(n), u"notes pin"_s); },
-                    .archive = [this, n] { spawn(archive(n), u"notes archive"_s); },
-                    .remove = [this, n] { spawn(remove(n), u"notes delete"_s); },
+                    .pin = [this, n] { spawn(m_actions.pin(n), u"notes pin"_s); },
+                    .archive = [this, n] { spawn(m_actions.archive(n), u"notes archive"_s); },
+                    .remove = [this, n] { spawn(m_actions.remove(n), u"notes delete"_s); },
                     .setStatus = [this, n](TaskStatus s) { spawn(setStatus(n, s), u"notes"_s); }};
             },
             m_pages);
@@ -243,9 +248,9 @@ QWidget* NotesPage::buildAllTab() {
         [this](const Note& n) {
             return NoteCard::Callbacks{
                 .open = [this, n] { openNote(n); },
-                .pin = [this, n] { spawn(pin(n), u"notes pin"_s); },
-                .archive = [this, n] { spawn(archive(n), u"notes archive"_s); },
-                .remove = [this, n] { spawn(remove(n), u"notes delete"_s); },
+                .pin = [this, n] { spawn(m_actions.pin(n), u"notes pin"_s); },
+                .archive = [this, n] { spawn(m_actions.archive(n), u"notes archive"_s); },
+                .remove = [this, n] { spawn(m_actions.remove(n), u"notes delete"_s); },
                 .setStatus = [this, n](TaskStatus s) { spawn(setStatus(n, s), u"notes"_s); }};
         },
         page);
@@ -269,9 +274,9 @@ QWidget* NotesPage::buildTasksTab() {
         [this](const Note& n) {
             return NoteCard::Callbacks{
                 .open = [this, n] { openNote(n); },
-                .pin = [this, n] { spawn(pin(n), u"notes pin"_s); },
-                .archive = [this, n] { spawn(archive(n), u"notes archive"_s); },
-                .remove = [this, n] { spawn(remove(n), u"notes delete"_s); },
+                .pin = [this, n] { spawn(m_actions.pin(n), u"notes pin"_s); },
+                .archive = [this, n] { spawn(m_actions.archive(n), u"notes archive"_s); },
+                .remove = [this, n] { spawn(m_actions.remove(n), u"notes delete"_s); },
                 .setStatus = [this, n](TaskStatus s) { spawn(setStatus(n, s), u"notes"_s); }};
         },
         page);
@@ -491,57 +496,6 @@ void NotesPage::openNote(const Note& note) {
 
 void NotesPage::openEditor() {
     spawn(pushAndReload(new CreateNotePage({m_options.service, std::nullopt})), u"notes editor"_s);
-}
-
-QCoro::Task<> NotesPage::pin(Note note) {
-    QPointer self{this};
-    try {
-        co_await m_options.service->togglePin(note.id);
-        if (!self)
-            co_return;
-        afterChange();
-        NotesUi::success(this, note.isPinned ? u"تم إلغاء التثبيت"_s : u"تم التثبيت"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, ErrorUtils::userFriendlyMessage(e, u"خطأ"_s));
-    }
-}
-
-QCoro::Task<> NotesPage::archive(Note note) {
-    QPointer self{this};
-    try {
-        co_await m_options.service->toggleArchive(note.id);
-        if (!self)
-            co_return;
-        afterChange();
-        NotesUi::success(this, note.isArchived ? u"تم إلغاء الأرشفة"_s : u"تم الأرشفة"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, ErrorUtils::userFriendlyMessage(e, u"خطأ"_s));
-    }
-}
-
-QCoro::Task<> NotesPage::remove(Note note) {
-    QPointer self{this};
-    ConfirmOptions ask{.title = u"حذف المذكرة"_s,
-                       .message = u"هل تريد حذف \""_s + note.title + u"\"؟"_s,
-                       .confirmText = u"حذف"_s,
-                       .objectName = u"notes_delete_dialog"_s,
-                       .cancelObjectName = u"notes_delete_cancel"_s,
-                       .confirmObjectName = u"notes_delete_confirm"_s};
-    const bool yes = co_await confirm(this, ask);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await m_options.service->deleteNote(note.id);
-        if (!self)
-            co_return;
-        afterChange();
-        NotesUi::success(this, u"تم حذف المذكرة"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, ErrorUtils::userFriendlyMessage(e, u"خطأ في الحذف"_s));
-    }
 }
 
 QCoro::Task<> NotesPage::setStatus(Note note, TaskStatus status) {

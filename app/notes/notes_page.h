@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notes/note.h"
+#include "app/notes/note_card_actions.h"
 #include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
@@ -68,13 +69,11 @@ private:
     void openNote(const Note& note);
     void openEditor();
     QCoro::Task<> pushAndReload(QWidget* page);
-    QCoro::Task<> pin(Note note);
-    QCoro::Task<> archive(Note note);
-    QCoro::Task<> remove(Note note);
     QCoro::Task<> setStatus(Note note, TaskStatus status);
     void afterChange();
 
     Options m_options;
+    NoteCardActions m_actions;
     bool m_started = false;
     bool m_loading = true;
     QList<Note> m_loaded;

@@ -49,7 +49,9 @@ QWidget* startView(QWidget* parent, const QString& name, const QString& iconName
 
 NotesSearchPage::NotesSearchPage(Options options, QWidget* parent)
     : QWidget(parent)
-    , m_options(std::move(options)) {
+    , m_options(std::move(options))
+    , m_actions(
+          this, m_options.service, [this] { rerun(); }, NoteCardActions::withErrorText) {
     Q_ASSERT(m_options.service);
     setObjectName(u"notes_search_page"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -117,9 +119,9 @@ NotesSearchPage::NotesSearchPage(Options options, QWidget* parent)
         [this](const Note& n) {
             return NoteCard::Callbacks{
                 .open = [this, n] { spawn(open(n), u"notes open"_s); },
-                .pin = [this, n] { spawn(pin(n), u"notes pin"_s); },
-                .archive = [this, n] { spawn(archive(n), u"notes archive"_s); },
-                .remove = [this, n] { spawn(remove(n), u"notes delete"_s); },
+                .pin = [this, n] { spawn(m_actions.pin(n), u"notes pin"_s); },
+                .archive = [this, n] { spawn(m_actions.archive(n), u"notes archive"_s); },
+                .remove = [this, n] { spawn(m_actions.remove(n), u"notes delete"_s); },
                 .setStatus = [this, n](TaskStatus s) { spawn(setStatus(n, s), u"notes"_s); }};
         },
         m_views);
@@ -236,58 +238,6 @@ QCoro::Task<> NotesSearchPage::open(Note note) {
     co_await result;
     if (self)
         rerun();
-}
-
-QCoro::Task<> NotesSearchPage::pin(Note note) {
-    QPointer self{this};
-    try {
-        co_await m_options.service->togglePin(note.id);
-        if (!self)
-            co_return;
-        rerun();
-        NotesUi::success(this, note.isPinned ? u"تم إلغاء التثبيت"_s : u"تم التثبيت"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, u"خطأ: "_s + NotesUi::shownError(ErrorUtils::errorText(e)));
-    }
-}
-
-QCoro::Task<> NotesSearchPage::archive(Note note) {
-    QPointer self{this};
-    try {
-        co_await m_options.service->toggleArchive(note.id);
-        if (!self)
-            co_return;
-        rerun();
-        NotesUi::success(this, note.isArchived ? u"تم إلغاء الأرشفة"_s : u"تم الأرشفة"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this, u"خطأ: "_s + NotesUi::shownError(ErrorUtils::errorText(e)));
-    }
-}
-
-QCoro::Task<> NotesSearchPage::remove(Note note) {
-    QPointer self{this};
-    ConfirmOptions ask{.title = u"حذف المذكرة"_s,
-                       .message = u"هل تريد حذف \""_s + note.title + u"\"؟"_s,
-                       .confirmText = u"حذف"_s,
-                       .objectName = u"notes_delete_dialog"_s,
-                       .cancelObjectName = u"notes_delete_cancel"_s,
-                       .confirmObjectName = u"notes_delete_confirm"_s};
-    const bool yes = co_await confirm(this, ask);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await m_options.service->deleteNote(note.id);
-        if (!self)
-            co_return;
-        rerun();
-        NotesUi::success(this, u"تم حذف المذكرة"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            NotesUi::failure(this,
-                             u"خطأ في الحذف: "_s + NotesUi::shownError(ErrorUtils::errorText(e)));
-    }
 }
 
 QCoro::Task<> NotesSearchPage::setStatus(Note note, TaskStatus status) {

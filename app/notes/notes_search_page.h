@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notes/note.h"
+#include "app/notes/note_card_actions.h"
 #include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
@@ -43,13 +44,11 @@ private:
     QCoro::Task<> loadTags();
     void rebuild();
     void rerun();
-    QCoro::Task<> pin(Note note);
-    QCoro::Task<> archive(Note note);
-    QCoro::Task<> remove(Note note);
     QCoro::Task<> setStatus(Note note, TaskStatus status);
     QCoro::Task<> open(Note note);
 
     Options m_options;
+    NoteCardActions m_actions;
     QList<Note> m_results;
     QStringList m_tags;
     bool m_loading = false;

@@ -7,12 +7,15 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QString>
 
 #include <optional>
 
 namespace halvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcNotes)
 
 namespace supabase {
 class SupabaseClient;

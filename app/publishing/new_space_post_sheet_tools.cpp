@@ -1,7 +1,7 @@
 // The main composer's tools: the pickers of media and files, the voice clip, the sticker, the
 // live tool, the feeling and mention pickers, the place, links and trending hashtags.
-#include "app/composer/activity_detail_dialog.h"
 #include "app/composer/composer_rules.h"
+#include "app/composer/feeling_step.h"
 #include "app/composer/link_composer_sheet.h"
 #include "app/composer/mention_picker_sheet.h"
 #include "app/composer/recording_dialog.h"
@@ -300,32 +300,14 @@ QCoro::Task<> NewSpacePostSheet::_openReactionPicker() {
         notify(u"هذه الأداة غير متاحة بعد"_s, 0xFFEF6C00);
         co_return;
     }
-    const std::optional<ReactionModel> entry = co_await pick(this);
-    if (!self || !entry)
+    QCoro::Task<std::optional<FeelingStep>> asking =
+        FeelingStep::ask(this, pick, u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s,
+                         m_isAnonymous, m_services.composer.userName);
+    const std::optional<FeelingStep> step = co_await std::move(asking);
+    if (!self || !step)
         co_return;
-    QString stored = entry->title;
-    QString inserted;
-    if (entry->category.toLower() == u"activity") {
-        const PageResult asked = ActivityDetailDialog::ask(
-            this, entry->title, u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
-        const QVariant answer = co_await asked;
-        if (!self)
-            co_return;
-        if (!answer.toString().isEmpty())
-            stored += u' ' + answer.toString();
-        inserted = stored + u' ';
-    } else {
-        // An anonymous post does not name its writer in its own text.
-        QString subject = ComposerRules::anonymousSubject();
-        if (!m_isAnonymous) {
-            subject = m_services.composer.userName ? m_services.composer.userName() : QString();
-            if (subject.isEmpty())
-                subject = u"أنت"_s;
-        }
-        inserted = ComposerRules::feelingSentence(subject, entry->title);
-    }
-    insertRaw(activeTextField(), m_text, inserted);
-    setFeeling(entry, stored);
+    insertRaw(activeTextField(), m_text, step->sentence);
+    setFeeling(step->entry, step->label);
 }
 
 QCoro::Task<> NewSpacePostSheet::_openMentionPicker() {

@@ -1,6 +1,7 @@
 #include "app/share/share_options_sheet.h"
 
 #include "app/core/error_utils.h"
+#include "app/core/reported_call.h"
 #include "app/post_actions/action_sheet_row.h"
 #include "app/share/share_api.h"
 #include "app/share/share_logging.h"
@@ -287,7 +288,8 @@ void ShareOptionsSheet::finishShared(const QString& message) {
         SnackBarOptions{.background = QColor::fromRgba(kShareSuccess), .textColor = Qt::white});
 }
 
-QCoro::Task<> ShareOptionsSheet::_shareInCommunity(Community community) {
+QCoro::Task<> ShareOptionsSheet::shareTo(ShareStep share, QString what, QString done,
+                                         QString failure, bool withReason) {
     if (m_busy || !m_services.api)
         co_return;
     m_busy = true;
@@ -295,81 +297,60 @@ QCoro::Task<> ShareOptionsSheet::_shareInCommunity(Community community) {
     QPointer<QWidget> picker = m_picker;
     ShareApi* api = m_services.api;
     const QString postId = m_post.id;
-    bool ok = true;
-    try {
-        co_await api->sharePostInCommunity(postId, community.id);
-    } catch (const std::exception& e) {
-        qCDebug(lcShare) << "community share refused:" << ErrorUtils::errorText(e);
-        ok = false;
-    }
+    // A cancelled call is no share either: only a step that ran to its end is one.
+    bool shared = false;
+    QString refusal = failure;
+    const ReportedStep step = [&shared, share, api, postId]() -> QCoro::Task<> {
+        co_await share(api, postId);
+        shared = true;
+    };
+    const FailureReport report = [&refusal, withReason](const std::exception& e) {
+        if (withReason)
+            refusal += ErrorUtils::errorText(e);
+    };
+    co_await runReported(this, lcShare, what, step, report);
     if (!self)
         co_return;
     m_busy = false;
-    Q_EMIT pickerActionFinished(ok);
-    if (!ok) {
-        say(u"حدث خطأ في المشاركة"_s, kShareFailure);
+    Q_EMIT pickerActionFinished(shared);
+    if (!shared) {
+        say(refusal, kShareFailure);
         co_return;
     }
     if (picker)
-        finishShared(u"تم مشاركة المنشور في "_s + community.name);
+        finishShared(done);
+}
+
+QCoro::Task<> ShareOptionsSheet::_shareInCommunity(Community community) {
+    const QString communityId = community.id;
+    const ShareStep share = [communityId](ShareApi* api, QString postId) {
+        return api->sharePostInCommunity(postId, communityId);
+    };
+    const QString done = u"تم مشاركة المنشور في "_s + community.name;
+    co_await shareTo(share, u"community share"_s, done, u"حدث خطأ في المشاركة"_s, false);
 }
 
 QCoro::Task<> ShareOptionsSheet::_shareInSpace(SimpleSpace space) {
-    if (m_busy || !m_services.api)
-        co_return;
-    m_busy = true;
-    QPointer self{this};
-    QPointer<QWidget> picker = m_picker;
-    ShareApi* api = m_services.api;
-    const QString postId = m_post.id;
-    bool ok = true;
-    try {
-        co_await api->sharePostInSpace(postId, space.id);
-    } catch (const std::exception& e) {
-        qCDebug(lcShare) << "space share refused:" << ErrorUtils::errorText(e);
-        ok = false;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    Q_EMIT pickerActionFinished(ok);
-    if (!ok) {
-        say(u"حدث خطأ في المشاركة"_s, kShareFailure);
-        co_return;
-    }
-    if (picker)
-        finishShared(u"تم مشاركة المنشور في "_s + space.name);
+    const QString spaceId = space.id;
+    const ShareStep share = [spaceId](ShareApi* api, QString postId) {
+        return api->sharePostInSpace(postId, spaceId);
+    };
+    const QString done = u"تم مشاركة المنشور في "_s + space.name;
+    co_await shareTo(share, u"space share"_s, done, u"حدث خطأ في المشاركة"_s, false);
 }
 
 QCoro::Task<> ShareOptionsSheet::_sendToUser(PickerUser user) {
-    if (m_busy || !m_services.api)
-        co_return;
-    m_busy = true;
-    QPointer self{this};
-    QPointer<QWidget> picker = m_picker;
-    ShareApi* api = m_services.api;
-    const QString postId = m_post.id;
-    const QString content = u"شارك منشوراً معك - Post ID: "_s + postId;
-    const std::optional<QString> mediaUrl = postId;
-    const QString linkType = u"link"_s;
-    std::optional<QString> failure;
-    try {
+    const QString userId = user.id;
+    const ShareStep share = [userId](ShareApi* api, QString postId) -> QCoro::Task<> {
+        const QString content = u"شارك منشوراً معك - Post ID: "_s + postId;
+        const std::optional<QString> mediaUrl = postId;
+        const QString linkType = u"link"_s;
         // The backend decides whether this user may write to the receiver.
-        const QString chatId = co_await api->getOrCreateChat(user.id);
-        co_await api->forwardMessageToChat(chatId, user.id, mediaUrl, linkType, content);
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    Q_EMIT pickerActionFinished(!failure);
-    if (failure) {
-        say(u"حدث خطأ في الإرسال: "_s + *failure, kShareFailure);
-        co_return;
-    }
-    if (picker)
-        finishShared(u"تم إرسال المنشور إلى "_s + user.name);
+        const QString chatId = co_await api->getOrCreateChat(userId);
+        co_await api->forwardMessageToChat(chatId, userId, mediaUrl, linkType, content);
+    };
+    const QString done = u"تم إرسال المنشور إلى "_s + user.name;
+    co_await shareTo(share, u"send to user"_s, done, u"حدث خطأ في الإرسال: "_s, true);
 }
 
 void ShareOptionsSheet::_shareInternalPost() {

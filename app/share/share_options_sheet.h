@@ -57,6 +57,11 @@ private:
     void openPicker(QWidget* picker);
     // Closes the picker and this sheet, then says `message` on the window.
     void finishShared(const QString& message);
+    // A picker's share, one at a time: `share` runs for the post; a success closes the sheets
+    // telling `done`, a failure tells `failure` (followed by the error's text with `withReason`).
+    using ShareStep = std::function<QCoro::Task<>(ShareApi* api, QString postId)>;
+    QCoro::Task<> shareTo(ShareStep share, QString what, QString done, QString failure,
+                          bool withReason);
     void showNoCommunities();
     void say(const QString& text, QRgb color);
 

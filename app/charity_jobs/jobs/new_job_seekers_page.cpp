@@ -471,7 +471,7 @@ QCoro::Task<> NewJobSeekersPage::_startChatWithProfile(ProfessionalProfile profi
         ScreenOpener::showNotAvailable(this, u"المحادثة"_s);
         co_return;
     }
-    try {
+    const ReportedStep step = [this, self, profile]() -> QCoro::Task<> {
         const QString userId = profile.userId;
         const QString chatId = co_await m_options.getOrCreateChat(userId);
         if (!self)
@@ -483,11 +483,11 @@ QCoro::Task<> NewJobSeekersPage::_startChatWithProfile(ProfessionalProfile profi
         if (QWidget* sheet = findChild<ProfileDetailsSheet*>())
             closeSheet(sheet);
         Navigator::of(this).push(page);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
+    };
+    const FailureReport report = [this](const std::exception& e) {
         showMessage(u"فشل في فتح المحادثة: "_s + shownError(e), kRed);
-    }
+    };
+    co_await reported(u"_startChatWithProfile"_s, step, report);
 }
 
 QCoro::Task<> NewJobSeekersPage::_sendProfessionalEmail(ProfessionalProfile profile) {
@@ -496,28 +496,26 @@ QCoro::Task<> NewJobSeekersPage::_sendProfessionalEmail(ProfessionalProfile prof
         showMessage(u"لم يقم هذا المستخدم بإضافة بريد إلكتروني للتواصل المهني"_s, kOrange);
         co_return;
     }
-    try {
-        const QUrl link = JobsRules::mailLink(*profile.email, profile.fullName);
-        if (!link.isValid())
-            throw std::runtime_error("the address is not a single mail address");
-        if (!SafeLink::open(link.toString(QUrl::FullyEncoded), m_options.openLink))
-            throw UserFacingError(u"لا يمكن فتح تطبيق البريد الإلكتروني"_s);
+    const QString failure = u"فشل في فتح تطبيق البريد الإلكتروني."_s;
+    // A link that is not one mail address, or that no mail program takes, fails like a refused
+    // call.
+    const QUrl link = JobsRules::mailLink(*profile.email, profile.fullName);
+    if (!link.isValid() || !SafeLink::open(link.toString(QUrl::FullyEncoded), m_options.openLink)) {
+        showMessage(failure, kRed);
+        co_return;
+    }
+    const ReportedStep step = [this, self, profile]() -> QCoro::Task<> {
         co_await m_service->incrementContactCount(profile.id);
         if (!self)
             co_return;
         showMessage(u"تم فتح تطبيق البريد الإلكتروني"_s, kGreen);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._sendProfessionalEmail error: "_s
-                                  << ErrorUtils::errorText(e);
-        showMessage(u"فشل في فتح تطبيق البريد الإلكتروني."_s, kRed);
-    }
+    };
+    co_await reported(u"_sendProfessionalEmail"_s, step, failure);
 }
 
 QCoro::Task<> NewJobSeekersPage::_respondToRequest(QString requestId, QString status) {
     QPointer<NewJobSeekersPage> self{this};
-    try {
+    const ReportedStep step = [this, self, requestId, status]() -> QCoro::Task<> {
         co_await m_service->respondToRequest(requestId, status);
         if (!self)
             co_return;
@@ -528,21 +526,19 @@ QCoro::Task<> NewJobSeekersPage::_respondToRequest(QString requestId, QString st
             showMessage(u"تم قبول الطلب"_s, kGreen);
         else
             showMessage(u"تم رفض الطلب"_s, kOrange);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._respondToRequest error: "_s
-                                  << ErrorUtils::errorText(e);
-        _showError(u"عذراً، حدث خطأ أثناء معالجة الطلب."_s);
-    }
+    };
+    co_await reported(u"_respondToRequest"_s, step, u"عذراً، حدث خطأ أثناء معالجة الطلب."_s);
 }
 
 QCoro::Task<> NewJobSeekersPage::_toggleAvailability() {
+    const QString failure = u"تعذر تحديث حالة التوفر حالياً. حاول مرة أخرى لاحقاً."_s;
+    if (!m_ownProfile) {
+        _showError(failure);
+        co_return;
+    }
     QPointer<NewJobSeekersPage> self{this};
-    try {
-        if (!m_ownProfile)
-            throw std::runtime_error("no own profile");
-        const bool value = !m_ownProfile->isAvailable;
+    const bool value = !m_ownProfile->isAvailable;
+    const ReportedStep step = [this, self, value]() -> QCoro::Task<> {
         co_await m_service->updateAvailability(value);
         if (!self)
             co_return;
@@ -550,21 +546,19 @@ QCoro::Task<> NewJobSeekersPage::_toggleAvailability() {
         if (!self)
             co_return;
         showMessage(value ? u"تم تفعيل حالة التوفر"_s : u"تم إيقاف حالة التوفر"_s, kGreen);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._toggleAvailability error: "_s
-                                  << ErrorUtils::errorText(e);
-        _showError(u"تعذر تحديث حالة التوفر حالياً. حاول مرة أخرى لاحقاً."_s);
-    }
+    };
+    co_await reported(u"_toggleAvailability"_s, step, failure);
 }
 
 QCoro::Task<> NewJobSeekersPage::_togglePrivacy() {
+    const QString failure = u"تعذر تحديث إعدادات الخصوصية حالياً. حاول مرة أخرى لاحقاً."_s;
+    if (!m_ownProfile) {
+        _showError(failure);
+        co_return;
+    }
     QPointer<NewJobSeekersPage> self{this};
-    try {
-        if (!m_ownProfile)
-            throw std::runtime_error("no own profile");
-        const bool value = !m_ownProfile->isPublic;
+    const bool value = !m_ownProfile->isPublic;
+    const ReportedStep step = [this, self, value]() -> QCoro::Task<> {
         co_await m_service->updatePrivacy(value);
         if (!self)
             co_return;
@@ -572,13 +566,8 @@ QCoro::Task<> NewJobSeekersPage::_togglePrivacy() {
         if (!self)
             co_return;
         showMessage(value ? u"الملف أصبح عاماً"_s : u"الملف أصبح خاصاً"_s, kGreen);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._togglePrivacy error: "_s
-                                  << ErrorUtils::errorText(e);
-        _showError(u"تعذر تحديث إعدادات الخصوصية حالياً. حاول مرة أخرى لاحقاً."_s);
-    }
+    };
+    co_await reported(u"_togglePrivacy"_s, step, failure);
 }
 
 QCoro::Task<> NewJobSeekersPage::_showDeleteConfirmation() {
@@ -598,7 +587,7 @@ QCoro::Task<> NewJobSeekersPage::_showDeleteConfirmation() {
 
 QCoro::Task<> NewJobSeekersPage::_deleteProfile() {
     QPointer<NewJobSeekersPage> self{this};
-    try {
+    const ReportedStep step = [this, self]() -> QCoro::Task<> {
         co_await m_service->deleteProfile();
         if (!self)
             co_return;
@@ -606,14 +595,12 @@ QCoro::Task<> NewJobSeekersPage::_deleteProfile() {
         if (!self)
             co_return;
         showMessage(u"تم حذف الملف المهني بنجاح"_s, kGreen);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        // The detail goes to the log; the user gets no guess about the database.
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._deleteProfile error: "_s
-                                  << ErrorUtils::errorText(e);
+    };
+    // The detail goes to the log; the user gets no guess about the database.
+    const FailureReport report = [this](const std::exception&) {
         showMessage(u"فشل حذف الملف المهني"_s, kRed, 6000);
-    }
+    };
+    co_await reported(u"_deleteProfile"_s, step, report);
 }
 
 QCoro::Task<> NewJobSeekersPage::_showCreateProfileDialog() {
@@ -628,7 +615,7 @@ QCoro::Task<> NewJobSeekersPage::_showCreateProfileDialog() {
 
 QCoro::Task<> NewJobSeekersPage::_loadJobSeekerSettings() {
     QPointer<NewJobSeekersPage> self{this};
-    try {
+    const ReportedStep step = [this, self]() -> QCoro::Task<> {
         UserSettingsApi* settings = m_userSettings.get();
         const JsonRow row = co_await settings->fetchSettings();
         if (!self)
@@ -650,13 +637,9 @@ QCoro::Task<> NewJobSeekersPage::_loadJobSeekerSettings() {
         m_settings.notifyJobOffers = read(u"notify_job_offers"_s, true);
         m_settings.notifyProfileViews = read(u"notify_profile_views"_s, true);
         Q_EMIT stateChanged();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._loadJobSeekerSettings error: "_s
-                                  << ErrorUtils::errorText(e);
-        Q_EMIT stateChanged();
-    }
+    };
+    const FailureReport report = [this](const std::exception&) { Q_EMIT stateChanged(); };
+    co_await reported(u"_loadJobSeekerSettings"_s, step, report);
 }
 
 void NewJobSeekersPage::applySettingsResult(const QVariantMap& result) {
@@ -690,7 +673,7 @@ QCoro::Task<> NewJobSeekersPage::_saveJobSeekerSettings() {
                           {u"notify_job_offers"_s, m_settings.notifyJobOffers},
                           {u"notify_profile_views"_s, m_settings.notifyProfileViews}};
     UserSettingsApi* settings = m_userSettings.get();
-    try {
+    const ReportedStep step = [this, self, settings, map]() -> QCoro::Task<> {
         const UserSettingsApi::WriteOutcome outcome = co_await settings->updateSettings(map);
         if (!self)
             co_return;
@@ -707,13 +690,18 @@ QCoro::Task<> NewJobSeekersPage::_saveJobSeekerSettings() {
             spawn(_loadJobSeekerSettings(), u"job settings reload"_s);
             break;
         }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage._saveJobSeekerSettings error: "_s
-                                  << ErrorUtils::errorText(e);
-        showMessage(u"فشل الحفظ"_s, kRed);
-    }
+    };
+    co_await reported(u"_saveJobSeekerSettings"_s, step, u"فشل الحفظ"_s);
+}
+
+QCoro::Task<> NewJobSeekersPage::reported(QString what, ReportedStep step, FailureReport report) {
+    const QString name = u"NewJobSeekersPage."_s + what;
+    co_await runReported(this, lcJobs, name, std::move(step), std::move(report));
+}
+
+QCoro::Task<> NewJobSeekersPage::reported(QString what, ReportedStep step, QString failure) {
+    const FailureReport report = [this, failure](const std::exception&) { _showError(failure); };
+    co_await reported(std::move(what), std::move(step), report);
 }
 
 void NewJobSeekersPage::_showError(const QString& text) {

@@ -4,6 +4,7 @@
 #include "app/charity_jobs/jobs/job_category.h"
 #include "app/charity_jobs/jobs/professional_profile.h"
 #include "app/charity_jobs/jobs/professional_service.h"
+#include "app/core/reported_call.h"
 #include "app/core/safe_link.h"
 #include "platform/async/generation.h"
 
@@ -145,6 +146,10 @@ private:
     // After a change of one's own side: the own profile and, when asked, the incoming
     // requests are read again; the results, their page and the categories stay.
     QCoro::Task<> reloadOwnSide(bool requests);
+    // A call whose failure is logged under the page's name and `what` and handed to `report`, or
+    // shown as `failure`.
+    QCoro::Task<> reported(QString what, ReportedStep step, FailureReport report);
+    QCoro::Task<> reported(QString what, ReportedStep step, QString failure);
 
     Options m_options;
     std::unique_ptr<ProfessionalService> m_service;

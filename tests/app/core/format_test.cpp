@@ -3,6 +3,9 @@
 #include "app/core/text_parser.h"
 #include "app/core/time_utils.h"
 #include "app/core/user_facing_error.h"
+#include "platform/async/cancelled_error.h"
+#include "platform/async/timeout_error.h"
+#include "platform/supabase/backend_error.h"
 #include "tests/app/core/core_tests.h"
 
 #include <QtTest/QTest>
@@ -143,6 +146,37 @@ private Q_SLOTS:
         const QString shown = ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s);
         QCOMPARE(shown, network ? u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s
                                 : u"تعذّر إرسال الرسالة"_s);
+    }
+
+    // The program's own errors are told by their kind: a service that answered held the
+    // connection whatever its message says; only a realtime or client error is read as text.
+    void ownErrorsTellByKind_data() {
+        using Kind = supabase::BackendError::Kind;
+        QTest::addColumn<int>("kind"); // -1: TimeoutError, -2: CancelledError
+        QTest::addColumn<bool>("network");
+        QTest::newRow("query answered") << int(Kind::Rest) << false;
+        QTest::newRow("sign-in answered") << int(Kind::Auth) << false;
+        QTest::newRow("storage answered") << int(Kind::Storage) << false;
+        QTest::newRow("function answered") << int(Kind::Functions) << false;
+        QTest::newRow("request dropped") << int(Kind::Cancelled) << false;
+        QTest::newRow("no answer") << int(Kind::Network) << true;
+        QTest::newRow("answer too late") << int(Kind::Timeout) << true;
+        QTest::newRow("channel, by its text") << int(Kind::Realtime) << true;
+        QTest::newRow("awaited work too late") << -1 << true;
+        QTest::newRow("awaiter dropped") << -2 << false;
+    }
+    void ownErrorsTellByKind() {
+        QFETCH(int, kind);
+        QFETCH(bool, network);
+        std::exception_ptr error;
+        if (kind == -1)
+            error = std::make_exception_ptr(TimeoutError());
+        else if (kind == -2)
+            error = std::make_exception_ptr(CancelledError());
+        else
+            error = std::make_exception_ptr(supabase::BackendError(
+                supabase::BackendError::Kind(kind), 0, u"Failed host lookup: dns"_s));
+        QCOMPARE(ErrorUtils::isNetworkError(error), network);
     }
 
     void friendlyMessageFallsBackToErrorText() {

@@ -148,6 +148,25 @@ private Q_SLOTS:
         QCOMPARE(chat.getOtherUserName(u"a"_s), u"سلمى"_s);
     }
 
+    // Each request status and message kind is written under the backend's name and read back.
+    void storedNames_data() {
+        QTest::addColumn<bool>("request");
+        QTest::addColumn<QString>("name");
+        for (const QString& name : {u"pending"_s, u"accepted"_s, u"rejected"_s})
+            QTest::newRow(qPrintable(u"request "_s + name)) << true << name;
+        for (const QString& name : {u"text"_s, u"image"_s, u"file"_s})
+            QTest::newRow(qPrintable(u"message "_s + name)) << false << name;
+    }
+    void storedNames() {
+        QFETCH(bool, request);
+        QFETCH(QString, name);
+        if (request)
+            QCOMPARE(contactRequestStatusName(contactRequestStatusFromName(name)), name);
+        else
+            QCOMPARE(messageTypeName(messageTypeFromName(name)), name);
+        QCOMPARE(messageTypeFromName(u"video"_s), MessageType::text);
+    }
+
     void relativeTimes_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("text");

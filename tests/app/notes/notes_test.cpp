@@ -6,6 +6,7 @@
 #include "app/notes/create_note_page.h"
 #include "app/notes/note.h"
 #include "app/notes/note_card.h"
+#include "app/notes/note_card_actions.h"
 #include "app/notes/note_details_page.h"
 #include "app/notes/note_list_view.h"
 #include "app/notes/notes_page.h"
@@ -255,6 +256,54 @@ private Q_SLOTS:
         QVERIFY(halvio::test::waitFor([&] { return !menu; }));
         QCOMPARE(pins, deleteCard ? 0 : 1);
         delete card;
+    }
+
+    // A card action tells its list after the backend took it, words a refusal through the
+    // list, and leaves alone a list that closed before the answer.
+    void cardActionsReportToTheirList_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("othersNote");
+        QTest::addColumn<bool>("pageCloses");
+        QTest::addRow("pin") << u"pin"_s << false << false;
+        QTest::addRow("archive") << u"archive"_s << false << false;
+        QTest::addRow("pin of another's note") << u"pin"_s << true << false;
+        QTest::addRow("list closed first") << u"archive"_s << false << true;
+    }
+    void cardActionsReportToTheirList() {
+        QFETCH(QString, action);
+        QFETCH(bool, othersNote);
+        QFETCH(bool, pageCloses);
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        NotesService notesA(a->client()), notesB(b->client());
+        HALVIO_AWAIT_OK(made, notesA.createNote(fields(unique(u"بطاقة"_s), u"نص"_s)));
+        QPointer<QWidget> page = new QWidget;
+        int changes = 0;
+        QStringList refusals;
+        halvio::NoteCardActions actions(
+            page, othersNote ? &notesB : &notesA, [&changes] { ++changes; },
+            [&refusals](const std::exception&, const QString& label) {
+                refusals << label;
+                return label;
+            });
+        const Note note = *made.value;
+        auto pending =
+            halvio::test::start(action == u"pin" ? actions.pin(note) : actions.archive(note));
+        if (pageCloses)
+            delete page.data();
+        QVERIFY(pending->wait(halvio::test::kAwaitLimit));
+        QVERIFY2(pending->ok(), qPrintable(pending->describe()));
+        const bool taken = !othersNote && !pageCloses;
+        QCOMPARE(changes, taken ? 1 : 0);
+        QCOMPARE(refusals, othersNote ? QStringList{u"خطأ"_s} : QStringList{});
+        if (taken) {
+            HALVIO_AWAIT_OK(stored, notesA.getNote(note.id));
+            QVERIFY(stored.value->has_value());
+            const Note& row = **stored.value;
+            QCOMPARE(action == u"pin" ? row.isPinned : row.isArchived, true);
+        }
+        delete page.data();
+        QVERIFY(a->settle() && b->settle());
     }
 
     void wordsAndCharacters_data() {

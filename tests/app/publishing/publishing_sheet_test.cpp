@@ -234,6 +234,55 @@ private Q_SLOTS:
         QVERIFY(chip->isHidden());
     }
 
+    // The feeling tool writes the writer's feeling, "أنت" for a writer without a name, or the
+    // activity with what the user typed under the space composer's own question.
+    void feelingToolWritesTheSentence_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("feeling, named")
+            << u"feeling"_s << u"ليلى"_s << u"ليلى يشعر بـ سعيد "_s << u"سعيد"_s;
+        QTest::newRow("feeling, no name")
+            << u"feeling"_s << QString() << u"أنت يشعر بـ سعيد "_s << u"سعيد"_s;
+        QTest::newRow("activity") << u"Activity"_s << u"ليلى"_s << u"يقرأ الكتاب "_s
+                                  << u"يقرأ الكتاب"_s;
+    }
+    void feelingToolWritesTheSentence() {
+        QFETCH(QString, category);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        const bool activity = category == u"Activity";
+        NewSpacePostSheet::Services withFeeling = services;
+        withFeeling.composer.userName = [name] { return name; };
+        withFeeling.composer.pickFeeling =
+            [category, activity](QWidget*) -> QCoro::Task<std::optional<halvio::ReactionModel>> {
+            halvio::ReactionModel entry;
+            entry.id = 12;
+            entry.category = category;
+            entry.title = activity ? u"يقرأ"_s : u"سعيد"_s;
+            co_return entry;
+        };
+        Sheet open(withFeeling, {});
+        halvio::spawn(open.sheet->_openReactionPicker());
+        if (activity) {
+            QLineEdit* field = nullptr;
+            QVERIFY(waitFor([&] {
+                field = open.window->findChild<QLineEdit*>(u"activityDetailField"_s);
+                return field && field->isVisible();
+            }));
+            QCOMPARE(field->placeholderText(),
+                     u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
+            field->setText(u" الكتاب "_s);
+            halvio::test::click(
+                findByName<QPushButton>(field->parentWidget(), u"activityDetailDone"_s));
+        }
+        QVERIFY(waitFor([&] { return open.sheet->_selectedFeeling().has_value(); }));
+        QCOMPARE(open.sheet->text(), text);
+        QCOMPARE(open.sheet->_selectedFeelingTitle(), label);
+    }
+
     // The palette: a picked colour waits for "تطبيق"; the block's close mark keeps it pending;
     // "تطبيق" without one removes the background.
     void inlinePalette() {
