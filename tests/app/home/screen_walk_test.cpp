@@ -772,9 +772,8 @@ private Q_SLOTS:
         QVERIFY(!stored.isEmpty());
         const QString id = stored.first()[u"id"_s].toString();
         // Likes and comments of a while fold into one row: the next kind's row stands alone.
-        const auto drop = qScopeGuard([&] {
-            m_harness.adminRest("DELETE", u"/rest/v1/notifications?id=eq."_s + id);
-        });
+        const auto drop = qScopeGuard(
+            [&] { m_harness.adminRest("DELETE", u"/rest/v1/notifications?id=eq."_s + id); });
 
         HomePage* home = homeAt(1400);
         QVERIFY(home);
@@ -1123,9 +1122,21 @@ private Q_SLOTS:
                                     .arg(sheetBox.left())
                                     .arg(sheetBox.right())));
         }
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"commentsSheet"_s); }),
-                 "Esc did not close the comments sheet");
+        // The composer's picture is the walker's way to their own profile, in place of the sheet.
+        QWidget* ownAvatar = shownNamed(sheet, u"composerAvatar"_s);
+        QVERIFY(ownAvatar);
+        QTest::mouseClick(ownAvatar, Qt::LeftButton);
+        QVERIFY2(waitFor([&] {
+                     auto* own = qobject_cast<ProfilePage*>(shownNamed(&m_window, u"profile"_s));
+                     return own && own->userId() == walker.id &&
+                            !shownNamed(&m_window, u"commentsSheet"_s);
+                 }),
+                 "the composer's picture opened no profile of the walker");
+        test::saveScreenshot(&m_window, u"road_own_profile_"_s + tag);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m_window,
+                        Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return nav->depth() == postDepth + 1; }),
+                 "Esc did not leave the walker's profile");
         QTest::keyClick(&m_window, Qt::Key_Escape);
         QVERIFY2(waitFor([&] { return nav->depth() == postDepth && card && card->isVisible(); }),
                  "Esc did not leave the full view");

@@ -49,6 +49,7 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -309,6 +310,7 @@ private Q_SLOTS:
     void refusedRemovalComesBackAndCountsAgain();
     void olderCommentsComeAWindowAtATime();
     void orderPickerAppliesTheChoice();
+    void pullingTheListReadsItAgain();
     void streamErrorTexts_data();
     void streamErrorTexts();
     void unreadAuthorsComeFromTheProfileCache();
@@ -1259,6 +1261,50 @@ void CommentsSheetTest::orderPickerAppliesTheChoice() {
     QTRY_COMPARE_WITH_TIMEOUT(sheet->filter(), u"oldest"_s, 15000);
     QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
     QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
+}
+
+// Pulling the list down past its start reads the comments once more, as the root opens the
+// sheet; the refresh button's message is not shown for it.
+void CommentsSheetTest::pullingTheListReadsItAgain() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"pull_reader"_s, true);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    QVERIFY(!harness
+                 .adminRest("POST", u"/rest/v1/comments"_s,
+                            QJsonObject{{u"post_id"_s, postId},
+                                        {u"user_id"_s, w.client->userId()},
+                                        {u"content"_s, u"قبل السحب"_s}})
+                 .isNull());
+    QWidget window;
+    window.resize(520, 860);
+    window.show();
+    const auto root = halvio::AppServices::forClient(w.client->client());
+    halvio::Post post;
+    post.id = postId;
+    root->postViews().openCommentsSheet(&window, post);
+    CommentsSheet* sheet = nullptr;
+    QVERIFY(halvio::test::waitFor([&] {
+        return (sheet = window.findChild<CommentsSheet*>()) && sheet->shownComments().size() == 1;
+    }));
+    auto* list = sheet->findChild<halvio::LazyList*>(u"commentsList"_s);
+    QVERIFY(list && list->isVisible());
+    const QString reads = u"/rest/v1/comments"_s;
+    QTest::qWait(300);
+    const int before = w.sent->sentTo(reads);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF at(list->viewport()->width() / 2.0, 20);
+        QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &up);
+    }
+    QVERIFY2(halvio::test::waitFor([&] { return w.sent->sentTo(reads) > before; }),
+             "pulling the list read nothing");
+    QTest::qWait(300);
+    QCOMPARE(sheet->shownComments().size(), 1);
+    QVERIFY(lastSnack(&window) != u"تم تحديث التعليقات"_s);
 }
 
 void CommentsSheetTest::streamErrorTexts_data() {
