@@ -341,6 +341,9 @@ private:
     QString adminPost(const QString& authorId, const QJsonObject& extra = {});
     std::unique_ptr<CommentsSheet> openSheet(Writer& w, const QString& postId,
                                              CommentsSheet::Options options = {});
+    // The sheet as a root of the writer's opens it over `window`, which it shows; the sheet
+    // holds the root it was opened on. Null when none came up.
+    CommentsSheet* openRootSheet(Writer& w, QWidget& window, const QString& postId);
 
     BackendHarness harness;
     QTemporaryDir files;
@@ -643,6 +646,20 @@ std::unique_ptr<CommentsSheet> CommentsSheetTest::openSheet(Writer& w, const QSt
     auto sheet = std::make_unique<CommentsSheet>(post, nullptr, nullptr, std::move(options));
     sheet->resize(460, 780);
     sheet->show();
+    return sheet;
+}
+
+CommentsSheet* CommentsSheetTest::openRootSheet(Writer& w, QWidget& window, const QString& postId) {
+    window.resize(520, 860);
+    window.show();
+    {
+        const auto root = halvio::AppServices::forClient(w.client->client());
+        halvio::Post post;
+        post.id = postId;
+        root->postViews().openCommentsSheet(&window, post);
+    }
+    CommentsSheet* sheet = nullptr;
+    halvio::test::waitFor([&] { return (sheet = window.findChild<CommentsSheet*>()); });
     return sheet;
 }
 
@@ -980,17 +997,8 @@ void CommentsSheetTest::rootsSheetStoresMentionsTagsAndActivity() {
     QVERIFY(!postId.isEmpty());
 
     QWidget window;
-    window.resize(520, 860);
-    window.show();
-    {
-        const auto root = halvio::AppServices::forClient(w.client->client());
-        halvio::Post post;
-        post.id = postId;
-        root->postViews().openCommentsSheet(&window, post);
-    }
-    // The sheet holds the root it was opened on.
-    CommentsSheet* sheet = nullptr;
-    QVERIFY(halvio::test::waitFor([&] { return (sheet = window.findChild<CommentsSheet*>()); }));
+    CommentsSheet* sheet = openRootSheet(w, window, postId);
+    QVERIFY(sheet);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
     sheet->findChild<QPlainTextEdit*>(u"commentField"_s)
         ->setPlainText(u"انظري @"_s + handle + u" #"_s + tag);
@@ -1279,16 +1287,9 @@ void CommentsSheetTest::pullingTheListReadsItAgain() {
                                         {u"content"_s, u"قبل السحب"_s}})
                  .isNull());
     QWidget window;
-    window.resize(520, 860);
-    window.show();
-    const auto root = halvio::AppServices::forClient(w.client->client());
-    halvio::Post post;
-    post.id = postId;
-    root->postViews().openCommentsSheet(&window, post);
-    CommentsSheet* sheet = nullptr;
-    QVERIFY(halvio::test::waitFor([&] {
-        return (sheet = window.findChild<CommentsSheet*>()) && sheet->shownComments().size() == 1;
-    }));
+    CommentsSheet* sheet = openRootSheet(w, window, postId);
+    QVERIFY(sheet);
+    QVERIFY(halvio::test::waitFor([&] { return sheet->shownComments().size() == 1; }));
     auto* list = sheet->findChild<halvio::LazyList*>(u"commentsList"_s);
     QVERIFY(list && list->isVisible());
     const QString reads = u"/rest/v1/comments"_s;
