@@ -538,7 +538,7 @@ void HomePage::fillSlot(int i) {
             Navigator::of(from).push(root->communityInvitePage(n));
         };
         notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
-            selectSlot(HomeSlot::RealEstate);
+            handleTabSelection(HomeSlots::index(HomeSlot::RealEstate), true);
         };
         // A new marriage profile's notice opens the shell's marriage page.
         notifications->router().openMarriage = [this](QWidget*) {

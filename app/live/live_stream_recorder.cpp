@@ -18,14 +18,17 @@ LiveStreamRecorder& LiveStreamRecorder::instance() {
     return recorder;
 }
 
+QString LiveStreamRecorder::outputFolder() const {
+    return m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                              : m_folder;
+}
+
 bool LiveStreamRecorder::startRecording(live::LiveRoom* room) {
     if (!room || !room->hasLocalParticipant()) {
         qCDebug(lcLive) << "❌ لا توجد كاميرا للتسجيل";
         return false;
     }
-    const QString folder = m_folder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : m_folder;
+    const QString folder = outputFolder();
     QDir().mkpath(folder);
     const QString path =
         QDir(folder).filePath(u"live_stream_%1.mp4"_s.arg(QDateTime::currentMSecsSinceEpoch()));

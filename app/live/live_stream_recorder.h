@@ -38,6 +38,7 @@ public:
     bool isRecording() const { return m_isRecording; }
     // Where recordings are written; the documents folder when unset (tests set their own).
     void setOutputFolder(const QString& folder) { m_folder = folder; }
+    QString outputFolder() const;
 
 private:
     LiveStreamRecorder() = default;

@@ -8,6 +8,7 @@
 #include "app/live/live_look.h"
 #include "app/live/live_settings.h"
 #include "app/live/live_stream_broadcast_page.h"
+#include "app/live/live_stream_recorder.h"
 #include "platform/live/live_room.h"
 #include "platform/live/live_room_error.h"
 #include "platform/live/local_live_room.h"
@@ -47,6 +48,9 @@ QPushButton* bigButton(const QString& icon, const QString& text, const QString& 
 live::LiveRoom* localRoom(QObject* parent) {
     live::LocalLiveRoom::Options o;
     o.source = live::LiveCapture::sourceFromSetting(LiveSettings::load().captureSource);
+    // Beside the recordings, so that the capture becomes the recording by a rename.
+    o.workDir = LiveStreamRecorder::instance().outputFolder();
+    QDir().mkpath(o.workDir);
     return new live::LocalLiveRoom(o, parent);
 }
 

@@ -1,7 +1,8 @@
 // The chats tab against a running halvio-backend: 500 chats of 20 messages each (50 of them
 // with unread messages) and 60 groups. It times building the tab to its first painted row and
-// each scroll step to the end of the list, counts the backend requests one emission of the
-// live list costs, times a second client's message to its row, and counts what a message in
+// each scroll step to the end of the list, counts the backend requests a second client's new
+// message costs the open tab and times it to its row (in a chat the list holds, and in one
+// beyond the 200 it holds), and counts what a message in
 // one of the reader's groups and in a group the reader is not in costs the open tab. Needs the
 // backend of tests/backend/fixture (HALVIO_TEST_BACKEND_DIR); bench/chats_list/chats_tab.sh
 // starts and stops one.
@@ -129,15 +130,17 @@ int main(int argc, char** argv) {
     GroupService groupService(a.client(), &media);
 
     QList<double> firstRow, steps;
-    int requestsPerEmission = -1;
-    int readsPerEmission = -1;
+    struct MessageCost {
+        int reads = -1;
+        int requests = -1;
+        double ms = -1;
+    } listed, beyond;
     int shownGroups = -1;
     struct GroupMessageCost {
         int lists = -1;
         int requests = -1;
         bool tilesKept = false;
     } foreignCost, ownCost;
-    double liveMs = -1;
     for (int round = 0; round < rounds; ++round) {
         QWidget window;
         window.setLayoutDirection(Qt::RightToLeft);
@@ -172,22 +175,29 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
         }
         rows->setScrollOffset(0);
-        // A message of the first peer: its row's label, and what the emission cost.
+        // A peer's message: its row's label, and what it cost the open tab.
         QTest::qWait(1000);
+        const auto messageCost = [&](const test::BackendHarness::User& from, const QString& text,
+                                     MessageCost& cost) {
+            test::SignedInClient sender(harness, from);
+            ChatsApi peer(sender.client(), nullptr);
+            const int before = harness.answeredRequests();
+            const int reads = page->streamReads();
+            QElapsedTimer live;
+            live.start();
+            spawn(peer.sendMessage(chatOf.value(from.id), text, MediaType::Text),
+                  u"bench message"_s);
+            if (halvio::test::waitForEvents([&] { return tileShows(rows, text); }, 20000))
+                cost.ms = double(live.nsecsElapsed()) / 1e6;
+            QTest::qWait(1000);
+            cost.reads = page->streamReads() - reads;
+            cost.requests = harness.answeredRequests() - before - 1; // less the send itself
+            sender.settle();
+        };
+        // A chat among the 200 the list holds, then the oldest one, beyond them.
+        messageCost(others.at(kChats - 10), u"رسالة حية في محادثة معروضة"_s, listed);
+        messageCost(others.first(), u"رسالة حية للمقعد"_s, beyond);
         test::SignedInClient b(harness, others.first());
-        ChatsApi peer(b.client(), nullptr);
-        const int before = harness.answeredRequests();
-        const int reads = page->streamReads();
-        const QString text = u"رسالة حية للمقعد"_s;
-        QElapsedTimer live;
-        live.start();
-        spawn(peer.sendMessage(chatOf.value(others.first().id), text, MediaType::Text),
-              u"bench message"_s);
-        if (halvio::test::waitForEvents([&] { return tileShows(rows, text); }, 20000))
-            liveMs = double(live.nsecsElapsed()) / 1e6;
-        QTest::qWait(1000);
-        readsPerEmission = page->streamReads() - reads;
-        requestsPerEmission = harness.answeredRequests() - before - 1; // less the send itself
         page->setCurrentTab(1);
         QTest::qWait(500);
         shownGroups = 0;
@@ -224,9 +234,12 @@ int main(int argc, char** argv) {
                     qPrintable(halvio::bench::ReferenceLoop::describe(referenceMs)),
                     100 * percentile(steps, 0.95) / referenceMs);
     }
-    std::printf("one new message: %d list reads, %d backend requests on the open tab\n",
-                readsPerEmission, requestsPerEmission);
-    std::printf("a second client's message on its row after: %.0f ms\n", liveMs);
+    std::printf("one new message in a listed chat: %d list reads, %d backend requests on the "
+                "open tab, on its row after %.0f ms\n",
+                listed.reads, listed.requests, listed.ms);
+    std::printf("one new message in a chat beyond the list's 200: %d list reads, %d backend "
+                "requests on the open tab, on its row after %.0f ms\n",
+                beyond.reads, beyond.requests, beyond.ms);
     std::printf("group names on the groups tab's first screen: %d\n", shownGroups);
     for (const auto& [what, cost] : {std::pair{"another's group the reader is not in", foreignCost},
                                      std::pair{"one of the reader's groups", ownCost}})

@@ -165,6 +165,11 @@ QCoro::Task<void> LocalLiveRoom::switchCamera(QString deviceId) {
 bool LocalLiveRoom::startRecording(QString path) {
     if (!m_capture || !m_capture->isRunning() || path.isEmpty())
         return false;
+    // ffmpeg goes on writing into its file under the new name, so the recording is at its path
+    // while the live runs; from another file system it is copied there when it stops.
+    QFile::remove(path);
+    if (QFile::rename(m_captureFile, path))
+        m_captureFile = path;
     m_recordingTarget = path;
     return true;
 }
@@ -178,6 +183,11 @@ QCoro::Task<std::optional<QString>> LocalLiveRoom::stopRecording() {
         m_capture->stop();
     if (!QFile::exists(m_captureFile) || QFileInfo(m_captureFile).size() == 0)
         co_return std::nullopt;
+    // The file is the caller's from now on: the end of the room leaves it.
+    if (m_captureFile == target) {
+        m_captureFile.clear();
+        co_return target;
+    }
     QFile::remove(target);
     if (!QFile::copy(m_captureFile, target))
         co_return std::nullopt;

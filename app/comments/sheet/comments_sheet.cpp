@@ -11,6 +11,7 @@
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/unsent_texts.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/shimmer.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -44,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QRadioButton>
 #include <QStackedLayout>
@@ -178,6 +181,11 @@ bool CommentsSheet::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == m_composerAvatar && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        openOwnProfile();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -194,6 +202,10 @@ void CommentsSheet::buildUi() {
     stack->setStackingMode(QStackedLayout::StackAll);
     m_list = new LazyList(LazyList::Mode::Vertical, listArea);
     m_list->setObjectName(QStringLiteral("commentsList"));
+    // Pulling the list down reads it again, without the refresh button's new stream.
+    new PullToRefresh(
+        m_list, [this] { return m_list->scrollOffset() <= 0; },
+        [this] { spawn(_refreshComments(), QStringLiteral("comments pull")); });
     m_list->setSpacing(8);
     m_list->setEstimatedExtent(90);
     m_list->setDelegate([this] { return int(m_shown.size()) + (m_offersOlder ? 1 : 0); },
@@ -327,14 +339,18 @@ QWidget* CommentsSheet::buildComposer() {
         auto* avatar = new NetworkImage(QUrl(avatarUrl), composer);
         avatar->setCircle(true);
         avatar->setFixedSize(36, 36);
-        avatar->setObjectName(QStringLiteral("composerAvatar"));
-        row->addWidget(avatar);
+        m_composerAvatar = avatar;
     } else {
         auto* avatar = new QLabel(composer);
-        avatar->setObjectName(QStringLiteral("composerAvatar"));
         avatar->setPixmap(Icons::pixmap(QStringLiteral("account_circle"), QColor(0x9E9E9E), 36));
-        row->addWidget(avatar);
+        m_composerAvatar = avatar;
     }
+    m_composerAvatar->setObjectName(QStringLiteral("composerAvatar"));
+    if (user) {
+        m_composerAvatar->setCursor(Qt::PointingHandCursor);
+        m_composerAvatar->installEventFilter(this);
+    }
+    row->addWidget(m_composerAvatar);
 
     auto* box = new QFrame(composer);
     box->setObjectName(QStringLiteral("composerBox"));
@@ -571,6 +587,21 @@ QCoro::Task<> CommentsSheet::_refreshComments() {
     }
     _localComments = tree;
     redraw();
+}
+
+void CommentsSheet::openOwnProfile() {
+    const auto user = m_client.auth().currentUser();
+    if (!user || user->id.isEmpty())
+        return;
+    if (m_threadContext.openProfile) {
+        m_threadContext.openProfile(user->id);
+        return;
+    }
+    // The profile opens in the window, not under the sheet: the sheet goes first.
+    ScreenOpener& opener = ScreenOpener::of(this);
+    QWidget* from = window();
+    closeSheet(this);
+    opener.openProfile(from, user->id, QString());
 }
 
 QCoro::Task<> CommentsSheet::refreshButton() {

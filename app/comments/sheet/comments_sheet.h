@@ -124,6 +124,8 @@ private:
     QWidget* buildComposer();
     void _refreshCommentsStream();
     QCoro::Task<> _refreshComments();
+    // The signed-in user's own profile, from the composer's avatar.
+    void openOwnProfile();
     QCoro::Task<> refreshButton();
     QCoro::Task<> _showFilterPicker();
     void redraw();
@@ -199,6 +201,7 @@ private:
 
     QLabel* m_filterLabel = nullptr;
     LazyList* m_list = nullptr;
+    QWidget* m_composerAvatar = nullptr;
     QLabel* m_listMessage = nullptr;
     QWidget* m_skeleton = nullptr;
     CommentAttachmentStrip* m_strip = nullptr;

@@ -544,6 +544,66 @@ private Q_SLOTS:
         QCOMPARE(input->toPlainText(), u"هل تسمعونني؟"_s);
     }
 
+    // The tab as the root builds it: a new message moves its chat's row to the top with its
+    // label and unread count from the streams' rows, without reading the list again.
+    void aNewMessageMovesItsChatToTheTopWithNoRead() {
+        User a(harness, u"chats-top-a"_s), b(harness, u"chats-top-b"_s),
+            c(harness, u"chats-top-c"_s);
+        const QString withB = chatBetween(b, a);
+        const QString withC = chatBetween(c, a);
+        QVERIFY(await(b.chats->sendMessage(withB, u"قديمة"_s, MediaType::Text)).ok());
+        QVERIFY(await(c.chats->sendMessage(withC, u"أحدث"_s, MediaType::Text)).ok());
+        halvio::test::SentRequests sent;
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &sent;
+        auto client = harness.makeClient(options);
+        QCOMPARE(halvio::test::signInClient(*client, a.user->user()), QString());
+        const QStringList listReads{u"/rest/v1/chats"_s, u"/rest/v1/rpc/get_chat_summaries"_s,
+                                    u"/rest/v1/chat_visibility"_s, u"/rest/v1/profiles"_s};
+        const auto reads = [&] {
+            int n = 0;
+            for (const QString& path : listReads)
+                n += sent.sentTo(path);
+            return n;
+        };
+        {
+            const std::shared_ptr<halvio::AppServices> root =
+                halvio::AppServices::forClient(*client);
+            QWidget* tab = root->modernChatsPage();
+            tab->resize(500, 820);
+            tab->show();
+            const auto rowTop = [&](const QString& chatId) {
+                auto* row = tab->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                return row && row->isVisible() ? row->mapTo(tab, QPoint()).y() : -1;
+            };
+            QVERIFY(waitFor([&] { return rowTop(withB) > rowTop(withC) && rowTop(withC) >= 0; },
+                            20000));
+            // The opening reads have settled.
+            int before = -1;
+            QVERIFY(waitFor([&] {
+                const int now = reads();
+                const bool still = now == before;
+                before = now;
+                QTest::qWait(300);
+                return still && reads() == now;
+            }));
+
+            QVERIFY(await(b.chats->sendMessage(withB, u"جديدة"_s, MediaType::Text)).ok());
+            QVERIFY2(waitFor(
+                         [&] {
+                             auto* row = tab->findChild<QWidget*>(u"chatTile_"_s + withB);
+                             return row && rowTop(withB) < rowTop(withC) &&
+                                    labelOf(row, u"chatTileUnread"_s) == u"2"_s &&
+                                    labelOf(row, u"chatTileLastMessage"_s).contains(u"جديدة"_s);
+                         },
+                         20000),
+                     "the chat did not come to the top with its new message");
+            QTest::qWait(500);
+            QCOMPARE(reads(), before);
+        }
+        QVERIFY(halvio::test::settleClient(*client));
+    }
+
     // The tab as the shell keeps it, one page of a stack: each time it is shown again it reads
     // the system messages' count and the online users anew, and pulling its list down reloads
     // the online users.

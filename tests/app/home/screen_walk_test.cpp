@@ -19,6 +19,7 @@
 #include "app/main_menu/menu_entry_row.h"
 #include "app/moments/moments_feed_item.h"
 #include "app/moments/moments_page.h"
+#include "app/notifications/notification_feed.h"
 #include "app/notifications/notification_row.h"
 #include "app/notifications/notifications_page.h"
 #include "app/post_card/animated_reaction_picker.h"
@@ -148,6 +149,86 @@ bool saysNotAvailable(QWidget* page) {
         if (label->text() == ScreenOpener::notAvailableText())
             return true;
     return false;
+}
+
+// Every kind the notifications tab lists, with what its tap must open: a screen, a tab of
+// the shell, a dialog's way out, or the message for content that is not there.
+struct Tap {
+    QString name;
+    QString type;
+    QString fixture; // what the row points at
+    QString answer;  // the dialog's button, if it asks
+    QString expected;
+};
+QList<Tap> notificationTaps() {
+    const QString detail = u"class:halvio::PostDetailPage"_s;
+    const QString nothing = u"snack:لا يوجد محتوى لعرضه أو الميزة لم تُفعّل بعد"_s;
+    QList<Tap> taps{
+        {u"space invite"_s, u"space_invite"_s, u"token"_s, u"space_invite_decline"_s,
+         u"snack:الدعوة"_s},
+        {u"space follow invite"_s,
+         u"space_follow_invite"_s,
+         {},
+         {},
+         u"class:halvio::SpaceFollowInviteResponsePage"_s},
+        {u"community invite"_s,
+         u"community_invite"_s,
+         {},
+         {},
+         u"class:halvio::CommunityInviteResponsePage"_s},
+        {u"sign-in alert, it was me"_s, u"login_alert"_s, u"device"_s, u"login_alert_yes"_s,
+         u"trusted"_s},
+        {u"sign-in alert, not me"_s, u"login_alert"_s, u"device"_s, u"login_alert_not_me"_s,
+         u"password"_s},
+        {u"community join"_s, u"community_join"_s, u"community"_s, {}, u"community"_s},
+        {u"follow of a space"_s,
+         u"space_follow"_s,
+         u"space"_s,
+         {},
+         u"class:halvio::SpaceDetailsPage"_s},
+        {u"follow of a deleted space"_s, u"space_follow"_s, u"deleted space"_s, {}, u"profile"_s},
+        {u"reply by its comment"_s, u"reply"_s, u"comment"_s, {}, detail},
+        {u"like of what is gone, the sender"_s, u"like"_s, {}, u"fallback_sender"_s, u"profile"_s},
+        {u"comment on what is gone, the community"_s, u"community_comment"_s, u"gone, community"_s,
+         u"fallback_community"_s, u"community"_s},
+        {u"new job"_s, u"new_job"_s, {}, {}, u"slot:jobs"_s},
+        {u"new property"_s, u"new_property"_s, {}, {}, u"slot:real estate"_s},
+        {u"new marriage post"_s, u"new_marriage_post"_s, {}, {}, u"slot:marriage"_s},
+        {u"new job seeker post"_s,
+         u"new_job_seeker_post"_s,
+         {},
+         {},
+         u"class:halvio::jobs::NewJobSeekersPage"_s},
+        {u"new marketplace product"_s,
+         u"new_marketplace_product"_s,
+         {},
+         {},
+         u"class:halvio::MarketplacePage"_s},
+        {u"marketplace favourite"_s,
+         u"marketplace_favorite"_s,
+         u"product"_s,
+         {},
+         u"class:halvio::ProductDetailsPage"_s},
+        {u"app, nothing to show"_s, u"app"_s, {}, {}, nothing},
+        {u"follows folded"_s, u"follow_multiple"_s, {}, {}, nothing},
+    };
+    for (const QString& type : {u"chat"_s, u"new_message"_s})
+        taps.append({type, type, {}, {}, u"class:halvio::ChatPage"_s});
+    for (const QString& type : {u"follow"_s, u"follow_accept"_s, u"new_podcast"_s})
+        taps.append({type, type, {}, {}, u"profile"_s});
+    for (const QString& type :
+         {u"like"_s, u"like_multiple"_s, u"community_reaction"_s, u"space_reaction"_s, u"comment"_s,
+          u"comment_multiple"_s, u"community_comment"_s, u"space_comment"_s, u"comment_reaction"_s,
+          u"reply"_s, u"share"_s})
+        taps.append({type, type, u"post"_s, {}, detail});
+    for (const QString& type : {u"story_reaction"_s, u"story_comment"_s})
+        taps.append({type, type, u"story"_s, {}, u"class:halvio::StoryViewerPage"_s});
+    for (const QString& type : {u"new_charity_post"_s, u"charity_interest"_s})
+        taps.append({type, type, {}, {}, u"class:halvio::CharityPage"_s});
+    for (const QString& type : {u"new_post"_s, u"new_video"_s, u"mention"_s, u"poll_vote"_s,
+                                u"content_report"_s, u"video_report"_s})
+        taps.append({type, type, u"post ref"_s, {}, detail});
+    return taps;
 }
 
 } // namespace
@@ -596,45 +677,84 @@ private Q_SLOTS:
     // screen or does what its dialog says: a community joined, a follow of a space deleted
     // since (the sender's profile), a new job, a new podcast (its author) and both answers to
     // a sign-in alert. The "not me" answer ends the other sessions, so it comes last.
+    // The walk below taps every kind the tab lists.
+    void notificationTapsCoverEveryListedKind() {
+        QSet<QString> walked;
+        for (const Tap& tap : notificationTaps())
+            walked.insert(tap.type);
+        for (const QString& type : NotificationFeed::shownTypes())
+            QVERIFY2(walked.contains(type), qPrintable(type + u" is not tapped"_s));
+    }
+
     void eachNotificationKindsTapLeadsSomewhere_data() {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("answer"); // the dialog's button, if it asks
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("community join") << u"community_join"_s << QString() << u"community"_s;
-        QTest::newRow("follow of a deleted space")
-            << u"space_follow"_s << QString() << u"profile"_s;
-        QTest::newRow("new job") << u"new_job"_s << QString() << u"jobs"_s;
-        QTest::newRow("new podcast") << u"new_podcast"_s << QString() << u"profile"_s;
-        QTest::newRow("sign-in alert, it was me")
-            << u"login_alert"_s << u"login_alert_yes"_s << u"trusted"_s;
-        QTest::newRow("sign-in alert, not me")
-            << u"login_alert"_s << u"login_alert_not_me"_s << u"password"_s;
+        for (const Tap& tap : notificationTaps())
+            QTest::newRow(qPrintable(tap.name))
+                << tap.type << tap.fixture << tap.answer << tap.expected;
     }
 
     void eachNotificationKindsTapLeadsSomewhere() {
         QFETCH(QString, type);
+        QFETCH(QString, fixture);
         QFETCH(QString, answer);
         QFETCH(QString, expected);
         const auto peer = m_harness.createUser(u"walk-kinds-peer"_s, {{u"name"_s, u"نادر"_s}});
         QVERIFY(peer.valid());
         QJsonObject row{
             {u"receiver_id"_s, m_user.id}, {u"sender_id"_s, peer.id}, {u"type"_s, type}};
+        const auto made = [&](const QString& table, const QJsonObject& fields) {
+            const QJsonArray rows =
+                m_harness.adminRest("POST", u"/rest/v1/"_s + table, fields).toArray();
+            return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
+        };
+        const auto newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
         QString communityName;
         QString device;
-        if (type == u"community_join") {
+        if (fixture == u"community" || fixture == u"gone, community") {
             communityName = u"مجتمع الجولة "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
-            const QJsonArray made =
-                m_harness
-                    .adminRest("POST", u"/rest/v1/communities"_s,
-                               QJsonObject{{u"owner_id"_s, m_user.id}, {u"name"_s, communityName}})
-                    .toArray();
-            QVERIFY(!made.isEmpty());
-            row.insert(u"ref_id"_s, made.first()[u"id"_s].toString());
-        } else if (type == u"space_follow") {
-            row.insert(
-                u"data"_s,
-                QJsonObject{{u"space_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
-        } else if (type == u"login_alert") {
+            const QString community =
+                made(u"communities"_s, {{u"owner_id"_s, m_user.id}, {u"name"_s, communityName}});
+            QVERIFY(!community.isEmpty());
+            if (fixture == u"community")
+                row.insert(u"ref_id"_s, community);
+            else
+                row.insert(u"data"_s, QJsonObject{{u"community_id"_s, community}});
+        } else if (fixture == u"space" || fixture == u"deleted space") {
+            const QString space =
+                fixture == u"space"
+                    ? made(u"spaces"_s, {{u"owner_id"_s, peer.id}, {u"name"_s, u"مساحة الجولة"_s}})
+                    : newId();
+            QVERIFY(!space.isEmpty());
+            row.insert(u"data"_s, QJsonObject{{u"space_id"_s, space}});
+        } else if (fixture == u"post" || fixture == u"post ref" || fixture == u"comment") {
+            const QString post =
+                made(u"posts"_s, {{u"user_id"_s, peer.id}, {u"content"_s, u"منشور الإشعار"_s}});
+            QVERIFY(!post.isEmpty());
+            if (fixture == u"post") {
+                row.insert(u"data"_s, QJsonObject{{u"post_id"_s, post}});
+            } else if (fixture == u"post ref") {
+                row.insert(u"ref_id"_s, post);
+            } else {
+                const QString comment = made(u"comments"_s, {{u"post_id"_s, post},
+                                                             {u"user_id"_s, peer.id},
+                                                             {u"content"_s, u"تعليق الإشعار"_s}});
+                QVERIFY(!comment.isEmpty());
+                row.insert(u"ref_id"_s, comment);
+            }
+        } else if (fixture == u"story") {
+            const QString story = made(u"stories"_s, {{u"user_id"_s, peer.id}});
+            QVERIFY(!story.isEmpty());
+            row.insert(u"ref_id"_s, story);
+        } else if (fixture == u"product") {
+            row.insert(u"ref_id"_s, newId());
+        } else if (fixture == u"token") {
+            row.insert(u"data"_s, QJsonObject{{u"token"_s, newId()},
+                                              {u"space_name"_s, u"مساحة الدعوة"_s},
+                                              {u"role"_s, u"editor"_s}});
+        } else if (fixture == u"device") {
             // Another device the alert names, as the backend writes both.
             device = u"walk-device-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
             QVERIFY(!m_harness
@@ -652,6 +772,9 @@ private Q_SLOTS:
             m_harness.adminRest("POST", u"/rest/v1/notifications"_s, row).toArray();
         QVERIFY(!stored.isEmpty());
         const QString id = stored.first()[u"id"_s].toString();
+        // Likes and comments of a while fold into one row: the next kind's row stands alone.
+        const auto drop = qScopeGuard(
+            [&] { m_harness.adminRest("DELETE", u"/rest/v1/notifications?id=eq."_s + id); });
 
         HomePage* home = homeAt(1400);
         QVERIFY(home);
@@ -677,7 +800,7 @@ private Q_SLOTS:
             QAbstractButton* button = nullptr;
             QVERIFY2(
                 waitFor([&] { return (button = shownNamed<QAbstractButton>(&m_window, answer)); }),
-                "the sign-in alert asked nothing");
+                "the tap asked nothing");
             QTest::mouseClick(button, Qt::LeftButton);
         }
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
@@ -689,9 +812,23 @@ private Q_SLOTS:
             QWidget* profile = nullptr;
             QVERIFY2(waitFor([&] { return (profile = shownNamed(&m_window, u"profile"_s)); }),
                      "the sender's profile did not open");
-        } else if (expected == u"jobs") {
-            QVERIFY2(waitFor([&] { return home->pageSlot(HomeSlot::JobSeekers)->isVisible(); }),
-                     "the jobs did not open");
+        } else if (expected.startsWith(u"slot:")) {
+            const QString name = expected.mid(5);
+            const HomeSlot slot = name == u"jobs"          ? HomeSlot::JobSeekers
+                                  : name == u"real estate" ? HomeSlot::RealEstate
+                                                           : HomeSlot::Marriage;
+            QVERIFY2(waitFor([&] { return home->pageSlot(slot)->isVisible(); }),
+                     qPrintable(u"the "_s + name + u" tab did not open"_s));
+        } else if (expected.startsWith(u"class:")) {
+            const QString page = expected.mid(6);
+            QVERIFY2(waitFor([&] { return showsText(shownOfClass(page)); }, 20000),
+                     qPrintable(page + u" did not open"_s));
+        } else if (expected.startsWith(u"snack:")) {
+            QVERIFY2(waitFor([&] {
+                         SnackBar* bar = currentSnackBar(&m_window);
+                         return bar && bar->text().contains(expected.mid(6));
+                     }),
+                     "no message said what happened");
         } else if (expected == u"trusted") {
             // The answer is this device's own: it is trusted, not the one the alert names.
             const QString devices = u"/rest/v1/known_devices?is_trusted=eq.true&select=device_id"
@@ -986,9 +1123,21 @@ private Q_SLOTS:
                                     .arg(sheetBox.left())
                                     .arg(sheetBox.right())));
         }
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"commentsSheet"_s); }),
-                 "Esc did not close the comments sheet");
+        // The composer's picture is the walker's way to their own profile, in place of the sheet.
+        QWidget* ownAvatar = shownNamed(sheet, u"composerAvatar"_s);
+        QVERIFY(ownAvatar);
+        QTest::mouseClick(ownAvatar, Qt::LeftButton);
+        QVERIFY2(waitFor([&] {
+                     auto* own = qobject_cast<ProfilePage*>(shownNamed(&m_window, u"profile"_s));
+                     return own && own->userId() == walker.id &&
+                            !shownNamed(&m_window, u"commentsSheet"_s);
+                 }),
+                 "the composer's picture opened no profile of the walker");
+        test::saveScreenshot(&m_window, u"road_own_profile_"_s + tag);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m_window,
+                        Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return nav->depth() == postDepth + 1; }),
+                 "Esc did not leave the walker's profile");
         QTest::keyClick(&m_window, Qt::Key_Escape);
         QVERIFY2(waitFor([&] { return nav->depth() == postDepth && card && card->isVisible(); }),
                  "Esc did not leave the full view");

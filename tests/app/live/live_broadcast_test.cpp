@@ -115,7 +115,10 @@ private Q_SLOTS:
         LiveApi apiB(b.client());
         auto* root = new QWidget;
         auto window = windowOf(root, 900);
-        auto* setup = new LiveStreamSetupPage(servicesOf(&apiA, work.path()));
+        // The room the program makes, its capture beside the recordings.
+        LiveServices services;
+        services.api = &apiA;
+        auto* setup = new LiveStreamSetupPage(services);
         Navigator::of(root).push(setup);
         QPointer<LiveStreamBroadcastPage> page;
         connect(setup, &LiveStreamSetupPage::broadcastOpened, this,
@@ -153,6 +156,16 @@ private Q_SLOTS:
         QCOMPARE(page->viewerCount(), 1);
         QVERIFY(waitFor([&] { return !page->liveStreamId().isEmpty(); }));
         QVERIFY(LiveStreamRecorder::instance().isRecording());
+        // The recording is written where it was announced while the live runs.
+        const QDir documents(work.filePath(u"documents"_s));
+        const auto recorded = [&] {
+            const QFileInfoList files =
+                documents.entryInfoList({u"live_stream_*.mp4"_s}, QDir::Files);
+            return files.size() == 1 ? files.first().size() : qint64(0);
+        };
+        QVERIFY2(waitFor([&] { return recorded() > 0; }), "nothing at the announced path");
+        const qint64 early = recorded();
+        QVERIFY(waitFor([&] { return recorded() > early; }));
 
         // A watcher joins on a watch token: pictures arrive and A's badge reads 2.
         const auto watch = test::await(apiB.watchToken(u"live_"_s + a.userId()));

@@ -49,6 +49,7 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -309,6 +310,7 @@ private Q_SLOTS:
     void refusedRemovalComesBackAndCountsAgain();
     void olderCommentsComeAWindowAtATime();
     void orderPickerAppliesTheChoice();
+    void pullingTheListReadsItAgain();
     void streamErrorTexts_data();
     void streamErrorTexts();
     void unreadAuthorsComeFromTheProfileCache();
@@ -339,6 +341,9 @@ private:
     QString adminPost(const QString& authorId, const QJsonObject& extra = {});
     std::unique_ptr<CommentsSheet> openSheet(Writer& w, const QString& postId,
                                              CommentsSheet::Options options = {});
+    // The sheet as a root of the writer's opens it over `window`, which it shows; the sheet
+    // holds the root it was opened on. Null when none came up.
+    CommentsSheet* openRootSheet(Writer& w, QWidget& window, const QString& postId);
 
     BackendHarness harness;
     QTemporaryDir files;
@@ -641,6 +646,20 @@ std::unique_ptr<CommentsSheet> CommentsSheetTest::openSheet(Writer& w, const QSt
     auto sheet = std::make_unique<CommentsSheet>(post, nullptr, nullptr, std::move(options));
     sheet->resize(460, 780);
     sheet->show();
+    return sheet;
+}
+
+CommentsSheet* CommentsSheetTest::openRootSheet(Writer& w, QWidget& window, const QString& postId) {
+    window.resize(520, 860);
+    window.show();
+    {
+        const auto root = halvio::AppServices::forClient(w.client->client());
+        halvio::Post post;
+        post.id = postId;
+        root->postViews().openCommentsSheet(&window, post);
+    }
+    CommentsSheet* sheet = nullptr;
+    halvio::test::waitFor([&] { return (sheet = window.findChild<CommentsSheet*>()); });
     return sheet;
 }
 
@@ -978,17 +997,8 @@ void CommentsSheetTest::rootsSheetStoresMentionsTagsAndActivity() {
     QVERIFY(!postId.isEmpty());
 
     QWidget window;
-    window.resize(520, 860);
-    window.show();
-    {
-        const auto root = halvio::AppServices::forClient(w.client->client());
-        halvio::Post post;
-        post.id = postId;
-        root->postViews().openCommentsSheet(&window, post);
-    }
-    // The sheet holds the root it was opened on.
-    CommentsSheet* sheet = nullptr;
-    QVERIFY(halvio::test::waitFor([&] { return (sheet = window.findChild<CommentsSheet*>()); }));
+    CommentsSheet* sheet = openRootSheet(w, window, postId);
+    QVERIFY(sheet);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
     sheet->findChild<QPlainTextEdit*>(u"commentField"_s)
         ->setPlainText(u"انظري @"_s + handle + u" #"_s + tag);
@@ -1259,6 +1269,43 @@ void CommentsSheetTest::orderPickerAppliesTheChoice() {
     QTRY_COMPARE_WITH_TIMEOUT(sheet->filter(), u"oldest"_s, 15000);
     QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
     QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
+}
+
+// Pulling the list down past its start reads the comments once more, as the root opens the
+// sheet; the refresh button's message is not shown for it.
+void CommentsSheetTest::pullingTheListReadsItAgain() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"pull_reader"_s, true);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    QVERIFY(!harness
+                 .adminRest("POST", u"/rest/v1/comments"_s,
+                            QJsonObject{{u"post_id"_s, postId},
+                                        {u"user_id"_s, w.client->userId()},
+                                        {u"content"_s, u"قبل السحب"_s}})
+                 .isNull());
+    QWidget window;
+    CommentsSheet* sheet = openRootSheet(w, window, postId);
+    QVERIFY(sheet);
+    QVERIFY(halvio::test::waitFor([&] { return sheet->shownComments().size() == 1; }));
+    auto* list = sheet->findChild<halvio::LazyList*>(u"commentsList"_s);
+    QVERIFY(list && list->isVisible());
+    const QString reads = u"/rest/v1/comments"_s;
+    QTest::qWait(300);
+    const int before = w.sent->sentTo(reads);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF at(list->viewport()->width() / 2.0, 20);
+        QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &up);
+    }
+    QVERIFY2(halvio::test::waitFor([&] { return w.sent->sentTo(reads) > before; }),
+             "pulling the list read nothing");
+    QTest::qWait(300);
+    QCOMPARE(sheet->shownComments().size(), 1);
+    QVERIFY(lastSnack(&window) != u"تم تحديث التعليقات"_s);
 }
 
 void CommentsSheetTest::streamErrorTexts_data() {
