@@ -13,11 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-LiveStreamRecorder& LiveStreamRecorder::instance() {
-    static LiveStreamRecorder recorder;
-    return recorder;
-}
-
 bool LiveStreamRecorder::startRecording(live::LiveRoom* room) {
     if (!room || !room->hasLocalParticipant()) {
         qCDebug(lcLive) << "❌ لا توجد كاميرا للتسجيل";
