@@ -31,7 +31,7 @@ public:
     static AppConfig load(const QString& filePath = defaultFilePath());
     static AppConfig fromJson(const QJsonObject& json);
 
-    // The settings of this process (loaded once from the default file).
+    // Process-wide: the deployment settings, loaded once from the default file; no user state.
     static const AppConfig& instance();
 
     BackendSettings backend;

@@ -12,6 +12,7 @@ namespace halvio {
 // through it; configureAmplify only validates and keeps the configuration once.
 class CognitoService {
 public:
+    // Process-wide: the program's embedded pool configuration; nothing signs in through it.
     static CognitoService& instance();
 
     bool configured = false;

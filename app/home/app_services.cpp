@@ -53,6 +53,7 @@
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
 #include "app/info/info_api.h"
+#include "app/live/live_stream_recorder.h"
 #include "app/live/tv_state.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
@@ -404,6 +405,7 @@ AppServices::AppServices(Options options)
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_tv(std::make_unique<TvState>())
+    , m_liveRecorder(std::make_unique<LiveStreamRecorder>())
     , m_profiles(std::make_unique<ProfilesApi>(
           *m_postReads, ProfilesApi::Options{.service = options.facade,
                                              .settings = m_settings.get(),
@@ -748,6 +750,7 @@ std::shared_ptr<AppServices> AppServices::forClient(supabase::SupabaseClient& cl
 LiveServices AppServices::liveServices() const {
     LiveServices services;
     services.api = m_liveApi.get();
+    services.recorder = m_liveRecorder.get();
     return services;
 }
 

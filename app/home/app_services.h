@@ -91,6 +91,7 @@ class StoriesApi;
 // Live broadcasts.
 class LiveApi;
 struct LiveServices;
+class LiveStreamRecorder;
 class TvState;
 // Marriage profiles, contact requests and the marriage chat.
 class MarriageChatService;
@@ -361,6 +362,8 @@ private:
     // Live broadcasts.
     const std::unique_ptr<LiveApi> m_liveApi;
     const std::unique_ptr<TvState> m_tv;
+    // The recording of the broadcast this session runs.
+    const std::unique_ptr<LiveStreamRecorder> m_liveRecorder;
     // The profile area: its reads, the card's, the management calls (an edit is recorded in the
     // activity log) and the pieces and screens every profile page is handed.
     const std::unique_ptr<ProfilesApi> m_profiles;

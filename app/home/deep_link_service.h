@@ -31,6 +31,8 @@ public:
         QString token; // the invitation token of a GroupInvite
     };
 
+    // Process-wide: the links the system hands the program; the session shown opens them.
+
     static DeepLinkService& instance();
 
     // The first argument that is an application or web link; none when there is none.

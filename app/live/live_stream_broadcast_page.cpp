@@ -69,7 +69,7 @@ LiveStreamBroadcastPage::LiveStreamBroadcastPage(LiveServices services, live::Li
     , m_room(room)
     , m_description(std::move(description))
     , m_hashtags(std::move(hashtags))
-    , m_recorder(LiveStreamRecorder::instance()) {
+    , m_recorder(*m_services.recorder) {
     setObjectName(u"liveStreamBroadcastPage"_s);
     if (room)
         room->setParent(this);

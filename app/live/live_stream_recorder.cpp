@@ -13,11 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-LiveStreamRecorder& LiveStreamRecorder::instance() {
-    static LiveStreamRecorder recorder;
-    return recorder;
-}
-
 QString LiveStreamRecorder::outputFolder() const {
     return m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                               : m_folder;

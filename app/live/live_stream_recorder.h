@@ -17,14 +17,12 @@ namespace live {
 class LiveRoom;
 }
 
-// The process-wide recorder of a broadcast. It records what the room publishes (the room's own
-// capture, so the camera is never opened twice), keeps the file under the documents folder as
-// live_stream_<ms>.mp4 and uploads it. Every step reports a "✅ "/"❌ " debug line and a false
-// or empty result instead of throwing.
+// The recorder of the session's broadcast, one per root. It records what the room publishes (the
+// room's own capture, so the camera is never opened twice), keeps the file under the documents
+// folder as live_stream_<ms>.mp4 and uploads it. Every step reports a "✅ "/"❌ " debug line and a
+// false or empty result instead of throwing.
 class LiveStreamRecorder {
 public:
-    static LiveStreamRecorder& instance();
-
     bool startRecording(live::LiveRoom* room);
     QCoro::Task<std::optional<QString>> stopRecording();
     static QCoro::Task<std::optional<QString>> uploadVideo(LiveApi& api, QString path,
@@ -41,8 +39,6 @@ public:
     QString outputFolder() const;
 
 private:
-    LiveStreamRecorder() = default;
-
     QPointer<live::LiveRoom> m_room;
     bool m_isRecording = false;
     QString m_outputPath;

@@ -45,11 +45,11 @@ QPushButton* bigButton(const QString& icon, const QString& text, const QString& 
 }
 
 // The default room client: the local media server's, with the capture the settings name.
-live::LiveRoom* localRoom(QObject* parent) {
+live::LiveRoom* localRoom(const LiveStreamRecorder& recorder, QObject* parent) {
     live::LocalLiveRoom::Options o;
     o.source = live::LiveCapture::sourceFromSetting(LiveSettings::load().captureSource);
     // Beside the recordings, so that the capture becomes the recording by a rename.
-    o.workDir = LiveStreamRecorder::instance().outputFolder();
+    o.workDir = recorder.outputFolder();
     QDir().mkpath(o.workDir);
     return new live::LocalLiveRoom(o, parent);
 }
@@ -200,7 +200,8 @@ QCoro::Task<> LiveStreamSetupPage::_startBroadcast() {
         const LiveApi::RoomAccess access = co_await api->livekitToken();
         if (!self)
             co_return;
-        room = m_services.makeRoom ? m_services.makeRoom(this) : localRoom(this);
+        room =
+            m_services.makeRoom ? m_services.makeRoom(this) : localRoom(*m_services.recorder, this);
         co_await room->connect(access.url, access.token);
         if (!self)
             co_return;

@@ -17,6 +17,8 @@ public:
     // Compressed bytes (pictures), the path of a compressed temporary copy (videos), or nothing.
     using Result = std::variant<std::monostate, QByteArray, QString>;
 
+    // Process-wide: one compression job at a time on this machine; no user state.
+
     static FileCompressionService& instance();
 
     QCoro::Task<Result> compressFile(QString path);

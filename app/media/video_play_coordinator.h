@@ -13,6 +13,7 @@ class VideoPlayer;
 // that held it pauses and frees its decoder. A player leaving releases its key.
 class VideoPlayCoordinator {
 public:
+    // Process-wide: one video plays on the screen at a time, whichever session built it.
     static VideoPlayCoordinator& instance();
 
     void claim(const QString& key, media::VideoPlayer* controller);

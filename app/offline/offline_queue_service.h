@@ -23,6 +23,7 @@ class SupabaseClient;
 class OfflineQueueService : public QObject {
     Q_OBJECT
 public:
+    // Process-wide: the device's stored queue; each entry replays only for its own user.
     static OfflineQueueService& instance();
 
     // Queues {"type": "like"|"comment"|"share", "postId", "text"} for the signed-in user; false

@@ -25,6 +25,7 @@ namespace halvio {
 class OfflineService : public QObject {
     Q_OBJECT
 public:
+    // Process-wide: the machine's connectivity, the same for every session.
     static OfflineService& instance();
 
     Notifier<bool> isOffline{false};

@@ -13,6 +13,7 @@ namespace halvio {
 class SimpleOfflineService : public QObject {
     Q_OBJECT
 public:
+    // Process-wide: the machine's connectivity, the same for every session.
     static SimpleOfflineService& instance();
 
     Notifier<bool> isOffline{false};

@@ -12,6 +12,7 @@ class RelativeTimeTicker : public QObject {
 
 public:
     explicit RelativeTimeTicker(int intervalMs = 30000, QObject* parent = nullptr);
+    // Process-wide: one clock for every card on screen; it holds no user state.
     static RelativeTimeTicker& instance();
 
 Q_SIGNALS:

@@ -13,6 +13,7 @@ namespace halvio {
 class SkeletonClock : public QObject {
     Q_OBJECT
 public:
+    // Process-wide: one repaint timer for every skeleton on screen, whoever is signed in.
     static SkeletonClock& instance();
 
     void attach(QWidget* skeleton);

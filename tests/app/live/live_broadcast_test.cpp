@@ -54,9 +54,11 @@ std::unique_ptr<QMainWindow> windowOf(QWidget* content, int width) {
     return window;
 }
 
-LiveServices servicesOf(LiveApi* api, const QString& workDir, int* roomsMade = nullptr) {
+LiveServices servicesOf(LiveApi* api, LiveStreamRecorder& recorder, const QString& workDir,
+                        int* roomsMade = nullptr) {
     LiveServices s;
     s.api = api;
+    s.recorder = &recorder;
     s.makeRoom = [workDir, roomsMade](QObject* parent) -> live::LiveRoom* {
         if (roomsMade)
             ++*roomsMade;
@@ -95,12 +97,13 @@ class LiveBroadcastTest : public QObject {
     Q_OBJECT
     test::BackendHarness harness;
     QTemporaryDir work;
+    LiveStreamRecorder recorder;
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(harness.valid(), "the backend fixture did not start");
         QVERIFY2(!harness.backend().liveHttp.isEmpty(), "the run has no live media server");
-        LiveStreamRecorder::instance().setOutputFolder(work.filePath(u"documents"_s));
+        recorder.setOutputFolder(work.filePath(u"documents"_s));
     }
 
     void goLiveWatchChatAndPublish() {
@@ -118,6 +121,7 @@ private Q_SLOTS:
         // The room the program makes, its capture beside the recordings.
         LiveServices services;
         services.api = &apiA;
+        services.recorder = &recorder;
         auto* setup = new LiveStreamSetupPage(services);
         Navigator::of(root).push(setup);
         QPointer<LiveStreamBroadcastPage> page;
@@ -155,7 +159,7 @@ private Q_SLOTS:
             waitFor([&] { return page->trackOnShow() && page->trackOnShow()->framesShown() > 5; }));
         QCOMPARE(page->viewerCount(), 1);
         QVERIFY(waitFor([&] { return !page->liveStreamId().isEmpty(); }));
-        QVERIFY(LiveStreamRecorder::instance().isRecording());
+        QVERIFY(recorder.isRecording());
         // The recording is written where it was announced while the live runs.
         const QDir documents(work.filePath(u"documents"_s));
         const auto recorded = [&] {
@@ -284,10 +288,10 @@ private Q_SLOTS:
         QVERIFY(test::await(room->setMicrophoneEnabled(true)).ok());
         auto* root = new QWidget;
         auto window = windowOf(root, 1400);
-        QPointer<LiveStreamBroadcastPage> page =
-            new LiveStreamBroadcastPage(servicesOf(&api, work.path()), room, QString(), QString());
+        QPointer<LiveStreamBroadcastPage> page = new LiveStreamBroadcastPage(
+            servicesOf(&api, recorder, work.path()), room, QString(), QString());
         Navigator::of(root).push(page);
-        QVERIFY(LiveStreamRecorder::instance().isRecording());
+        QVERIFY(recorder.isRecording());
         // The microphone off stops its sound; the page says so.
         test::click(test::findByName(page, u"liveMicToggle"_s));
         QVERIFY(waitFor([&] { return page->isMicMuted() && !room->isMicrophoneEnabled(); }));
@@ -296,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(clickIn(window.get(), u"liveEndConfirm"_s));
         QVERIFY(clickIn(window.get(), u"livePublishLater"_s));
         QVERIFY(waitFor([&] { return page.isNull(); }));
-        QVERIFY(!LiveStreamRecorder::instance().isRecording());
+        QVERIFY(!recorder.isRecording());
         QVERIFY(QDir(work.filePath(u"documents"_s)).entryList(QDir::Files).isEmpty());
         const auto posts =
             test::await(a->from(u"posts"_s).select(u"id"_s).eq(u"user_id"_s, a.userId()).execute());
@@ -335,7 +339,7 @@ private Q_SLOTS:
             api = std::make_unique<LiveApi>(*anonymous);
         }
         int made = 0;
-        LiveServices s = servicesOf(api.get(), work.path(), &made);
+        LiveServices s = servicesOf(api.get(), recorder, work.path(), &made);
         s.requestCamera = [camera]() -> QCoro::Task<bool> { co_return camera; };
         s.requestMicrophone = [microphone]() -> QCoro::Task<bool> { co_return microphone; };
         auto* root = new QWidget;
@@ -374,7 +378,6 @@ private Q_SLOTS:
         QVERIFY(test::await(room.setCameraEnabled(true)).ok());
         QVERIFY(test::await(room.setMicrophoneEnabled(true)).ok());
         QVERIFY(room.isCapturing());
-        auto& recorder = LiveStreamRecorder::instance();
         QVERIFY(recorder.startRecording(&room));
 
         QCOMPARE(QProcess::execute(script, {u"stop"_s, dir}), 0);
