@@ -359,15 +359,15 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     };
     if (!child && item.hints.isEmpty()) {
         // A computed relationship: a function of the parent's row returning rows of a served
-        // relation (a set: to-many; one row: to-one), as for a table that refers to itself
-        // through a junction both ways.
+        // relation (a set: to-many, unless declared ROWS 1; one row: to-one), as for a table
+        // that refers to itself through a junction both ways.
         for (const SchemaCache::Function* f : pc.functions(item.relation))
             if (f->rowArgRelation == parent.name && !f->returnsRelation.isEmpty())
                 if (const SchemaCache::Relation* target = pc.relation(f->returnsRelation)) {
                     Join j;
                     j.child = target;
                     j.computed = f;
-                    j.toOne = !f->returnsSet;
+                    j.toOne = !f->returnsSet || f->atMostOneRow;
                     return j;
                 }
     }

@@ -905,6 +905,10 @@ void RestConventionsTest::partitionedEmbeds_data() {
         << "rx_users?select=name,first:rx_first_follower(name)&tag=eq.{tag}&order=name"
         << R"([{"name":"u1","first":null},{"name":"u2","first":{"name":"u1"}},)"
            R"({"name":"u3","first":{"name":"u1"}}])";
+    QTest::newRow("a set of at most one row is to-one too")
+        << "rx_users?select=name,last:rx_last_follower(name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","last":null},{"name":"u2","last":{"name":"u1"}},)"
+           R"({"name":"u3","last":{"name":"u2"}}])";
     QTest::newRow("inner and filtered through a function of the row")
         << "rx_users?select=name,rx_following!inner(name)&rx_following.name=eq.u3&tag=eq.{tag}"
            "&order=name"

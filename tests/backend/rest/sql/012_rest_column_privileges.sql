@@ -1,5 +1,5 @@
--- Writers who may read only some columns of the rows they write, and a table without a
--- primary key. Rows live under each test's own tag.
+-- Writers who may read only some columns of the rows they write, a table without a primary
+-- key and a set function of at most one row. Rows live under each test's own tag.
 
 create table public.rp_folders (
     id bigserial primary key,
@@ -25,3 +25,9 @@ create table public.rp_tallies (
     tag text not null,
     name text
 );
+
+-- A set of at most one row (ROWS 1): a computed relationship to one row.
+create function public.rx_last_follower(public.rx_users) returns setof public.rx_users
+    language sql stable rows 1 as $$
+    select u.* from public.rx_users u join public.rx_follows f on f.follower_id = u.id
+    where f.followed_id = $1.id order by u.name desc limit 1 $$;
