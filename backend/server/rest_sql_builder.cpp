@@ -357,10 +357,11 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                                        SchemaCache::exposedSchemas().join(QStringLiteral(", ")))));
         return std::nullopt;
     };
-    if (!child && item.hints.isEmpty()) {
+    if (item.hints.isEmpty()) {
         // A computed relationship: a function of the parent's row returning rows of a served
         // relation (a set: to-many, unless declared ROWS 1; one row: to-one), as for a table
-        // that refers to itself through a junction both ways.
+        // that refers to itself through a junction both ways. Named like a table, it takes the
+        // place of the foreign keys to that table.
         for (const SchemaCache::Function* f : pc.functions(item.relation))
             if (f->rowArgRelation == parent.name && !f->returnsRelation.isEmpty())
                 if (const SchemaCache::Relation* target = pc.relation(f->returnsRelation)) {

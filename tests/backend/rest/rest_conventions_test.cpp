@@ -240,6 +240,11 @@ void RestConventionsTest::writeAnswers_data() {
         << R"([{"id":{new},"name":"g"}])"
         << "Prefer: resolution=merge-duplicates, return=representation" << 201
         << R"([{"name":"g"}])" << QString() << QString();
+    QTest::newRow("a function named like a table stands for the key to it")
+        << QByteArray("POST") << "rp_books?select=rp_shelves(name)&order=shelf_id"
+        << R"([{"tag":"{tag}","shelf_id":1},{"tag":"{tag}","shelf_id":2}])"
+        << "Prefer: return=representation" << 201
+        << R"([{"rp_shelves":null},{"rp_shelves":{"name":"top"}}])" << QString() << QString();
     QTest::newRow("merge into a table without a key: a plain insert")
         << QByteArray("POST") << "rp_tallies?select=name"
         << R"([{"tag":"{tag}","name":"x"}])"
