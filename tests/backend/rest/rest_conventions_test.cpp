@@ -914,6 +914,9 @@ void RestConventionsTest::partitionedEmbeds_data() {
         << "rx_users?select=name,last:rx_last_follower(name)&tag=eq.{tag}&order=name"
         << R"([{"name":"u1","last":null},{"name":"u2","last":{"name":"u1"}},)"
            R"({"name":"u3","last":{"name":"u2"}}])";
+    QTest::newRow("and may be spread")
+        << "rx_users?select=name,...rx_last_follower(last:name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","last":null},{"name":"u2","last":"u1"},{"name":"u3","last":"u2"}])";
     QTest::newRow("inner and filtered through a function of the row")
         << "rx_users?select=name,rx_following!inner(name)&rx_following.name=eq.u3&tag=eq.{tag}"
            "&order=name"
