@@ -899,7 +899,7 @@ std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
                 QStringLiteral("A spread operation on '%1' is not possible")
                     .arg(item.relation.left(63)),
                 QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship")
-                    .arg(parent.name, j->child->name));
+                    .arg(parent.name, item.relation.left(63)));
             return std::nullopt;
         }
         return inner + QStringLiteral(" limit 1");

@@ -764,6 +764,13 @@ void RestConventionsTest::errorTexts_data() {
         << R"([{"tag":"{tag}","name":"d"},123,"x"])" << QString() << 400
         << R"({"code":"PGRST102","details":null,"hint":null,"message":"All object keys must match"})"
         << QString() << "a:7 b:7 c:7";
+    QTest::newRow("a spread of many rows names the embed as asked")
+        << QByteArray("GET") << "rx_users?select=name,...rx_following(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST119","details":"'rx_users' and 'rx_following' do not form a )"
+           R"(many-to-one or one-to-one relationship","hint":null,)"
+           R"("message":"A spread operation on 'rx_following' is not possible"})"
+        << QString() << QString();
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
