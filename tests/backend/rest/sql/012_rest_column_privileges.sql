@@ -1,5 +1,6 @@
 -- Writers who may read only some columns of the rows they write, a table without a primary
--- key, functions of a row standing for relationships. Rows live under each test's own tag.
+-- key, functions of a row standing for relationships and a set of a fixed row estimate. Rows
+-- live under each test's own tag.
 
 create table public.rp_folders (
     id bigserial primary key,
@@ -47,3 +48,10 @@ create table public.rp_books (
 create function public.rp_shelves(public.rp_books) returns setof public.rp_shelves
     language sql stable rows 1 as $$
     select s.* from public.rp_shelves s where s.id = $1.shelf_id and s.name <> 'hidden' $$;
+
+-- A set the planner expects two rows of, whatever it returns.
+create function public.rp_series(n int) returns setof int
+    language plpgsql stable rows 2 as $$
+    begin
+        return query select generate_series(1, n);
+    end $$;
