@@ -269,8 +269,9 @@ qint64 totalOf(const std::vector<PgResult>& rs, Builder::Count count) {
     case Builder::Count::Exact:
         return counted;
     case Builder::Count::Estimated:
+        // Counted rows (up to the threshold) stand unless the planner guesses more.
         if (counted >= 0 && counted <= Builder::kEstimatedExactRows)
-            return counted;
+            return std::max(counted, rs.size() > 1 ? plannedRows(rs.front()) : -1);
         [[fallthrough]];
     case Builder::Count::Planned:
         return rs.size() > 1 ? plannedRows(rs.front()) : -1;

@@ -357,17 +357,18 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                                        SchemaCache::exposedSchemas().join(QStringLiteral(", ")))));
         return std::nullopt;
     };
-    if (!child && item.hints.isEmpty()) {
+    if (item.hints.isEmpty()) {
         // A computed relationship: a function of the parent's row returning rows of a served
-        // relation (a set: to-many; one row: to-one), as for a table that refers to itself
-        // through a junction both ways.
+        // relation (a set: to-many, unless declared ROWS 1; one row: to-one), as for a table
+        // that refers to itself through a junction both ways. Named like a table, it takes the
+        // place of the foreign keys to that table.
         for (const SchemaCache::Function* f : pc.functions(item.relation))
             if (f->rowArgRelation == parent.name && !f->returnsRelation.isEmpty())
                 if (const SchemaCache::Relation* target = pc.relation(f->returnsRelation)) {
                     Join j;
                     j.child = target;
                     j.computed = f;
-                    j.toOne = !f->returnsSet;
+                    j.toOne = !f->returnsSet || f->atMostOneRow;
                     return j;
                 }
     }
@@ -898,7 +899,7 @@ std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
                 QStringLiteral("A spread operation on '%1' is not possible")
                     .arg(item.relation.left(63)),
                 QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship")
-                    .arg(parent.name, j->child->name));
+                    .arg(parent.name, item.relation.left(63)));
             return std::nullopt;
         }
         return inner + QStringLiteral(" limit 1");

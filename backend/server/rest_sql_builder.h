@@ -24,7 +24,8 @@ public:
     };
     // What a read produces: columns (total or null, page rows, body text).
     // exact: count(*); planned: the planner's row estimate (plan() holds the EXPLAIN to run
-    // first); estimated: exact up to kEstimatedExactRows, past that the planner's figure.
+    // first); estimated: exact up to kEstimatedExactRows unless the planner guesses more, past
+    // that the planner's figure.
     enum class Count { None, Exact, Planned, Estimated };
     struct ReadOptions {
         Count count = Count::None;

@@ -299,7 +299,8 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         "  coalesce((select ac.relname from pg_type at join pg_class ac on ac.oid = at.typrelid "
         "            join pg_namespace an on an.oid = ac.relnamespace "
         "            where p.pronargs = 1 and at.oid = p.proargtypes[0] and an.nspname = $1 "
-        "              and ac.relkind in ('r','p','v','m','f')), '') "
+        "              and ac.relkind in ('r','p','v','m','f')), ''), "
+        "  p.prorows = 1 "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
         // A domain over a row type returns rows of that type.
         "join pg_type rt on rt.oid = p.prorettype "
@@ -328,6 +329,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         const int ndefaults = fns.value(i, 11).toInt();
         f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
         f.rowArgRelation = fns.text(i, 13);
+        f.atMostOneRow = f.returnsSet && fns.value(i, 14) == "t";
         int inputIndex = 0;
         for (qsizetype a = 0; a < types.size(); ++a) {
             const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");

@@ -67,6 +67,7 @@ public:
         QList<Argument> args; // input arguments in order
         QString returnType;   // format_type() of the result
         bool returnsSet = false;
+        bool atMostOneRow = false; // a set declared ROWS 1
         bool returnsVoid = false;
         bool returnsComposite = false; // a row type or RETURNS TABLE
         QString returnsRelation;       // the public table/view whose row type it returns

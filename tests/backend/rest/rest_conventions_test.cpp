@@ -240,6 +240,11 @@ void RestConventionsTest::writeAnswers_data() {
         << R"([{"id":{new},"name":"g"}])"
         << "Prefer: resolution=merge-duplicates, return=representation" << 201
         << R"([{"name":"g"}])" << QString() << QString();
+    QTest::newRow("a function named like a table stands for the key to it")
+        << QByteArray("POST") << "rp_books?select=rp_shelves(name)&order=shelf_id"
+        << R"([{"tag":"{tag}","shelf_id":1},{"tag":"{tag}","shelf_id":2}])"
+        << "Prefer: return=representation" << 201
+        << R"([{"rp_shelves":null},{"rp_shelves":{"name":"top"}}])" << QString() << QString();
     QTest::newRow("merge into a table without a key: a plain insert")
         << QByteArray("POST") << "rp_tallies?select=name"
         << R"([{"tag":"{tag}","name":"x"}])"
@@ -759,6 +764,13 @@ void RestConventionsTest::errorTexts_data() {
         << R"([{"tag":"{tag}","name":"d"},123,"x"])" << QString() << 400
         << R"({"code":"PGRST102","details":null,"hint":null,"message":"All object keys must match"})"
         << QString() << "a:7 b:7 c:7";
+    QTest::newRow("a spread of many rows names the embed as asked")
+        << QByteArray("GET") << "rx_users?select=name,...rx_following(name)" << QString()
+        << QString() << 400
+        << R"({"code":"PGRST119","details":"'rx_users' and 'rx_following' do not form a )"
+           R"(many-to-one or one-to-one relationship","hint":null,)"
+           R"("message":"A spread operation on 'rx_following' is not possible"})"
+        << QString() << QString();
     QTest::newRow("a related order by the table of an aliased embed")
         << QByteArray("GET") << "re_projects?select=name,c:re_clients(name)&order=re_clients(name)"
         << QString() << QString() << 400 << "@PGRST108" << QString() << QString();
@@ -905,6 +917,13 @@ void RestConventionsTest::partitionedEmbeds_data() {
         << "rx_users?select=name,first:rx_first_follower(name)&tag=eq.{tag}&order=name"
         << R"([{"name":"u1","first":null},{"name":"u2","first":{"name":"u1"}},)"
            R"({"name":"u3","first":{"name":"u1"}}])";
+    QTest::newRow("a set of at most one row is to-one too")
+        << "rx_users?select=name,last:rx_last_follower(name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","last":null},{"name":"u2","last":{"name":"u1"}},)"
+           R"({"name":"u3","last":{"name":"u2"}}])";
+    QTest::newRow("and may be spread")
+        << "rx_users?select=name,...rx_last_follower(last:name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","last":null},{"name":"u2","last":"u1"},{"name":"u3","last":"u2"}])";
     QTest::newRow("inner and filtered through a function of the row")
         << "rx_users?select=name,rx_following!inner(name)&rx_following.name=eq.u3&tag=eq.{tag}"
            "&order=name"

@@ -235,8 +235,11 @@ void RestFeaturesTest::counts_data() {
     QTest::newRow("planned: the planner's figure")
         << post << numbers << three << "Prefer: count=planned" << 206 << "[1,2,3]"
         << QByteArray("0-2/5000");
-    QTest::newRow("estimated below the threshold is exact")
-        << post << numbers << three << "Prefer: count=estimated" << 200 << "[1,2,3]"
+    QTest::newRow("estimated below the threshold: the planner's figure when larger")
+        << post << numbers << three << "Prefer: count=estimated" << 206 << "[1,2,3]"
+        << QByteArray("0-2/5000");
+    QTest::newRow("estimated below the threshold: the count when larger")
+        << post << "rpc/rp_series" << three << "Prefer: count=estimated" << 200 << "[1,2,3]"
         << QByteArray("0-2/3");
     QTest::newRow("estimated above the threshold is planned")
         << post << numbers + QStringLiteral("?limit=2") << many << "Prefer: count=estimated" << 206
