@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,8 @@ struct AuthCall {
     QString aal;
     // Told when the caller's factors change.
     SecondFactorUsers* secondFactorUsers = nullptr;
+    // The proxies whose forwarded address names the caller (the server's trusted_proxies).
+    QStringList trustedProxies;
 
     QString issuer() const { return publicUrl + QStringLiteral("/auth/v1"); }
 

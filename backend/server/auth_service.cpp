@@ -21,14 +21,24 @@ namespace halvio::backend {
 
 namespace {
 
-// The caller's address and program, kept on a new session (the sign-in history shows them).
+// The caller's address and program, kept on a new session (the sign-in history shows them and
+// a new one raises a sign-in alert). Behind a proxy the server trusts, the caller is the address
+// that proxy added last to the forwarded list; anyone else is the connection's own address.
 QString clientAddress(const AuthCall& call) {
     QHostAddress peer = call.req.peer;
     bool mapped = false;
     const QHostAddress v4(peer.toIPv4Address(&mapped));
     if (mapped)
         peer = v4;
-    return peer.isNull() ? QString() : peer.toString();
+    if (peer.isNull())
+        return {};
+    if (call.trustedProxies.contains(peer.toString())) {
+        const QByteArray forwarded =
+            call.req.header(QByteArrayLiteral("x-forwarded-for")).split(',').last().trimmed();
+        if (const QHostAddress caller(QString::fromLatin1(forwarded)); !caller.isNull())
+            return caller.toString();
+    }
+    return peer.toString();
 }
 
 QString clientProgram(const AuthCall& call) {
@@ -302,8 +312,9 @@ void AuthService::registerRoutes(Server& server) {
                           req.path.mid(int(qstrlen("/auth/v1"))),
                           {},
                           {},
-                          {}};
-            call.secondFactorUsers = &s.secondFactorUsers();
+                          {},
+                          &s.secondFactorUsers(),
+                          s.settings().trustedProxies};
             return dispatch(call);
         },
         options);

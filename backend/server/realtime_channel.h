@@ -47,6 +47,8 @@ struct RealtimeChannel {
     // The user token's end and session: the channel closes when either ends.
     qint64 expiresAt = 0; // unix seconds, 0 without a user token
     QString sessionId;
+    // Since when the token is below the level its account now asks for (0: it is not).
+    qint64 belowLevelSince = 0;
     QString presenceKey;
     QList<RealtimeBinding> bindings;
     // Shared by the copies of this join, shut when it ends.

@@ -29,6 +29,8 @@ namespace halvio::backend {
 namespace {
 
 const QString kTopicPrefix = u"realtime:"_s;
+// How long a channel of an account that just got its second factor waits for the raised token.
+constexpr qint64 kRaiseGraceSeconds = 5;
 const QString kNoRead =
     u"Unauthorized: You do not have permissions to read from this Channel topic: "_s;
 const QString kNoWrite =
@@ -465,16 +467,28 @@ void RealtimeService::endChannel(RealtimeConnection* c, const QString& topic,
 void RealtimeService::sweepChannels() {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSet<QString> sessions;
+    const SecondFactorUsers& factors = m_server->secondFactorUsers();
     for (RealtimeConnection* c : std::as_const(m_connections)) {
-        QStringList expired;
-        for (const RealtimeChannel& ch : std::as_const(c->channels())) {
+        QStringList expired, belowLevel;
+        for (RealtimeChannel& ch : c->channels()) {
+            const bool refused = factors.refuses(ch.ctx);
+            if (!refused)
+                ch.belowLevelSince = 0;
+            else if (ch.belowLevelSince == 0)
+                ch.belowLevelSince = now;
             if (ch.expiresAt > 0 && now >= ch.expiresAt)
                 expired << ch.topic;
+            // The account got a second factor after this token was given; a client that
+            // gave the code hands the raised token over within the grace.
+            else if (refused && now - ch.belowLevelSince >= kRaiseGraceSeconds)
+                belowLevel << ch.topic;
             else if (!ch.sessionId.isEmpty())
                 sessions.insert(ch.sessionId);
         }
         for (const QString& topic : expired)
             endChannel(c, topic, u"Token has expired"_s);
+        for (const QString& topic : belowLevel)
+            endChannel(c, topic, u"Second factor required"_s);
     }
     if (sessions.isEmpty() || m_sessionCheckRunning)
         return;

@@ -22,6 +22,8 @@
 #include "app/notifications/notification_feed.h"
 #include "app/notifications/notification_row.h"
 #include "app/notifications/notifications_page.h"
+#include "app/offline/connectivity_banner.h"
+#include "app/offline/offline_settings.h"
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -248,6 +250,8 @@ private Q_SLOTS:
         settings.anonKey = m_harness.backend().anonKey;
         settings.local = true;
         QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
+        // The program's connection check asks the backend it uses, as its settings file says.
+        OfflineSettings::current().probeUrl = m_harness.backend().url + u"/health"_s;
         m_user = m_harness.createUser(u"walker"_s, {{u"name"_s, u"سائر"_s}});
         QVERIFY(m_user.valid());
         const auto in = await(AccountsApi::instance().signIn(m_user.email, m_user.password));
@@ -1291,12 +1295,32 @@ private Q_SLOTS:
                  "the sign-in asked for no code");
         QVERIFY(!shownNamed<HomePage>(&m_window, u"home_page"_s));
         QCOMPARE(status(), u"pending_delete"_s);
+        // What the password alone may not read is refused, not a lost connection.
+        const auto offlineBar = [&] {
+            for (const auto* banner : m_window.findChildren<ConnectivityBanner*>())
+                if (banner->isVisible() && banner->barShown())
+                    return true;
+            return false;
+        };
+        QVERIFY2(!offlineBar(), "the code page says the connection is lost");
         test::saveScreenshot(&m_window, u"road_second_factor_code"_s);
         // A step after the enrolment's (a code counts once), and still current however slowly
         // the road got here.
         const QString right = backend::AuthTotp::code(
             m_guardedSecret, std::max(step + 1, QDateTime::currentSecsSinceEpoch() /
                                                     backend::AuthTotp::stepSeconds));
+        QTest::keyClicks(codeEdit, right == u"000000"_s ? u"000001"_s : u"000000"_s);
+        QTest::keyClick(codeEdit, Qt::Key_Return);
+        QVERIFY2(waitFor(
+                     [&] {
+                         const auto* bar = currentSnackBar(login);
+                         return bar && bar->text().contains(u"رمز التحقق غير صحيح"_s);
+                     },
+                     30000),
+                 "a wrong code said nothing");
+        clearSnackBars(login);
+        QCOMPARE(status(), u"pending_delete"_s);
+        QVERIFY2(!offlineBar(), "a wrong code is taken for a lost connection");
         codeEdit->clear();
         QTest::keyClicks(codeEdit, right);
         QTest::keyClick(codeEdit, Qt::Key_Return);

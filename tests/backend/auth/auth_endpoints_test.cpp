@@ -784,10 +784,24 @@ void AuthEndpointsTest::sendPushRecordsOnlyForTheCaller() {
         signIn(senderEmail, u"S3cret!pass"_qs).value(u"access_token"_qs).toString();
     const QString receiverToken =
         signIn(receiverEmail, u"S3cret!pass"_qs).value(u"access_token"_qs).toString();
+    // What the push tells of: the sender's like of the receiver's post.
+    const QString post = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QCOMPARE(admin("POST", u"/rest/v1/posts"_qs,
+                   QJsonObject{
+                       {u"id"_qs, post}, {u"user_id"_qs, receiver}, {u"content"_qs, u"منشور"_qs}})
+                     .status /
+                 100,
+             2);
+    QCOMPARE(
+        admin("POST", u"/rest/v1/reactions"_qs,
+              QJsonObject{{u"post_id"_qs, post}, {u"user_id"_qs, sender}, {u"type"_qs, u"like"_qs}})
+                .status /
+            100,
+        2);
     const QJsonObject push{{u"receiver_id"_qs, receiver},
                            {u"sender_id"_qs, sender},
                            {u"type"_qs, u"like"_qs},
-                           {u"ref_id"_qs, QJsonValue::Null},
+                           {u"ref_id"_qs, post},
                            {u"data"_qs, QJsonObject{{u"note"_qs, u"مرحبا"_qs}}}};
     const Reply ok = request("POST", u"/functions/v1/send-push"_qs, push, token);
     QCOMPARE(ok.status, 200);
@@ -801,7 +815,7 @@ void AuthEndpointsTest::sendPushRecordsOnlyForTheCaller() {
     const QJsonObject row = rows[0].toObject();
     QCOMPARE(row.value(u"sender_id"_qs).toString(), sender);
     QCOMPARE(row.value(u"type"_qs).toString(), u"like"_qs);
-    QVERIFY(row.value(u"ref_id"_qs).isNull());
+    QCOMPARE(row.value(u"ref_id"_qs).toString(), post);
     // The push carries what the stored row keeps: a like shows no data of the sender's.
     QVERIFY(row.value(u"data"_qs).toObject().isEmpty());
     // Users cannot read the outbox, not even their own pushes.

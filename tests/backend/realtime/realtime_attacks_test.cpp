@@ -1,4 +1,5 @@
 // What a socket holding only the public key, or an account of its own, tries on channels.
+#include "backend/server/auth_totp.h"
 #include "backend/server/jwt.h"
 #include "tests/backend/realtime/realtime_test_socket.h"
 #include "tests/backend/storage/backend_test_client.h"
@@ -192,16 +193,19 @@ void RealtimeAttacksTest::restBroadcastToAPrivateTopic() {
 }
 
 void RealtimeAttacksTest::channelEndsWithItsToken_data() {
-    QTest::addColumn<bool>("signOut");
-    QTest::newRow("token expires") << false;
-    QTest::newRow("global sign-out") << true;
+    QTest::addColumn<QString>("end");
+    QTest::newRow("token expires") << u"expiry"_s;
+    QTest::newRow("global sign-out") << u"sign-out"_s;
+    // The token was the account's whole proof; now its second factor is asked for.
+    QTest::newRow("a second factor verified") << u"second factor"_s;
 }
 
 void RealtimeAttacksTest::channelEndsWithItsToken() {
-    QFETCH(bool, signOut);
+    QFETCH(QString, end);
+    const bool signOut = end == u"sign-out"_s;
     const BackendTestClient::User user = m_client.newUser();
     QString token = user.token;
-    if (!signOut) {
+    if (end == u"expiry"_s) {
         const QByteArray secret = jwtSecret();
         QVERIFY(!secret.isEmpty());
         QJsonObject claims = claimsOf(user.token);
@@ -217,6 +221,29 @@ void RealtimeAttacksTest::channelEndsWithItsToken() {
     if (signOut)
         QCOMPARE(m_client.send("POST", u"/auth/v1/logout?scope=global"_s, {}, user.token).status,
                  204);
+    if (end == u"second factor"_s) {
+        const auto enrolled = m_client.sendJson(
+            "POST", u"/auth/v1/factors"_s,
+            QJsonDocument(QJsonObject{{u"factor_type"_s, u"totp"_s}}), user.token);
+        QCOMPARE(enrolled.status, 200);
+        const QString factor = enrolled.json()[u"id"_s].toString();
+        const QString challenge =
+            m_client
+                .sendJson("POST", u"/auth/v1/factors/"_s + factor + u"/challenge"_s,
+                          QJsonDocument(QJsonObject{}), user.token)
+                .json()[u"id"_s]
+                .toString();
+        const QString code = halvio::backend::AuthTotp::code(
+            enrolled.json()[u"totp"_s][u"secret"_s].toString(),
+            QDateTime::currentSecsSinceEpoch() / halvio::backend::AuthTotp::stepSeconds);
+        QCOMPARE(m_client
+                     .sendJson("POST", u"/auth/v1/factors/"_s + factor + u"/verify"_s,
+                               QJsonDocument(
+                                   QJsonObject{{u"challenge_id"_s, challenge}, {u"code"_s, code}}),
+                               user.token)
+                     .status,
+                 200);
+    }
     const QJsonObject error = s.waitFor(
         [&](const QJsonObject& m) {
             return m[u"topic"_s] == topic && m[u"event"_s] == u"system"_s &&

@@ -84,6 +84,8 @@ void AccountSecurityPoliciesTest::signIn_data() {
         << u"new address"_s << false << u"nothing"_s << true << true;
     QTest::newRow("a new program")
         << u"new program"_s << false << u"a new device"_s << true << true;
+    QTest::newRow("a new address forwarded by the trusted proxy")
+        << u"proxy"_s << false << u"a new device"_s << true << true;
     QTest::newRow("a new address naming the owner's trusted device")
         << u"new address"_s << false << u"the trusted device"_s << true << true;
     QTest::newRow("a new address with alerts off")
@@ -121,14 +123,24 @@ void AccountSecurityPoliciesTest::signIn() {
                                  (1u + QRandomGenerator::global()->bounded(250u)) << 16 |
                                  (1u + QRandomGenerator::global()->bounded(250u)) << 8 |
                                  (2u + QRandomGenerator::global()->bounded(250u)));
-    const QByteArray program = from == u"new program"_s ? "sign-in-script/1.0" : "halvio-test";
+    // Only what the row changes differs from the owner's first session.
+    const QJsonArray first = rows(u"/rest/v1/login_history?select=user_agent&user_id=eq."_s + a.id);
+    QCOMPARE(first.size(), 1);
+    const QByteArray program = from == u"new program"_s
+                                   ? QByteArray("sign-in-script/1.0")
+                                   : first.first()[u"user_agent"_s].toString().toUtf8();
     const QHostAddress source = from == u"new address"_s ? elsewhere : QHostAddress();
+    // The proxy adds the caller last; what the caller put before it counts for nothing.
+    const QString forwarded = u"203.0.113.%1"_s.arg(1 + QRandomGenerator::global()->bounded(250));
+    QHash<QByteArray, QByteArray> headers{{"Content-Type", "application/json"},
+                                          {"User-Agent", program}};
+    if (from == u"proxy"_s)
+        headers.insert("X-Forwarded-For", "127.0.0.1, " + forwarded.toUtf8());
     const auto signInRaw = [&] {
         const QJsonObject credentials{{u"email"_s, a.email}, {u"password"_s, a.password}};
-        const auto reply = raw.sendRaw(
-            "POST", "/auth/v1/token?grant_type=password",
-            QJsonDocument(credentials).toJson(QJsonDocument::Compact), raw.backend().anonKey,
-            {{"Content-Type", "application/json"}, {"User-Agent", program}}, source);
+        const auto reply = raw.sendRaw("POST", "/auth/v1/token?grant_type=password",
+                                       QJsonDocument(credentials).toJson(QJsonDocument::Compact),
+                                       raw.backend().anonKey, headers, source);
         return reply.json()[u"access_token"_s].toString();
     };
     const auto callAs = [&](const QString& token, const QString& procedure,
@@ -176,8 +188,9 @@ void AccountSecurityPoliciesTest::signIn() {
     if (alerted) {
         // The alert names where the session came from, and the device it then named.
         const QJsonObject data = alerts.first().toObject().value(u"data"_s).toObject();
-        if (!source.isNull())
-            QCOMPARE(data.value(u"ip"_s).toString(), source.toString());
+        if (from != u"new program"_s)
+            QCOMPARE(data.value(u"ip"_s).toString(),
+                     from == u"proxy"_s ? forwarded : source.toString());
         if (named != u"nothing"_s)
             QCOMPARE(data.value(u"device_name"_s).toString(), u"جهاز آخر"_s);
     }
