@@ -42,6 +42,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -365,6 +367,12 @@ QWidget* GroupChatPage::buildRow(const ChatGroupMessage& message) {
         text->setObjectName(u"groupText"_s);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A wrapped label asks for a quarter of a line's width: a short message keeps its one
+        // line, up to the bubble's width.
+        int widest = 0;
+        for (const QString& part : message.content.split(u'\n'))
+            widest = std::max(widest, text->fontMetrics().horizontalAdvance(part));
+        text->setMinimumWidth(std::min(widest + 4, 400));
         inner->addWidget(text);
     }
     // Own messages at the right edge, the others at the left, whatever the direction.

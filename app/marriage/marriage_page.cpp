@@ -31,6 +31,7 @@
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -207,6 +208,14 @@ QList<MarriageProfile> MarriagePage::_filteredProfiles() const {
 void MarriagePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFab();
+}
+
+void MarriagePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new text size makes the floating button's label wider: it is measured again once the
+    // button has taken the new font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QTimer::singleShot(0, this, [this] { placeFab(); });
 }
 
 void MarriagePage::placeFab() {

@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -299,6 +300,14 @@ void NotesPage::showEvent(QShowEvent* event) {
 void NotesPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeNewButton();
+}
+
+void NotesPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new text size makes the floating button's label wider: it is measured again once the
+    // button has taken the new font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QTimer::singleShot(0, this, [this] { placeNewButton(); });
 }
 
 void NotesPage::placeNewButton() {

@@ -132,6 +132,12 @@ void ExpandableFab::apply(qreal value) {
             effect->setOpacity(p);
         child->setVisible(p > 0);
     }
+    // Closed, only the round button is there: the empty box its entries open into neither
+    // hides nor takes the clicks of what lies under it.
+    if (value <= 0)
+        setMask(QRegion(m_main->geometry(), QRegion::Ellipse));
+    else
+        clearMask();
 }
 
 } // namespace halvio

@@ -495,9 +495,19 @@ private Q_SLOTS:
         w->layout()->addWidget(page);
         w->show();
         QVERIFY(!page->findChild<QToolButton*>(u"groupChatRequests"_s));
-        QVERIFY(await(a.groups->sendMessage(u"مرحبا بالجميع"_s, g.value->id, a.id(), u"text"_s, {}))
-                    .ok());
+        const QString hello = u"مرحبا بالجميع، كيف حالكم اليوم؟"_s;
+        QVERIFY(await(a.groups->sendMessage(hello, g.value->id, a.id(), u"text"_s, {})).ok());
         QVERIFY(waitFor([&] { return page->shownMessages().size() == 1; }, 20000));
+        // A short line stays one line in its bubble.
+        QLabel* line = nullptr;
+        QVERIFY(waitFor([&] {
+            line = page->findChild<QLabel*>(u"groupText"_s);
+            return line && line->isVisible();
+        }));
+        QCOMPARE(line->text(), hello);
+        QVERIFY2(
+            line->height() < 2 * line->fontMetrics().lineSpacing(),
+            qPrintable(QString::number(line->width()) + u'x' + QString::number(line->height())));
         page->setReplyTarget(page->shownMessages().first());
         auto* input = page->findChild<QPlainTextEdit*>(u"groupInput"_s);
         input->setPlainText(u"  أهلًا  "_s);

@@ -215,15 +215,23 @@ private Q_SLOTS:
         }
         QWidget window;
         // A slow fan, so that a second tap surely lands while the first one runs.
+        // What lies under the box the children open into.
+        auto* under = new QToolButton(&window);
+        under->setGeometry(0, 0, 48, 120);
         auto* fab = new ExpandableFab(children, 2000, &window);
         window.show();
         QCOMPARE(fab->height(), 200);
         QCOMPARE(fab->width(), 48);
         for (QWidget* child : children)
             QVERIFY(!child->isVisible());
+        // Closed, the box is empty and what lies under it shows and takes the clicks.
+        QCOMPARE(window.childAt(24, 60), under);
+        QVERIFY(fab->mainButton()->isAncestorOf(window.childAt(24, 170)) ||
+                window.childAt(24, 170) == fab->mainButton());
         halvio::test::click(fab->mainButton());
         QVERIFY(fab->isOpen());
         QVERIFY(waitFor([&] { return fab->value() >= 1.0; }, 10000));
+        QVERIFY(fab->isAncestorOf(window.childAt(24, 60)));
         const QList<int> lifts{64, 120, 176};
         for (int i = 0; i < 3; ++i) {
             QVERIFY(children.at(i)->isVisible());
