@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 
 namespace halvio::test {
 
@@ -19,6 +20,13 @@ class SentRequests : public QNetworkAccessManager {
 public:
     // Requests to `path` ("/rest/v1/comments") written so far.
     int sentTo(const QString& path) const { return m_sent.value(path); }
+    // Requests to any of `paths`, together.
+    int sentTo(const QStringList& paths) const {
+        int n = 0;
+        for (const QString& path : paths)
+            n += sentTo(path);
+        return n;
+    }
     // The last request made to `path`, as given to the network (URL with its query, headers):
     // for sending the very same request another way.
     QNetworkRequest lastTo(const QString& path) const { return m_last.value(path); }

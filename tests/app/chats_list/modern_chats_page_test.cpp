@@ -138,6 +138,17 @@ class ModernChatsPageTest : public QObject {
 
     test::BackendHarness harness;
 
+    // A's own client whose requests `sent` notes, signed in; null when it could not sign in.
+    std::unique_ptr<supabase::SupabaseClient> clientNoting(halvio::test::SentRequests& sent,
+                                                           const User& a) {
+        auto options = harness.clientOptions();
+        options.networkAccessManager = &sent;
+        auto client = harness.makeClient(options);
+        if (!halvio::test::signInClient(*client, a.user->user()).isEmpty())
+            return nullptr;
+        return client;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -564,18 +575,11 @@ private Q_SLOTS:
         QVERIFY(await(b.chats->sendMessage(withB, u"قديمة"_s, MediaType::Text)).ok());
         QVERIFY(await(c.chats->sendMessage(withC, u"أحدث"_s, MediaType::Text)).ok());
         halvio::test::SentRequests sent;
-        auto options = harness.clientOptions();
-        options.networkAccessManager = &sent;
-        auto client = harness.makeClient(options);
-        QCOMPARE(halvio::test::signInClient(*client, a.user->user()), QString());
+        auto client = clientNoting(sent, a);
+        QVERIFY(client);
         const QStringList listReads{u"/rest/v1/chats"_s, u"/rest/v1/rpc/get_chat_summaries"_s,
                                     u"/rest/v1/chat_visibility"_s, u"/rest/v1/profiles"_s};
-        const auto reads = [&] {
-            int n = 0;
-            for (const QString& path : listReads)
-                n += sent.sentTo(path);
-            return n;
-        };
+        const auto reads = [&] { return sent.sentTo(listReads); };
         {
             const std::shared_ptr<halvio::AppServices> root =
                 halvio::AppServices::forClient(*client);
@@ -620,10 +624,8 @@ private Q_SLOTS:
     void startUpRunsEachTimeTheTabIsShown() {
         User a(harness, u"chats-shown-a"_s), b(harness, u"chats-shown-b"_s);
         halvio::test::SentRequests sent;
-        auto options = harness.clientOptions();
-        options.networkAccessManager = &sent;
-        auto client = harness.makeClient(options);
-        QCOMPARE(halvio::test::signInClient(*client, a.user->user()), QString());
+        auto client = clientNoting(sent, a);
+        QVERIFY(client);
         const QString onlineCall = u"/rest/v1/rpc/get_online_users"_s;
         {
             const std::shared_ptr<halvio::AppServices> root =

@@ -3,6 +3,7 @@
 // wiring, without a reload and whichever tab is in front.
 #include "app/chats/chat_page.h"
 #include "app/chats/chats_api.h"
+#include "app/chats_list/modern_chats_page.h"
 #include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
 #include "app/feed/feed_controller.h"
@@ -240,6 +241,77 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return shows(u"مرحبا"_s); }, 20000));
         say(u"كيف حالك"_s);
         QVERIFY(waitFor([&] { return shows(u"كيف حالك"_s); }, 20000));
+    }
+
+    // The reader's chats tab, open in the shell: a message sent from the other's chat moves its
+    // conversation above a newer one, with its count, from the streams' rows alone.
+    void aMessageMovesItsChatToTheTopOfTheChatsTab() {
+        const auto sender = openShell(u"journey-mover"_s);
+        const auto reader = openShell(u"journey-listener"_s);
+        QVERIFY(sender && reader);
+        const QString readerId = reader->user->userId();
+        const auto older = test::await(sender->root->chats().getOrCreateChat(readerId));
+        QVERIFY(older.ok() && !older.value->isEmpty());
+        const QString chatId = *older.value;
+        QVERIFY(test::await(sender->root->chats().sendMessage(chatId, u"أولى"_s, MediaType::Text))
+                    .ok());
+        // A newer conversation with a third user, above it.
+        const auto third = m_harness.createUser(u"journey-third"_s, {{u"name"_s, u"ثالث"_s}});
+        const QJsonArray made =
+            m_harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, third.id}, {u"user2"_s, readerId}})
+                .toArray();
+        QVERIFY(!made.isEmpty());
+        const QString newer = made.first()[u"id"_s].toString();
+        QVERIFY(!m_harness
+                     .adminRest("POST", u"/rest/v1/messages"_s,
+                                QJsonObject{{u"chat_id"_s, newer},
+                                            {u"sender_id"_s, third.id},
+                                            {u"content"_s, u"أحدث"_s}})
+                     .isNull());
+
+        QToolButton* tabButton = nullptr;
+        for (QToolButton* b : reader->window->findChildren<QToolButton*>(u"home_tab_chat"_s))
+            if (b->isVisible())
+                tabButton = b;
+        QVERIFY(tabButton);
+        QTest::mouseClick(tabButton, Qt::LeftButton);
+        ModernChatsPage* tab = nullptr;
+        const auto top = [&](const QString& id) {
+            auto* row = tab ? tab->findChild<QWidget*>(u"chatTile_"_s + id) : nullptr;
+            return row && row->isVisible() ? row->mapTo(tab, QPoint()).y() : -1;
+        };
+        QVERIFY2(waitFor(
+                     [&] {
+                         tab = reader->shown<ModernChatsPage>();
+                         return top(newer) >= 0 && top(chatId) > top(newer);
+                     },
+                     20000),
+                 "the chats tab does not list both conversations");
+        QTest::qWait(500); // the opening reads settle
+        const int reads = tab->streamReads();
+
+        auto* chat = qobject_cast<ChatPage*>(
+            sender->root->chatPage(chatId, readerId, u"journey-listener"_s, QString()));
+        QVERIFY(chat);
+        Navigator::of(sender->home).push(chat);
+        QVERIFY(waitFor([&] { return chat->isVisible() && chat->streamReads() > 0; }, 20000));
+        auto* input = chat->findChild<QLineEdit*>(u"chatInput"_s);
+        input->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ثانية"_s);
+        QApplication::sendEvent(input, &press);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY2(waitFor(
+                     [&] {
+                         auto* row = tab->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                         auto* count = row ? row->findChild<QLabel*>(u"chatTileUnread"_s) : nullptr;
+                         return top(chatId) >= 0 && top(chatId) < top(newer) && count &&
+                                count->text() == u"2"_s;
+                     },
+                     10000),
+                 "the conversation did not come to the top with its count");
+        QCOMPARE(tab->streamReads(), reads);
     }
 
     // The notifications badge is the session's one count: opening the tab clears it, a new

@@ -799,6 +799,8 @@ private Q_SLOTS:
                      },
                      20000),
                  "the notification is not listed");
+        // A message left from before (the connection's, say) would hide the tap's own.
+        clearSnackBars(&m_window);
         QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
         if (!answer.isEmpty()) {
             QAbstractButton* button = nullptr;
@@ -828,10 +830,7 @@ private Q_SLOTS:
             QVERIFY2(waitFor([&] { return showsText(shownOfClass(page)); }, 20000),
                      qPrintable(page + u" did not open"_s));
         } else if (expected.startsWith(u"snack:")) {
-            QVERIFY2(waitFor([&] {
-                         SnackBar* bar = currentSnackBar(&m_window);
-                         return bar && bar->text().contains(expected.mid(6));
-                     }),
+            QVERIFY2(waitFor([&] { return lastSnackBarText(&m_window).contains(expected.mid(6)); }),
                      "no message said what happened");
         } else if (expected == u"trusted") {
             // The answer is this device's own: it is trusted, not the one the alert names.
