@@ -30,12 +30,16 @@ using Content = MessageBubbleRules::Content;
 constexpr int kLongPressMs = 500;
 constexpr int kDragStartPx = 12;
 
+QString labelStyle(const QColor& color) {
+    return u"color: "_s + AppTheme::css(color) + u"; background: transparent;"_s;
+}
+
 QLabel* label(const QString& text, int pixels, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
     f.setPixelSize(pixels);
     l->setFont(f);
-    l->setStyleSheet(u"color: "_s + AppTheme::css(color) + u"; background: transparent;"_s);
+    l->setStyleSheet(labelStyle(color));
     return l;
 }
 
@@ -126,7 +130,7 @@ ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* par
         if (!m_dragging && !m_message.isPending())
             Q_EMIT longPressed(m_message.id);
     });
-    AppTheme::onThemeChange(this, [this] { fill(); });
+    AppTheme::onThemeChange(this, [this] { recolour(); });
     fill();
 }
 
@@ -151,8 +155,45 @@ bool ChatMessageRow::showsRead() const {
 }
 
 void ChatMessageRow::setLook(const Look& look) {
+    if (look == m_look)
+        return;
     m_look = look;
-    fill();
+    recolour();
+}
+
+void ChatMessageRow::recolour() {
+    const QColor ink = this->ink();
+    // A shared post's card is the host's, built with the colours of its time.
+    if (m_content == Content::SharedPost || (ink != m_builtInk && !m_inkInLabelsOnly)) {
+        fill();
+        return;
+    }
+    if (ink != m_builtInk) {
+        for (const QPointer<QLabel>& text : std::as_const(m_inkLabels))
+            if (text)
+                text->setStyleSheet(labelStyle(ink));
+        m_builtInk = ink;
+    }
+    applyBubbleStyle();
+    if (m_readLabel)
+        m_readLabel->setStyleSheet(labelStyle(ThemeData::of(this).colors.textSecondary));
+}
+
+void ChatMessageRow::applyBubbleStyle() {
+    const int br = m_isMine ? 8 : 18;
+    const int bl = m_isMine ? 18 : 8;
+    m_bubble->setStyleSheet(
+        u"#chatBubble { background: %1; border-top-left-radius: 18px; border-top-right-radius: "
+        "18px; border-bottom-right-radius: %2px; border-bottom-left-radius: %3px; }"_s
+            .arg(AppTheme::css(bubbleColor()))
+            .arg(br)
+            .arg(bl));
+}
+
+QLabel* ChatMessageRow::inkLabel(const QString& text, int pixels, QWidget* parent) {
+    QLabel* l = label(text, pixels, m_builtInk, parent);
+    m_inkLabels.append(l);
+    return l;
 }
 
 void ChatMessageRow::setOverrides(const Overrides& overrides) {
@@ -195,14 +236,11 @@ void ChatMessageRow::fill() {
     m_date->setStyleSheet(u"color: "_s + AppTheme::css(QColor(Qt::gray)) + u";"_s);
     m_date->setText(MessageBubbleRules::formatMessageDateTime(m.createdAt));
 
-    const int br = m_isMine ? 8 : 18;
-    const int bl = m_isMine ? 18 : 8;
-    m_bubble->setStyleSheet(
-        u"#chatBubble { background: %1; border-top-left-radius: 18px; border-top-right-radius: "
-        "18px; border-bottom-right-radius: %2px; border-bottom-left-radius: %3px; }"_s
-            .arg(AppTheme::css(bubbleColor()))
-            .arg(br)
-            .arg(bl));
+    applyBubbleStyle();
+    m_builtInk = ink();
+    m_inkLabels.clear();
+    m_inkInLabelsOnly = true;
+    m_readLabel = nullptr;
 
     // The bubble's inside is built anew: kinds change (a delete for everyone) and so do counts.
     while (QLayoutItem* item = m_inner->takeAt(0)) {
@@ -248,8 +286,9 @@ void ChatMessageRow::fill() {
         auto* mark = new QHBoxLayout(m_readMark);
         mark->setContentsMargins(0, 4, 0, 0);
         mark->setSpacing(4);
-        mark->addWidget(
-            label(u"تمت القراءة"_s, 11, ThemeData::of(this).colors.textSecondary, m_readMark));
+        m_readLabel =
+            label(u"تمت القراءة"_s, 11, ThemeData::of(this).colors.textSecondary, m_readMark);
+        mark->addWidget(m_readLabel);
         const QString avatar = m_host ? m_host->otherUserAvatar : QString();
         if (!avatar.isEmpty()) {
             auto* image = new NetworkImage(QUrl(avatar), m_readMark);
@@ -281,11 +320,12 @@ QWidget* ChatMessageRow::buildContent() {
         auto* heart = new QLabel(m_bubble);
         heart->setObjectName(u"chatBubbleHeart"_s);
         heart->setAlignment(Qt::AlignCenter);
-        heart->setPixmap(Icons::pixmap(u"favorite"_s, ink(), 36));
+        heart->setPixmap(Icons::pixmap(u"favorite"_s, m_builtInk, 36));
+        m_inkInLabelsOnly = false;
         return heart;
     }
     case Content::Emoji: {
-        auto* emoji = label(m.content, 28, ink(), m_bubble);
+        auto* emoji = inkLabel(m.content, 28, m_bubble);
         emoji->setObjectName(u"chatBubbleEmoji"_s);
         emoji->setAlignment(Qt::AlignCenter);
         return emoji;
@@ -334,14 +374,14 @@ QWidget* ChatMessageRow::buildContent() {
         box->setText(u"منشور مشترك"_s);
         box->setMinimumSize(160, 32);
         box->setStyleSheet(u"QPushButton { border: none; background: transparent; color: "_s +
-                           AppTheme::css(ink()) + u"; }"_s);
+                           AppTheme::css(m_builtInk) + u"; }"_s);
         connect(box, &QPushButton::clicked, this, [this, postId] { Q_EMIT postRequested(postId); });
         return box;
     }
     case Content::Unsupported:
         break;
     }
-    auto* unsupported = label(u"رسالة غير مدعومة"_s, 14, ink(), m_bubble);
+    auto* unsupported = inkLabel(u"رسالة غير مدعومة"_s, 14, m_bubble);
     unsupported->setObjectName(u"chatBubbleUnsupported"_s);
     return unsupported;
 }
@@ -395,7 +435,7 @@ QWidget* ChatMessageRow::buildText() {
         q->addWidget(text);
         column->addWidget(quote);
     }
-    auto* text = label(QString(), 15, ink(), box);
+    auto* text = inkLabel(QString(), 15, box);
     text->setObjectName(u"chatBubbleText"_s);
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
@@ -423,18 +463,19 @@ QWidget* ChatMessageRow::buildFileRow() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
-    auto* circle = label(MessageBubbleRules::fileExtensionLabel(name), 12, ink(), box);
+    auto* circle = label(MessageBubbleRules::fileExtensionLabel(name), 12, m_builtInk, box);
+    m_inkInLabelsOnly = false;
     circle->setObjectName(u"chatBubbleFileLabel"_s);
     circle->setFixedSize(44, 44);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(
         u"color: %1; background: %2; border-radius: 22px; font-weight: bold;"_s.arg(
-            AppTheme::css(ink()), m_isMine ? AppTheme::css(QColor(255, 255, 255, 51))
-                                           : AppTheme::css(QColor(128, 128, 128, 51))));
+            AppTheme::css(m_builtInk), m_isMine ? AppTheme::css(QColor(255, 255, 255, 51))
+                                                : AppTheme::css(QColor(128, 128, 128, 51))));
     row->addWidget(circle);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* title = label(name, 14, ink(), box);
+    auto* title = inkLabel(name, 14, box);
     title->setObjectName(u"chatBubbleFileName"_s);
     title->setWordWrap(true);
     title->setMaximumWidth(qMax(120, window()->width() / 2));

@@ -30,6 +30,7 @@ public:
     struct Look {
         std::optional<QColor> sent; // the chat theme's, else the application's
         std::optional<QColor> received;
+        bool operator==(const Look&) const = default;
     };
     // What the screen lends every row; it outlives them.
     struct Host {
@@ -116,6 +117,12 @@ protected:
 
 private:
     void fill();
+    // A theme or look change: the bubble and the texts' colours set again in place; the
+    // content is built anew only where a colour sits in more than a text's colour.
+    void recolour();
+    void applyBubbleStyle();
+    // A text in the content's ink, recoloured in place when the ink changes.
+    QLabel* inkLabel(const QString& text, int pixels, QWidget* parent);
     QColor bubbleColor() const;
     QColor ink() const;
     QWidget* buildContent();
@@ -145,6 +152,11 @@ private:
     QVBoxLayout* m_inner;
     QWidget* m_body = nullptr;
     QWidget* m_readMark;
+    QPointer<QLabel> m_readLabel;
+    // The ink the content was built with, and the texts that carry it.
+    QColor m_builtInk;
+    QList<QPointer<QLabel>> m_inkLabels;
+    bool m_inkInLabelsOnly = true;
     // The sideways drag: where it started and how far it went.
     QPoint m_pressAt;
     bool m_pressed = false;

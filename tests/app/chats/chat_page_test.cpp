@@ -30,9 +30,12 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -454,6 +457,64 @@ private Q_SLOTS:
             },
             20000));
         QVERIFY(!await(b.api->getChatTheme(chatId)).valueOr());
+    }
+
+    // A theme switch recolours the rows it finds: the same bubbles and texts take the new
+    // theme's colours, sent and received, and the switch back restores them.
+    void aThemeSwitchRecoloursTheRowsInPlace() {
+        Side a(harness, u"chat-recolour-a"_s), b(harness, u"chat-recolour-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(await(a.api->sendMessage(chatId, u"رسالتي"_s, MediaType::Text)).ok());
+        QVERIFY(await(b.api->sendMessage(chatId, u"رسالته"_s, MediaType::Text)).ok());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.find(u"رسالته"_s) && a.find(u"رسالتي"_s); }, 20000));
+        const auto textOf = [&](const QString& content) -> QLabel* {
+            const std::optional<Message> m = a.find(content);
+            ChatMessageRow* row = m ? a.page->rowOf(m->id) : nullptr;
+            return row ? row->findChild<QLabel*>(u"chatBubbleText"_s) : nullptr;
+        };
+        // Once the opening's own updates (the read mark) have rebuilt what they rebuild.
+        QPointer<QLabel> received, sent;
+        for (int i = 0; i < 20 && !(received && sent); ++i) {
+            QVERIFY(waitFor([&] { return textOf(u"رسالته"_s) && textOf(u"رسالتي"_s); }, 10000));
+            received = textOf(u"رسالته"_s);
+            sent = textOf(u"رسالتي"_s);
+            if (!test::staysTrue(
+                    [&] { return textOf(u"رسالته"_s) == received && textOf(u"رسالتي"_s) == sent; },
+                    std::chrono::milliseconds(800)))
+                received = sent = nullptr;
+        }
+        QVERIFY(received && sent);
+        const auto bubbleOf = [](QLabel* text) {
+            QWidget* w = text;
+            while (w && w->objectName() != u"chatBubble"_s)
+                w = w->parentWidget();
+            return w;
+        };
+        const auto followsTheme = [&] {
+            return received->styleSheet().contains(
+                       AppTheme::css(AppTheme::getTextPrimaryColor(received))) &&
+                   sent->styleSheet().contains(AppTheme::css(QColor(Qt::white))) &&
+                   bubbleOf(received)->styleSheet().contains(
+                       AppTheme::css(AppTheme::getChatBubbleOtherColor(received))) &&
+                   bubbleOf(sent)->styleSheet().contains(
+                       AppTheme::css(AppTheme::getChatBubbleMyColor(sent)));
+        };
+        QVERIFY(followsTheme());
+        const QString lightInk = received->styleSheet();
+        // The suite's other tests run in the light theme, whatever happens here.
+        const auto light =
+            qScopeGuard([] { AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s)); });
+        for (const bool dark : {true, false}) {
+            AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                        : AppTheme::getLightTheme(u"default"_s));
+            QCoreApplication::processEvents();
+            QVERIFY(received && sent);
+            QCOMPARE(textOf(u"رسالته"_s), received.data());
+            QCOMPARE(textOf(u"رسالتي"_s), sent.data());
+            QVERIFY(followsTheme());
+            QCOMPARE(received->styleSheet() == lightInk, !dark);
+        }
     }
 
     // The menu lists the entries its hooks allow, block or unblock by the block state, and a
