@@ -141,11 +141,10 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     }
     col->addWidget(codeRow, 0, Qt::AlignHCenter);
 
-    m_resend = new QPushButton;
+    m_resend = new ResendButton;
     m_resend->setObjectName(u"reset_resend"_s);
     ThemeData::setRole(m_resend, ThemeData::Role::textButton);
     connect(m_resend, &QPushButton::clicked, this, [this] { _resendCode(); });
-    _refreshResend(); // the countdown text from the first frame on
     col->addWidget(m_resend, 0, Qt::AlignHCenter);
 
     m_passwordController = new AuthFormField(u"reset_password"_s,
@@ -208,30 +207,8 @@ void VerifyAndResetPage::_refreshRules() {
     }
 }
 
-void VerifyAndResetPage::_refreshResend() {
-    m_resend->setEnabled(m_canResend);
-    m_resend->setText(m_canResend
-                          ? u"إعادة إرسال الرمز"_s
-                          : u"إعادة الإرسال ("_s + QString::number(m_resendSeconds) + u")"_s);
-}
-
 void VerifyAndResetPage::_startTimer() {
-    m_resendSeconds = 60;
-    m_canResend = false;
-    if (!m_resendTimer) {
-        m_resendTimer = new QTimer(this);
-        connect(m_resendTimer, &QTimer::timeout, this, [this] {
-            if (m_resendSeconds > 0) {
-                --m_resendSeconds;
-            } else {
-                m_canResend = true;
-                m_resendTimer->stop();
-            }
-            _refreshResend();
-        });
-    }
-    m_resendTimer->start(tickMs);
-    _refreshResend();
+    m_resend->restart(tickMs);
 }
 
 void VerifyAndResetPage::_onOtpChanged(const QString& text, int index) {
@@ -252,7 +229,7 @@ void VerifyAndResetPage::_setLoading(bool loading) {
 }
 
 QCoro::Task<> VerifyAndResetPage::_resendCode() {
-    if (!m_canResend)
+    if (!m_resend->canResend())
         co_return;
     QPointer self{this};
     QString failure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/resend_button.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
@@ -33,8 +35,8 @@ public:
     static bool isPasswordValid(const QString& p);
 
     // Seconds left before the code can be sent again; the tick interval (tests shorten it).
-    int resendSeconds() const { return m_resendSeconds; }
-    bool canResend() const { return m_canResend; }
+    int resendSeconds() const { return m_resend->secondsLeft(); }
+    bool canResend() const { return m_resend->canResend(); }
     int tickMs = 1000;
     void _startTimer();
 
@@ -43,7 +45,6 @@ private:
     QCoro::Task<> _resendCode();
     void _onOtpChanged(const QString& text, int index);
     void _refreshRules();
-    void _refreshResend();
     void _setLoading(bool loading);
 
     QList<QLineEdit*> m_codeControllers;
@@ -51,10 +52,7 @@ private:
     AuthFormField* m_confirmController;
     bool m_isLoading = false;
     bool m_obscurePassword = true;
-    QTimer* m_resendTimer = nullptr;
-    int m_resendSeconds = 60;
-    bool m_canResend = false;
-    QPushButton* m_resend;
+    ResendButton* m_resend;
     QPushButton* m_submit;
     QList<QLabel*> m_ruleIcons;
     QList<QLabel*> m_ruleTexts;

@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -94,12 +95,19 @@ QCoro::Task<QList<Model>> listOf(supabase::PostgrestFilterBuilder query, int* sk
     co_return listFromRows<Model>(response.data, skipped);
 }
 
-// A call whose failure costs only its value: the fallback, with a debug line naming `what`.
+// A call whose failure costs only its value: the fallback, with a debug line naming `what`. A
+// cancellation passes on: the call's owner is gone, and the caller may be gone with it.
 template <typename T>
 QCoro::Task<T> softly(QCoro::Task<T> call, T fallback, const QLoggingCategory& (*category)(),
                       const char* what) {
     try {
         co_return co_await std::move(call);
+    } catch (const supabase::BackendError& e) {
+        if (e.isCancelled())
+            throw;
+        qCDebug(category) << what << "failed:" << ErrorUtils::errorText(e);
+    } catch (const CancelledError&) {
+        throw;
     } catch (const std::exception& e) {
         qCDebug(category) << what << "failed:" << ErrorUtils::errorText(e);
     }

@@ -86,7 +86,7 @@ EmailVerificationPage::EmailVerificationPage(QString email, QString currentEmail
     connect(m_verify, &QPushButton::clicked, this,
             [this] { spawn(_verifyOtp(), u"e-mail change code"_s); });
     col->addWidget(m_verify);
-    m_resend = new QPushButton(column);
+    m_resend = new ResendButton(column);
     m_resend->setObjectName(u"email_resend"_s);
     ThemeData::setRole(m_resend, ThemeData::Role::textButton);
     connect(m_resend, &QPushButton::clicked, this,
@@ -95,7 +95,6 @@ EmailVerificationPage::EmailVerificationPage(QString email, QString currentEmail
     content()->addWidget(column, 0, Qt::AlignHCenter);
     content()->addStretch(1);
     askFor(m_email);
-    refreshResend();
     // After the creator had its chance to set the tick.
     QTimer::singleShot(0, this, &EmailVerificationPage::_startTimer);
 }
@@ -114,29 +113,8 @@ void EmailVerificationPage::setBusy(bool busy) {
     m_verify->setText(busy ? u"…"_s : u"تغيير البريد الإلكتروني"_s);
 }
 
-void EmailVerificationPage::refreshResend() {
-    m_resend->setEnabled(m_canResend);
-    m_resend->setText(m_canResend ? u"إعادة إرسال الرمز"_s
-                                  : u"إعادة الإرسال ("_s + QString::number(m_remaining) + u")"_s);
-}
-
 void EmailVerificationPage::_startTimer() {
-    m_remaining = 60;
-    m_canResend = false;
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            if (m_remaining > 0) {
-                --m_remaining;
-            } else {
-                m_canResend = true;
-                m_timer->stop();
-            }
-            refreshResend();
-        });
-    }
-    m_timer->start(tickMs);
-    refreshResend();
+    m_resend->restart(tickMs);
 }
 
 void EmailVerificationPage::_onOtpChanged(const QString& value, int index) {
@@ -154,7 +132,7 @@ void EmailVerificationPage::_onOtpChanged(const QString& value, int index) {
 
 QCoro::Task<> EmailVerificationPage::_resend() {
     QPointer self{this};
-    if (!m_canResend)
+    if (!m_resend->canResend())
         co_return;
     const QString address = m_codeAddress;
     _startTimer();

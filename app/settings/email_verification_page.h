@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/resend_button.h"
 #include "app/settings/settings_page_frame.h"
 
 #include <QCoro/QCoroTask>
@@ -29,8 +30,8 @@ public:
 
     // Milliseconds per countdown second (tests shorten it).
     int tickMs = 1000;
-    int remainingSeconds() const { return m_remaining; }
-    bool canResend() const { return m_canResend; }
+    int remainingSeconds() const { return m_resend->secondsLeft(); }
+    bool canResend() const { return m_resend->canResend(); }
     // The address whose code is asked for now.
     const QString& codeAddress() const { return m_codeAddress; }
     const QList<QLineEdit*>& boxes() const { return m_boxes; }
@@ -46,7 +47,6 @@ Q_SIGNALS:
     void failed(const QString& message);
 
 private:
-    void refreshResend();
     void askFor(const QString& address);
     void setBusy(bool busy);
 
@@ -57,10 +57,7 @@ private:
     QLabel* m_sentTo;
     QList<QLineEdit*> m_boxes;
     QPushButton* m_verify;
-    QPushButton* m_resend;
-    QTimer* m_timer = nullptr;
-    int m_remaining = 60;
-    bool m_canResend = false;
+    ResendButton* m_resend;
     bool m_busy = false;
 };
 
