@@ -57,7 +57,6 @@ public:
 
     // Counters: writers add 1; listeners reload whenever the number moves.
     Notifier<int> storiesRefreshNotifier;
-    Notifier<int> videosRefreshNotifier;
     Notifier<int> communitiesRefreshNotifier;
     Notifier<QSet<QString>> blockedCommunityIdsNotifier;
     // The post the user created last (null: none yet).

@@ -647,9 +647,15 @@ AppServices::AppServices(Options options)
     stories.box = composer.box;
     stories.picker = m_picker.get();
     stories.openUrl = cards.openUrl;
-    // A new or deleted story changes who has a ring.
+    SocialGraphEvents* graph = &m_socialGraph->events();
+    stories.socialGraph = graph;
+    // A new or deleted story changes who has a ring, and so do a block and a mute.
     StoryRingCache* rings = cards.storyRings;
     stories.refresh->listen(rings, [rings] { rings->invalidate(); });
+    QObject::connect(graph, &SocialGraphEvents::blockChanged, rings,
+                     [rings] { rings->invalidate(); });
+    QObject::connect(graph, &SocialGraphEvents::muteChanged, rings,
+                     [rings] { rings->invalidate(); });
 
     // Spaces: the cards' inline follow and what the space screens are handed. The space
     // composer and its drafts belong to the publishing area: unset, their buttons stay hidden.
@@ -886,8 +892,8 @@ VideosPage::Services AppServices::videos() const {
         if (root && from)
             Navigator::of(from).push(root->keepAliveWith(new VideosPage(root->videos())));
     };
+    s.socialGraph = &m_socialGraph->events();
     if (m_options.facade) {
-        s.videosRefresh = &m_options.facade->videosRefreshNotifier;
         s.mutedUserIds = [social = m_socialGraph.get()] {
             return social->getContentMutedUserIds(u"videos"_s);
         };

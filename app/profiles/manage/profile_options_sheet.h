@@ -64,7 +64,6 @@ private:
     void rebuild();
     void say(const QString& text);
     bool screenShown() const { return !m_screen.isNull(); }
-    void bumpRefreshCounters(bool stories, bool videos);
     SocialGraphApi& socialGraph() const;
     FollowRequestService& follows() const;
     ProfileManageApi& api() const;
