@@ -25,6 +25,8 @@ QString textOf(const QJsonValue& v) {
 } // namespace
 
 QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
+    // Only the client after the first read: the facade of another client may go with its root.
+    supabase::SupabaseClient& backend = client();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -34,8 +36,7 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
             out.append(id);
     };
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"blocker_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"user"_s);
@@ -49,10 +50,8 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
         try {
             const QString filter = u"user_id.eq.%1,blocked_user_id.eq.%1"_s.arg(
                 QUuid::fromString(*uid).toString(QUuid::WithoutBraces));
-            const auto rows = co_await client()
-                                  .from(u"blocks"_s)
-                                  .select(u"user_id,blocked_user_id"_s)
-                                  .or_(filter);
+            const auto rows =
+                co_await backend.from(u"blocks"_s).select(u"user_id,blocked_user_id"_s).or_(filter);
             for (const QJsonValue& v : rows.data.toArray()) {
                 const QJsonObject row = v.toObject();
                 const QString blocker = textOf(row.value(u"user_id"_s));
@@ -90,6 +89,7 @@ QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
 }
 
 QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
+    supabase::SupabaseClient& backend = client();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -103,8 +103,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
         return ids;
     };
     try {
-        const auto rows = co_await client()
-                              .from(u"blocked_communities"_s)
+        const auto rows = co_await backend.from(u"blocked_communities"_s)
                               .select(u"community_id"_s)
                               .eq(u"user_id"_s, *uid);
         co_return collect(rows.data, u"community_id"_s);
@@ -112,8 +111,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
         qCDebug(lcService) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
     }
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"blocker_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"community"_s);
@@ -122,8 +120,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
         qCDebug(lcService) << "community block rows unreadable:" << ErrorUtils::errorText(e);
     }
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"user_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"community"_s);

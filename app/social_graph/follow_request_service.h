@@ -17,7 +17,9 @@ class QObject;
 
 namespace halvio {
 
-class SupabaseService;
+namespace supabase {
+class SupabaseClient;
+}
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocialGraph)
 
@@ -27,14 +29,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcSocialGraph)
 class FollowRequestService {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
         // Tells the follower that `accepter` accepted them; unset: no notice is sent.
         std::function<QCoro::Task<>(const QString& accepter, const QString& follower)>
             notifyFollowAccepted;
     };
 
-    FollowRequestService();
-    explicit FollowRequestService(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit FollowRequestService(supabase::SupabaseClient& client);
+    FollowRequestService(supabase::SupabaseClient& client, Options options);
+    // The client of the session it follows for.
+    supabase::SupabaseClient& client() const { return m_client; }
 
     // Fixed texts of the failures.
     static const QString& noConnectionText();
@@ -78,7 +82,6 @@ public:
                               std::function<void(const QList<FollowPerson>&)> onList);
 
 private:
-    SupabaseService& service() const;
     // A relation that changed, told to every screen that shows it.
     static void announce(const FollowAnswer& answer, const QString& followerId,
                          const QString& followedId);
@@ -93,11 +96,10 @@ private:
     void listenToRequests(QObject* context, bool received,
                           std::function<void(const QList<FollowPerson>&)> onList);
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio
