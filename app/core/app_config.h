@@ -31,7 +31,8 @@ public:
     static AppConfig load(const QString& filePath = defaultFilePath());
     static AppConfig fromJson(const QJsonObject& json);
 
-    // The settings of this process (loaded once from the default file).
+    // The settings of this process (loaded once from the default file); process-wide: no
+    // user's state.
     static const AppConfig& instance();
 
     BackendSettings backend;

@@ -12,6 +12,7 @@ namespace halvio {
 // through it; configureAmplify only validates and keeps the configuration once.
 class CognitoService {
 public:
+    // Process-wide: the embedded configuration, no user's state.
     static CognitoService& instance();
 
     bool configured = false;

@@ -31,6 +31,7 @@ public:
         QString token; // the invitation token of a GroupInvite
     };
 
+    // Process-wide: the links the system hands to the program, before any root.
     static DeepLinkService& instance();
 
     // The first argument that is an application or web link; none when there is none.

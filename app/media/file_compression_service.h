@@ -17,6 +17,7 @@ public:
     // Compressed bytes (pictures), the path of a compressed temporary copy (videos), or nothing.
     using Result = std::variant<std::monostate, QByteArray, QString>;
 
+    // Process-wide: the device's compression work, no user's state.
     static FileCompressionService& instance();
 
     QCoro::Task<Result> compressFile(QString path);

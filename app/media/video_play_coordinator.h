@@ -13,6 +13,7 @@ class VideoPlayer;
 // that held it pauses and frees its decoder. A player leaving releases its key.
 class VideoPlayCoordinator {
 public:
+    // Process-wide: the decoders are the machine's, whoever is signed in.
     static VideoPlayCoordinator& instance();
 
     void claim(const QString& key, media::VideoPlayer* controller);

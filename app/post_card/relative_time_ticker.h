@@ -12,6 +12,7 @@ class RelativeTimeTicker : public QObject {
 
 public:
     explicit RelativeTimeTicker(int intervalMs = 30000, QObject* parent = nullptr);
+    // Process-wide: one tick for every shown time, no user's state.
     static RelativeTimeTicker& instance();
 
 Q_SIGNALS:

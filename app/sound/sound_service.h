@@ -26,7 +26,8 @@ public:
     static const QString volumeKey;  // "sound_volume": real 0..1, absent = 0.7
     static constexpr double defaultVolume = 0.7;
 
-    // The process's service on the process's preference store.
+    // The process's service on the process's preference store; process-wide: the sounds and
+    // their volume are the device's.
     static SoundService& instance();
     // A service on its own store (tests); reads both settings from it now.
     explicit SoundService(PreferenceStore& preferences, QObject* parent = nullptr);

@@ -13,6 +13,7 @@ namespace halvio {
 class SkeletonClock : public QObject {
     Q_OBJECT
 public:
+    // Process-wide: one repaint clock for the window, no user's state.
     static SkeletonClock& instance();
 
     void attach(QWidget* skeleton);
