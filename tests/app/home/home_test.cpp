@@ -1186,9 +1186,9 @@ void HomeTest::rootsShareNoPerUserObjects() {
     QCOMPARE(countedB.size(), 0);
 }
 
-// A root acts for its own client's user and keeps that session's blocks: a block made through
-// one root is not in another's, and the next account signed in on the same client sees none of
-// the first one's.
+// A root acts for its own client's user and keeps that session's blocks and mutes: a block made
+// through one root is not in another's, and the next account signed in on the same client sees
+// none of the first one's.
 void HomeTest::eachRootActsForItsOwnSession() {
     const halvio::test::BackendHarness harness;
     QVERIFY2(harness.valid(), "no backend fixture");
@@ -1196,7 +1196,8 @@ void HomeTest::eachRootActsForItsOwnSession() {
     const auto second = harness.createUser(u"session-second"_s);
     const auto other = harness.createUser(u"session-other"_s);
     const auto blocked = harness.createUser(u"session-blocked"_s);
-    QVERIFY(first.valid() && second.valid() && other.valid() && blocked.valid());
+    const auto muted = harness.createUser(u"session-muted"_s);
+    QVERIFY(first.valid() && second.valid() && other.valid() && blocked.valid() && muted.valid());
     halvio::test::SignedInClient mine(harness, first);
     halvio::test::SignedInClient theirs(harness, other);
     QVERIFY2(mine.ok() && theirs.ok(), qPrintable(mine.error() + theirs.error()));
@@ -1213,14 +1214,22 @@ void HomeTest::eachRootActsForItsOwnSession() {
     QVERIFY(!otherRoot->socialGraph().isUserBlockedCached(blocked.id));
     HALVIO_AWAIT_OK(byOther, otherRoot->socialGraph().isBlockedByCurrentUser(blocked.id));
     QVERIFY(!*byOther.value);
+    const QString stories = u"stories"_s;
+    HALVIO_AWAIT_OK(mute, root->socialGraph().setUserContentMuted(muted.id, stories, true));
+    QVERIFY(*mute.value);
+    QVERIFY(root->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
+    QVERIFY(!otherRoot->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
 
     HALVIO_AWAIT_OK(out, mine.client().auth().signOut(halvio::supabase::SignOutScope::Local));
     QTRY_VERIFY(!root->socialGraph().isUserBlockedCached(blocked.id));
+    QVERIFY(root->facade().contentMutedUserIdsCache.isEmpty());
     HALVIO_SIGN_IN(mine.client(), second);
     QCOMPARE(root->facade().getCurrentUserId().value_or(QString()), second.id);
     QVERIFY(halvio::test::staysTrue(
         [&] { return !root->socialGraph().isUserBlockedCached(blocked.id); },
         std::chrono::milliseconds(500)));
+    HALVIO_AWAIT_OK(mutedNow, root->socialGraph().getContentMutedUserIds(stories));
+    QVERIFY(!mutedNow.value->contains(muted.id));
     QVERIFY(mine.settle());
     QVERIFY(theirs.settle());
 }
