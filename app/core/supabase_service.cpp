@@ -7,6 +7,7 @@
 #include "app/core/push_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/core/user_settings_api.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
@@ -74,6 +75,7 @@ SupabaseService::SupabaseService(supabase::SupabaseClient& client)
 SupabaseService::~SupabaseService() = default;
 
 void SupabaseService::listenToAuthStates() {
+    m_requests = std::make_unique<supabase::RequestOwner>(*m_client);
     try {
         // The stream replays its latest state at once, for the session that is current now; that
         // first handling waits for the event loop, so the areas that put their steps in after

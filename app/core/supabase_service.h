@@ -21,6 +21,7 @@
 #include <optional>
 
 namespace halvio::supabase {
+class RequestOwner;
 class SupabaseClient;
 class Session;
 } // namespace halvio::supabase
@@ -160,6 +161,8 @@ private:
 
     supabase::SupabaseClient* m_client = nullptr;
     std::unique_ptr<QObject> m_listenerContext;
+    // The cache reads belong to the facade and end with it.
+    std::unique_ptr<supabase::RequestOwner> m_requests;
     std::function<QCoro::Task<>()> m_signedInStep;
     int m_accountSavingHolds = 0;
     std::function<QCoro::Task<>()> m_beforeSessionEnds;

@@ -1,7 +1,9 @@
 #include "app/core/supabase_service.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -25,8 +27,8 @@ QString textOf(const QJsonValue& v) {
 } // namespace
 
 QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
-    // Only the client after the first read: the facade of another client may go with its root.
-    supabase::SupabaseClient& backend = client();
+    // The reads end with the facade (another client's goes with its root), and so does this.
+    const supabase::RequestScope& backend = m_requests->scope();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -43,6 +45,7 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
         for (const QJsonValue& row : rows.data.toArray())
             add(textOf(row.toObject().value(u"blocked_id"_s)));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "typed block rows unreadable:" << ErrorUtils::errorText(e);
     }
     // The id goes inside a filter expression, so only a well-formed one is used.
@@ -62,6 +65,7 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
                     add(blocker);
             }
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcService) << "block pairs unreadable:" << ErrorUtils::errorText(e);
         }
     }
@@ -89,7 +93,7 @@ QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
 }
 
 QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
-    supabase::SupabaseClient& backend = client();
+    const supabase::RequestScope& backend = m_requests->scope();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -108,6 +112,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"user_id"_s, *uid);
         co_return collect(rows.data, u"community_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
     }
     try {
@@ -117,6 +122,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block rows unreadable:" << ErrorUtils::errorText(e);
     }
     try {
@@ -126,6 +132,7 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block pairs unreadable:" << ErrorUtils::errorText(e);
     }
     co_return QStringList{};
