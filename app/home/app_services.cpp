@@ -310,10 +310,10 @@ AppServices::AppServices(Options options)
     , m_follows([this] {
         FollowRequestService::Options follows;
         // An accepted follower hears of it from the same client that accepted.
-        if (NotificationsApi* n = m_options.facade ? m_notifications.get() : nullptr)
-            follows.notifyFollowAccepted = [n](const QString& accepter, const QString& follower) {
-                return n->notifyFollowRequestAccepted(accepter, follower);
-            };
+        follows.notifyFollowAccepted = [n = m_notifications.get()](const QString& accepter,
+                                                                   const QString& follower) {
+            return n->notifyFollowRequestAccepted(accepter, follower);
+        };
         return std::make_unique<FollowRequestService>(*m_options.client, std::move(follows));
     }())
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
@@ -420,8 +420,8 @@ AppServices::AppServices(Options options)
         return std::make_unique<ProfileManageApi>(*m_options.client, std::move(manage));
     }())
     , m_profileParts(std::make_unique<HomeProfileParts>(*this))
-    , m_loader(std::make_unique<PostCardLoader>(PostCardLoader::Sources{
-          m_posts.get(), m_cardApi.get(), options.facade ? m_follows.get() : nullptr}))
+    , m_loader(std::make_unique<PostCardLoader>(
+          PostCardLoader::Sources{m_posts.get(), m_cardApi.get(), m_follows.get()}))
     , m_uploads(std::make_unique<UploadManagerService>(*m_media, preferencesOf(options),
                                                        Connectivity::instance()))
     , m_uploadTracker(std::make_unique<UploadTracker>())
@@ -454,11 +454,10 @@ AppServices::AppServices(Options options)
           *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
     , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
     , m_notes(std::make_unique<NotesService>(*options.client))
-    , m_search(std::make_unique<SearchApi>(
-          SearchApi::Options{.people = options.facade ? m_socialGraph.get() : nullptr,
-                             .posts = m_postPages.get(),
-                             .hashtags = m_hashtags.get(),
-                             .openers = listingOpeners()}))
+    , m_search(std::make_unique<SearchApi>(SearchApi::Options{.people = m_socialGraph.get(),
+                                                              .posts = m_postPages.get(),
+                                                              .hashtags = m_hashtags.get(),
+                                                              .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
@@ -525,10 +524,10 @@ AppServices::AppServices(Options options)
     cards.posts = m_posts.get();
     cards.chats = m_chats.get();
     cards.cardApi = m_cardApi.get();
-    cards.follows = facade ? m_follows.get() : nullptr;
+    cards.follows = m_follows.get();
     cards.socialGraph = m_socialGraph.get();
     cards.loader = m_loader.get();
-    cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
+    cards.blockedUsers = &m_facade.blockedUserIdsNotifier;
     cards.uploads = m_uploadTracker.get();
     cards.ticker = &RelativeTimeTicker::instance();
     cards.storyRings = m_storyRings.get();
@@ -1115,7 +1114,7 @@ void AppServices::attachTo(QWidget* host) {
 SearchPage::Options AppServices::searchPage() const {
     SearchPage::Options options;
     options.search = m_search.get();
-    options.directory = m_options.facade ? m_socialGraph.get() : nullptr;
+    options.directory = m_socialGraph.get();
     options.history.box = m_options.box;
     supabase::SupabaseClient* client = m_options.client;
     options.history.currentUserId = [client] { return sessionUserId(*client); };
