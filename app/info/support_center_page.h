@@ -26,13 +26,11 @@ class SupportCenterPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
-        // The root\'s support messages; null: the page sends through its own on `client`.
-        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
-    SupportCenterPage();
-    explicit SupportCenterPage(Options options, QWidget* parent = nullptr);
+    // `messages`: the root's support inbox, which the form sends to.
+    explicit SupportCenterPage(MessagesService& messages, QWidget* parent = nullptr);
+    SupportCenterPage(MessagesService& messages, Options options, QWidget* parent = nullptr);
     ~SupportCenterPage() override;
 
     SupportField* nameField() const { return m_name; }
@@ -53,7 +51,6 @@ private:
     bool validate();
 
     Options m_options;
-    std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
     SupportField* m_name;
     SupportField* m_email;

@@ -113,7 +113,7 @@ ProfileManageApi& ProfileOptionsSheet::api() const {
 }
 
 SupabaseService& ProfileOptionsSheet::service() const {
-    return m_hooks.service ? *m_hooks.service : SupabaseService::instance();
+    return socialGraph().session();
 }
 
 void ProfileOptionsSheet::updateSheetState(const Change& change) {

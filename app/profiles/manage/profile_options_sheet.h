@@ -36,7 +36,6 @@ public:
         SocialGraphApi* socialGraph = nullptr; // required
         FollowRequestService* follows = nullptr;
         ProfileManageApi* api = nullptr; // required
-        SupabaseService* service = nullptr;
     };
 
     // `screen` is the profile screen whose messenger shows the messages.
