@@ -100,7 +100,7 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     // sheet paints the surface, so the body itself stays transparent.
     AppTheme::bind(this, AppTheme::Piece::SwitcherBody);
     auto& accounts = AccountsApi::instance();
-    if (const auto session = SupabaseService::instance().client().auth().currentSession())
+    if (const auto session = accounts.client().auth().currentSession())
         m_currentUserId = session->user.id;
 
     auto* column = new QVBoxLayout(this);

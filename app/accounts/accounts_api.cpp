@@ -43,24 +43,25 @@ std::optional<QJsonObject> rowOf(const QJsonValue& data) {
 
 } // namespace
 
-AccountsApi::AccountsApi()
-    : AccountsApi(Options{}) {}
+AccountsApi::AccountsApi(SupabaseService& session)
+    : AccountsApi(session, Options{}) {}
 
-AccountsApi::AccountsApi(Options options)
-    : m_options(std::move(options)) {
+AccountsApi::AccountsApi(SupabaseService& session, Options options)
+    : m_session(session)
+    , m_options(std::move(options)) {
     // The accounts area works before any signed-in root exists (sign-in, the saved accounts).
     if (!m_options.settings) {
-        m_ownSettings = std::make_unique<UserSettingsApi>(
-            UserSettingsApi::Options{.service = m_options.service});
+        m_ownSettings = std::make_unique<UserSettingsApi>(client());
         m_options.settings = m_ownSettings.get();
     }
 }
 
 AccountsApi::AccountsApi(const AccountsApi& shared, QObject* owner)
-    : m_options(shared.m_options)
+    : m_session(shared.m_session)
+    , m_options(shared.m_options)
     , m_shared(shared.m_shared)
     , m_ownSettings(shared.settings().ownedBy(owner))
-    , m_requests(shared.requestClient(), owner) {
+    , m_requests(shared.client(), owner) {
     m_options.settings = m_ownSettings.get();
 }
 
@@ -73,7 +74,7 @@ std::unique_ptr<AccountsApi> AccountsApi::ownedBy(QObject* owner) const {
 AccountsApi& AccountsApi::instance() {
     // Never destroyed, like the facade it reads through.
     static AccountsApi* api = [] {
-        auto* made = new AccountsApi();
+        auto* made = new AccountsApi(SupabaseService::instance());
         made->saveAccountsOnSignIn();
         made->keepSavedTokensFresh();
         return made;
@@ -81,12 +82,8 @@ AccountsApi& AccountsApi::instance() {
     return *api;
 }
 
-SupabaseService& AccountsApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& AccountsApi::requestClient() const {
-    return service().client();
+supabase::SupabaseClient& AccountsApi::client() const {
+    return m_session.client();
 }
 
 UserSettingsApi& AccountsApi::settings() const {

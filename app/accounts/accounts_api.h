@@ -31,7 +31,6 @@ class UserSettingsApi;
 class AccountsApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;  // null: the process's facade
         UserSettingsApi* settings = nullptr; // null: settings calls of its own
         // Awaited after a sign-up created a user; a failure is dropped. Empty: skipped.
         std::function<QCoro::Task<>(const QString& userId)> sendWelcomeMessage;
@@ -51,13 +50,17 @@ public:
         QString email() const { return user ? user->email : QString(); }
     };
 
-    AccountsApi();
-    explicit AccountsApi(Options options);
+    // `session`: the facade of the client whose accounts it signs in and out.
+    explicit AccountsApi(SupabaseService& session);
+    AccountsApi(SupabaseService& session, Options options);
     // The process default, on the process's facade; it saves the account at every sign-in.
     static AccountsApi& instance();
     // The same calls with their requests owned by `owner` (a page's reads); the caches, the
     // linked accounts and the queue of their writes stay shared with this one.
     std::unique_ptr<AccountsApi> ownedBy(QObject* owner) const;
+    // The facade it signs in through, and its client.
+    SupabaseService& session() const { return m_session; }
+    supabase::SupabaseClient& client() const;
     AccountsApi(const AccountsApi& shared, QObject* owner);
     ~AccountsApi();
 
@@ -132,7 +135,7 @@ public:
     void keepSavedTokensFresh();
 
 private:
-    SupabaseService& service() const;
+    SupabaseService& service() const { return m_session; }
     UserSettingsApi& settings() const;
     // The refusal of an address change by the auth service's code; `text` names any other.
     static QString changeEmailMessage(const QString& code, const QString& text);
@@ -145,6 +148,7 @@ private:
     QCoro::Task<> _saveCurrentUserNow();
     QCoro::Task<> _replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh);
 
+    SupabaseService& m_session;
     Options m_options;
     // Shared with its views.
     struct Shared {
@@ -162,10 +166,8 @@ private:
     // Its own settings calls when none were handed over, or a view's, owned like its other
     // requests.
     std::unique_ptr<UserSettingsApi> m_ownSettings;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{client()};
 };
 
 } // namespace halvio

@@ -1,5 +1,6 @@
 #include "app/accounts/forgot_password_page.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_form_field.h"
 #include "app/accounts/auth_page_frame.h"
@@ -139,7 +140,7 @@ QCoro::Task<> ForgotPasswordPage::_sendOtp() {
     QString failure;
     bool authFailure = false;
     try {
-        co_await SupabaseService::instance().client().auth().signInWithOtp(email, options);
+        co_await AccountsApi::instance().client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
         authFailure = e.kind == supabase::BackendError::Kind::Auth;
         failure = authFailure ? AuthErrorText::forUser(std::current_exception())

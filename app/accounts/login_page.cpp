@@ -224,7 +224,7 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
                         bool needsCode, const QString& email, const QString& typedEmail) {
     if (attempt != m_attempt || !m_isLoading)
         return;
-    auto& service = SupabaseService::instance();
+    auto& service = AccountsApi::instance().session();
     const auto session = service.client().auth().currentSession();
     if (needsCode && !error) {
         _setLoading(false);

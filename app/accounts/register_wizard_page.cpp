@@ -745,8 +745,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
             _setUploading(true);
             try {
                 // The upload ends with the page.
-                auto bucket =
-                    SupabaseService::instance().client().storage().from(u"media"_s).owner(this);
+                auto bucket = accounts.client().storage().from(u"media"_s).owner(this);
                 const QString path = u"avatars/"_s + userId + u".jpg"_s;
                 supabase::FileOptions options;
                 options.contentType = u"image/jpeg"_s;

@@ -1,5 +1,6 @@
 #include "app/accounts/reset_handler.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -134,7 +135,7 @@ QCoro::Task<bool> ResetHandler::_exchange(const QString& credential, bool recove
         link += u"&type=recovery"_s;
     try {
         const bool ok =
-            co_await SupabaseService::instance().client().auth().handleIncomingLink(QUrl(link));
+            co_await AccountsApi::instance().client().auth().handleIncomingLink(QUrl(link));
         if (!ok && error)
             *error = u"فشل في استرجاع الجلسة"_s;
         co_return ok;
@@ -182,7 +183,7 @@ QCoro::Task<> ResetHandler::_process() {
             }
             bool fallbackOk = false;
             try {
-                co_await SupabaseService::instance().completeOAuthWithTokens(token);
+                co_await AccountsApi::instance().session().completeOAuthWithTokens(token);
                 fallbackOk = true;
             } catch (const std::exception&) {
             }

@@ -236,7 +236,7 @@ QCoro::Task<> VerifyAndResetPage::_resendCode() {
     try {
         supabase::SignInWithOtpOptions options;
         options.shouldCreateUser = false;
-        co_await SupabaseService::instance().client().auth().signInWithOtp(email, options);
+        co_await AccountsApi::instance().client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
         failure = e.kind == supabase::BackendError::Kind::Auth
                       ? AuthErrorText::forUser(std::current_exception())
@@ -276,7 +276,7 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
     QPointer self{this};
     QPointer<QWidget> win = window();
     _setLoading(true);
-    auto& service = SupabaseService::instance();
+    auto& service = AccountsApi::instance().session();
     auto& auth = service.client().auth();
     // The code signs the user in only to set the password; that session ends below, so it
     // must not join the saved accounts (switching to it later could only fail).

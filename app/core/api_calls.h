@@ -54,6 +54,15 @@ inline std::optional<QString> canonicalUserId(const SupabaseService& service) {
     return id.toString(QUuid::WithoutBraces);
 }
 
+// The id of the user of the client's current session as the session has it; none when signed
+// out.
+inline std::optional<QString> currentUserId(supabase::SupabaseClient& client) {
+    const auto session = client.auth().currentSession();
+    if (!session || session->user.id.isEmpty())
+        return std::nullopt;
+    return session->user.id;
+}
+
 // The same for the session of one client (an area API built on a client of its own).
 inline std::optional<QString> canonicalUserId(supabase::SupabaseClient& client) {
     const auto session = client.auth().currentSession();

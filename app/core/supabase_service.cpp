@@ -1,11 +1,13 @@
 #include "app/core/supabase_service.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/app_config.h"
 #include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
 #include "app/core/push_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/core/user_settings_api.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
@@ -50,7 +52,8 @@ SupabaseService& SupabaseService::instance() {
 }
 
 SupabaseService::SupabaseService()
-    : m_listenerContext(std::make_unique<QObject>()) {
+    : m_listenerContext(std::make_unique<QObject>())
+    , m_processWide(true) {
     m_client = supabase::SupabaseClient::instance();
     if (!m_client) {
         // First use before start-up ran (tools, tests): a client on the configured address
@@ -60,6 +63,19 @@ SupabaseService::SupabaseService()
                                                 QCoreApplication::instance());
         supabase::SupabaseClient::setInstance(m_client);
     }
+    listenToAuthStates();
+}
+
+SupabaseService::SupabaseService(supabase::SupabaseClient& client)
+    : m_client(&client)
+    , m_listenerContext(std::make_unique<QObject>()) {
+    listenToAuthStates();
+}
+
+SupabaseService::~SupabaseService() = default;
+
+void SupabaseService::listenToAuthStates() {
+    m_requests = std::make_unique<supabase::RequestOwner>(*m_client);
     try {
         // The stream replays its latest state at once, for the session that is current now; that
         // first handling waits for the event loop, so the areas that put their steps in after
@@ -139,11 +155,8 @@ void SupabaseService::releaseAccountSaving() {
         --m_accountSavingHolds;
 }
 
-// Counts authentication events: a handling overtaken by a newer event leaves the rest to it.
-quint64 g_authEventSerial = 0;
-
 QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
-    const quint64 serial = ++g_authEventSerial;
+    const Generation::Ticket event = m_authEvents.next();
     if (!hasSession) {
         _clearBlockCaches();
         co_return;
@@ -166,21 +179,21 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         co_return;
     }
     // A slow step may end after a sign-out or another sign-in: what is left is theirs then.
-    if (serial != g_authEventSerial)
+    if (!event.isCurrent())
         co_return;
     try {
         co_await loadBlockedUsersCache();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked users reload failed:" << ErrorUtils::errorText(e);
     }
-    if (serial != g_authEventSerial)
+    if (!event.isCurrent())
         co_return;
     try {
         co_await loadBlockedCommunitiesCache();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked communities reload failed:" << ErrorUtils::errorText(e);
     }
-    if (serial != g_authEventSerial)
+    if (!event.isCurrent() || !m_processWide)
         co_return;
     spawn(_updateUserLanguage(), u"language update"_s);
     try {
@@ -193,10 +206,7 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
 // ---- Conversion helpers ----
 
 std::optional<QString> SupabaseService::getCurrentUserId() const {
-    const auto session = m_client->auth().currentSession();
-    if (!session || session->user.id.isEmpty())
-        return std::nullopt;
-    return session->user.id;
+    return api::currentUserId(*m_client);
 }
 
 QDateTime SupabaseService::adjustServerTime(const QDateTime& time) const {

@@ -21,6 +21,7 @@
 #include <optional>
 
 namespace halvio::supabase {
+class RequestOwner;
 class SupabaseClient;
 class Session;
 } // namespace halvio::supabase
@@ -30,14 +31,20 @@ namespace halvio {
 class Post;
 struct BackendSettings;
 
-// The process-wide facade through which features reach the backend. One instance, created on
-// first use and kept until the process ends; it listens to the client's authentication states
-// and keeps the shared caches that lists consult synchronously (blocks, mutes). Operations of
-// one area live in that area's API class (AccountsApi, MainMenuApi, HomeApi, ...); the blocks
-// are in supabase_service_blocks.cpp.
+// The facade of one backend client: it listens to the client's authentication states and
+// keeps the session's caches that lists consult synchronously (blocks, mutes), cleared when the
+// session ends. The process's client has one, created on first use and kept until the process
+// ends (start-up builds it before any root, and the process's root is handed it); the root of
+// another client owns one of its own. Operations of one area live in that area's API class
+// (AccountsApi, MainMenuApi, HomeApi, ...); the blocks are in supabase_service_blocks.cpp.
 class SupabaseService {
 public:
+    // Process-wide: the facade of the process's one client and its sign-in steps (push,
+    // account saving); its caches are that session's.
     static SupabaseService& instance();
+    // The facade of another client (a second account's root, a test's).
+    explicit SupabaseService(supabase::SupabaseClient& client);
+    ~SupabaseService();
 
     SupabaseService(const SupabaseService&) = delete;
     SupabaseService& operator=(const SupabaseService&) = delete;
@@ -57,7 +64,6 @@ public:
 
     // Counters: writers add 1; listeners reload whenever the number moves.
     Notifier<int> storiesRefreshNotifier;
-    Notifier<int> videosRefreshNotifier;
     Notifier<int> communitiesRefreshNotifier;
     Notifier<QSet<QString>> blockedCommunityIdsNotifier;
     // The post the user created last (null: none yet).
@@ -141,6 +147,7 @@ public:
 
 private:
     SupabaseService();
+    void listenToAuthStates();
 
     // The code written into the user's metadata for a device language code.
     static QString _languageCodeForDevice(const QString& deviceLanguage);
@@ -152,12 +159,19 @@ private:
 
     supabase::SupabaseClient* m_client = nullptr;
     std::unique_ptr<QObject> m_listenerContext;
+    // The cache reads belong to the facade and end with it.
+    std::unique_ptr<supabase::RequestOwner> m_requests;
     std::function<QCoro::Task<>()> m_signedInStep;
     int m_accountSavingHolds = 0;
     std::function<QCoro::Task<>()> m_beforeSessionEnds;
     std::function<void()> m_afterAccountSwitch;
     // Moves on at every state without a session: a cache read begun before it is stale.
     Generation m_signedOutGeneration;
+    // One ticket per authentication event: a handling overtaken by a newer event (or whose
+    // facade went with its root) leaves the rest.
+    Generation m_authEvents;
+    // The process's facade also starts push and writes the account's language at sign-in.
+    bool m_processWide = false;
 };
 
 } // namespace halvio

@@ -1,7 +1,9 @@
 #include "app/core/supabase_service.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -25,6 +27,8 @@ QString textOf(const QJsonValue& v) {
 } // namespace
 
 QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
+    // The reads end with the facade (another client's goes with its root), and so does this.
+    const supabase::RequestScope& backend = m_requests->scope();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -34,14 +38,14 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
             out.append(id);
     };
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"blocker_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"user"_s);
         for (const QJsonValue& row : rows.data.toArray())
             add(textOf(row.toObject().value(u"blocked_id"_s)));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "typed block rows unreadable:" << ErrorUtils::errorText(e);
     }
     // The id goes inside a filter expression, so only a well-formed one is used.
@@ -49,10 +53,8 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
         try {
             const QString filter = u"user_id.eq.%1,blocked_user_id.eq.%1"_s.arg(
                 QUuid::fromString(*uid).toString(QUuid::WithoutBraces));
-            const auto rows = co_await client()
-                                  .from(u"blocks"_s)
-                                  .select(u"user_id,blocked_user_id"_s)
-                                  .or_(filter);
+            const auto rows =
+                co_await backend.from(u"blocks"_s).select(u"user_id,blocked_user_id"_s).or_(filter);
             for (const QJsonValue& v : rows.data.toArray()) {
                 const QJsonObject row = v.toObject();
                 const QString blocker = textOf(row.value(u"user_id"_s));
@@ -63,6 +65,7 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
                     add(blocker);
             }
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcService) << "block pairs unreadable:" << ErrorUtils::errorText(e);
         }
     }
@@ -90,6 +93,7 @@ QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
 }
 
 QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
+    const supabase::RequestScope& backend = m_requests->scope();
     const auto uid = getCurrentUserId();
     if (!uid)
         co_return QStringList{};
@@ -103,32 +107,32 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
         return ids;
     };
     try {
-        const auto rows = co_await client()
-                              .from(u"blocked_communities"_s)
+        const auto rows = co_await backend.from(u"blocked_communities"_s)
                               .select(u"community_id"_s)
                               .eq(u"user_id"_s, *uid);
         co_return collect(rows.data, u"community_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
     }
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"blocker_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block rows unreadable:" << ErrorUtils::errorText(e);
     }
     try {
-        const auto rows = co_await client()
-                              .from(u"blocks"_s)
+        const auto rows = co_await backend.from(u"blocks"_s)
                               .select(u"blocked_id"_s)
                               .eq(u"user_id"_s, *uid)
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block pairs unreadable:" << ErrorUtils::errorText(e);
     }
     co_return QStringList{};

@@ -1,8 +1,8 @@
 // User settings: defaults, the backend row, another user's public subset and the device copy.
 #include "app/core/user_settings_api.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/settings_sync.h"
-#include "app/core/supabase_service.h"
 #include "app/core/user_settings.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
@@ -27,24 +27,17 @@ QString storedLocalCopies() {
 
 } // namespace
 
-UserSettingsApi::UserSettingsApi()
-    : UserSettingsApi(Options{}) {}
+UserSettingsApi::UserSettingsApi(supabase::SupabaseClient& client)
+    : UserSettingsApi(client, Options{}) {}
 
-UserSettingsApi::UserSettingsApi(Options options)
-    : m_options(options) {}
+UserSettingsApi::UserSettingsApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 std::unique_ptr<UserSettingsApi> UserSettingsApi::ownedBy(QObject* owner) const {
     Options options = m_options;
     options.requestOwner = owner;
-    return std::make_unique<UserSettingsApi>(options);
-}
-
-SupabaseService& UserSettingsApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& UserSettingsApi::requestClient() const {
-    return service().client();
+    return std::make_unique<UserSettingsApi>(m_client, options);
 }
 
 QJsonObject UserSettingsApi::defaultSettings() {
@@ -52,7 +45,7 @@ QJsonObject UserSettingsApi::defaultSettings() {
 }
 
 QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
-    const auto uid = service().getCurrentUserId();
+    const auto uid = api::currentUserId(m_client);
     const QString key = uid.value_or(QString());
     try {
         if (!uid)
@@ -78,7 +71,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
 }
 
 QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(QString userId) {
-    const auto uid = service().getCurrentUserId();
+    const auto uid = api::currentUserId(m_client);
     if (uid && *uid == userId)
         co_return co_await fetchSettings();
     try {
@@ -94,7 +87,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(QString userId) {
 }
 
 QCoro::Task<bool> UserSettingsApi::isNotifyEnabledForCreator(QString creatorId) {
-    const QString me = service().getCurrentUserId().value_or(QString());
+    const QString me = api::currentUserId(m_client).value_or(QString());
     const QJsonValue local =
         UserSettings::localCopyFor(storedLocalCopies(), me).value(u"notify_creators"_s);
     if (local.isArray() && local.toArray().contains(QJsonValue(creatorId)))
@@ -114,11 +107,11 @@ QCoro::Task<bool> UserSettingsApi::isNotifyEnabledForCreator(QString creatorId) 
 }
 
 QCoro::Task<UserSettingsApi::WriteOutcome> UserSettingsApi::updateSettings(QJsonObject changes) {
-    const auto uid = service().getCurrentUserId();
+    const auto uid = api::currentUserId(m_client);
     const QString key = uid.value_or(QString());
     WriteOutcome outcome = WriteOutcome::Refused;
     // Nothing of the API is read after a wait: it may go with its root meanwhile.
-    supabase::SupabaseClient& client = service().client();
+    supabase::SupabaseClient& client = m_client;
     if (uid) {
         // What waits from earlier goes first, so this newer change is written over it.
         co_await SettingsSync::replayPending(client, *uid);

@@ -10,7 +10,9 @@
 
 namespace halvio {
 
-class SupabaseService;
+namespace supabase {
+class SupabaseClient;
+}
 
 Q_DECLARE_LOGGING_CATEGORY(lcUserSettings)
 
@@ -20,13 +22,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcUserSettings)
 class UserSettingsApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
         // What its requests belong to; null: itself.
         QObject* requestOwner = nullptr;
     };
 
-    UserSettingsApi();
-    explicit UserSettingsApi(Options options);
+    // `client`: the session's, whose user's settings it reads and writes.
+    explicit UserSettingsApi(supabase::SupabaseClient& client);
+    UserSettingsApi(supabase::SupabaseClient& client, Options options);
     // The same calls with their requests owned by `owner` (a page's reads).
     std::unique_ptr<UserSettingsApi> ownedBy(QObject* owner) const;
 
@@ -48,13 +50,10 @@ public:
     QCoro::Task<WriteOutcome> updateSettings(QJsonObject changes);
 
 private:
-    SupabaseService& service() const;
-
+    supabase::SupabaseClient& m_client;
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient(), m_options.requestOwner};
+    supabase::RequestOwner m_requests{m_client, m_options.requestOwner};
 };
 
 } // namespace halvio

@@ -275,25 +275,26 @@ private:
 
 AppServices::AppServices(Options options)
     : m_options(options)
+    , m_ownFacade(options.facade ? nullptr : std::make_unique<SupabaseService>(*options.client))
+    , m_facade(options.facade ? *options.facade : *m_ownFacade)
     , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
-    , m_settings(
-          std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
-    , m_security(std::make_unique<SecurityService>(SecurityService::Options{
-          .client = options.client, .preferences = &preferencesOf(options)}))
+    , m_settings(std::make_unique<UserSettingsApi>(*options.client))
+    , m_security(std::make_unique<SecurityService>(
+          *options.client, SecurityService::Options{.preferences = &preferencesOf(options)}))
     , m_mainMenu([this] {
-        auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
-            .service = m_options.facade, .preferences = &preferencesOf(m_options)});
+        auto menu = std::make_unique<MainMenuApi>(
+            *m_options.client, MainMenuApi::Options{.preferences = &preferencesOf(m_options)});
         // A failed record raises, so the menu tries again instead of marking it done.
         menu->setSessionRecordStep(
             [security = m_security.get()] { return security->recordSession(); });
         return menu;
     }())
     , m_homeApi(std::make_unique<HomeApi>(*options.client))
-    , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
-    , m_info(std::make_unique<InfoApi>(InfoApi::Options{.client = options.client}))
+    , m_settingsApi(std::make_unique<SettingsApi>(*options.client))
+    , m_info(std::make_unique<InfoApi>(*options.client))
     , m_presenceApi(std::make_unique<PresenceApi>(
-          PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
+          *options.client, PresenceApi::Options{.settings = m_settings.get()}))
     , m_presence([this] {
         PresenceService::Options presence;
         presence.readSettings = [settings = m_settings.get()] { return userSettings(settings); };
@@ -306,18 +307,17 @@ AppServices::AppServices(Options options)
         return made;
     }())
     , m_socialGraph(std::make_unique<SocialGraphApi>(
-          SocialGraphApi::Options{.service = options.facade,
-                                  .preferences = &preferencesOf(options),
-                                  .settings = m_settings.get()}))
+          m_facade, SocialGraphApi::Options{.preferences = &preferencesOf(options),
+                                            .settings = m_settings.get()}))
     , m_follows([this] {
         FollowRequestService::Options follows;
-        follows.service = m_options.facade;
         // An accepted follower hears of it from the same client that accepted.
-        if (NotificationsApi* n = m_options.facade ? m_notifications.get() : nullptr)
-            follows.notifyFollowAccepted = [n](const QString& accepter, const QString& follower) {
-                return n->notifyFollowRequestAccepted(accepter, follower);
-            };
-        return std::make_unique<FollowRequestService>(m_socialGraph->events(), std::move(follows));
+        follows.notifyFollowAccepted = [n = m_notifications.get()](const QString& accepter,
+                                                                   const QString& follower) {
+            return n->notifyFollowRequestAccepted(accepter, follower);
+        };
+        return std::make_unique<FollowRequestService>(*m_options.client, m_socialGraph->events(),
+                                                      std::move(follows));
     }())
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
@@ -380,13 +380,12 @@ AppServices::AppServices(Options options)
           SpacesApi::Options{m_notifications.get(), m_media.get(), m_postReads.get()}))
     , m_storyRings([this] {
         StoryRingCache::Options rings;
-        rings.service = m_options.facade;
         // Another client's root asks through its own card API.
         if (!m_options.facade)
             rings.lookup = [api = m_cardApi.get()](QStringList userIds) {
                 return api->activeStoryAuthors(userIds);
             };
-        return std::make_unique<StoryRingCache>(rings);
+        return std::make_unique<StoryRingCache>(m_facade, rings);
     }())
     , m_ownStoriesRefresh(options.facade ? nullptr : std::make_unique<Notifier<int>>(0))
     , m_stories([this] {
@@ -406,30 +405,28 @@ AppServices::AppServices(Options options)
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_tv(std::make_unique<TvState>())
     , m_liveRecorder(std::make_unique<LiveStreamRecorder>())
-    , m_profiles(std::make_unique<ProfilesApi>(
-          *m_postReads, ProfilesApi::Options{.service = options.facade,
-                                             .settings = m_settings.get(),
-                                             .socialGraph = m_socialGraph.get(),
-                                             .follows = m_follows.get()}))
+    , m_profiles(
+          std::make_unique<ProfilesApi>(*options.client, *m_postReads,
+                                        ProfilesApi::Options{.settings = m_settings.get(),
+                                                             .socialGraph = m_socialGraph.get(),
+                                                             .follows = m_follows.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
-          ProfileCardApi::Options{.service = options.facade,
-                                  .follows = m_follows.get(),
-                                  .socialGraph = m_socialGraph.get(),
-                                  .settings = m_settings.get(),
-                                  .presence = m_presence.get()}))
+          *options.client, ProfileCardApi::Options{.follows = m_follows.get(),
+                                                   .socialGraph = m_socialGraph.get(),
+                                                   .settings = m_settings.get(),
+                                                   .presence = m_presence.get()}))
     , m_profileManage([this] {
         ProfileManageApi::Options manage;
-        manage.service = m_options.facade;
         manage.settings = m_settings.get();
         ActivityLogApi* log = m_activityLog.get();
         manage.logActivity = [log](QString target, QString kind, QString type, QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);
         };
-        return std::make_unique<ProfileManageApi>(std::move(manage));
+        return std::make_unique<ProfileManageApi>(*m_options.client, std::move(manage));
     }())
     , m_profileParts(std::make_unique<HomeProfileParts>(*this))
-    , m_loader(std::make_unique<PostCardLoader>(PostCardLoader::Sources{
-          m_posts.get(), m_cardApi.get(), options.facade ? m_follows.get() : nullptr}))
+    , m_loader(std::make_unique<PostCardLoader>(
+          PostCardLoader::Sources{m_posts.get(), m_cardApi.get(), m_follows.get()}))
     , m_uploads(std::make_unique<UploadManagerService>(*m_media, preferencesOf(options),
                                                        Connectivity::instance()))
     , m_uploadTracker(std::make_unique<UploadTracker>())
@@ -462,16 +459,15 @@ AppServices::AppServices(Options options)
           *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
     , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
     , m_notes(std::make_unique<NotesService>(*options.client))
-    , m_search(std::make_unique<SearchApi>(
-          SearchApi::Options{.people = options.facade ? m_socialGraph.get() : nullptr,
-                             .posts = m_postPages.get(),
-                             .hashtags = m_hashtags.get(),
-                             .openers = listingOpeners()}))
+    , m_search(std::make_unique<SearchApi>(SearchApi::Options{.people = m_socialGraph.get(),
+                                                              .posts = m_postPages.get(),
+                                                              .hashtags = m_hashtags.get(),
+                                                              .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
                                                    .nowMs = {}}))
-    , m_supportMessages(std::make_unique<MessagesService>(MessagesService::Options{options.client}))
+    , m_supportMessages(std::make_unique<MessagesService>(*options.client))
     , m_quranText(std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     // The listing sections of the other areas.
     m_search->addProvider(u"marriage"_s, marriageSearchProvider(m_marriage.get()));
@@ -528,10 +524,10 @@ AppServices::AppServices(Options options)
     cards.posts = m_posts.get();
     cards.chats = m_chats.get();
     cards.cardApi = m_cardApi.get();
-    cards.follows = facade ? m_follows.get() : nullptr;
+    cards.follows = m_follows.get();
     cards.socialGraph = m_socialGraph.get();
     cards.loader = m_loader.get();
-    cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
+    cards.blockedUsers = &m_facade.blockedUserIdsNotifier;
     cards.uploads = m_uploadTracker.get();
     cards.ticker = &RelativeTimeTicker::instance();
     cards.storyRings = m_storyRings.get();
@@ -614,7 +610,9 @@ AppServices::AppServices(Options options)
     composer.openArticleEditor = [screens](QWidget* from) {
         return screens->openArticleEditor(from);
     };
-    composer.pickFeeling = [](QWidget* context) { return ReactionPicker::pick(context); };
+    composer.pickFeeling = [client = m_options.client](QWidget* context) {
+        return ReactionPicker::pick(context, *client);
+    };
     // Live broadcasts: the composer's live tool opens the go-live page.
     composer.openLiveStreamSetup = [this](QWidget* from) {
         if (auto* nav = from ? Navigator::maybeOf(from) : nullptr)
@@ -647,9 +645,15 @@ AppServices::AppServices(Options options)
     stories.box = composer.box;
     stories.picker = m_picker.get();
     stories.openUrl = cards.openUrl;
-    // A new or deleted story changes who has a ring.
+    SocialGraphEvents* graph = &m_socialGraph->events();
+    stories.socialGraph = graph;
+    // A new or deleted story changes who has a ring, and so do a block and a mute.
     StoryRingCache* rings = cards.storyRings;
     stories.refresh->listen(rings, [rings] { rings->invalidate(); });
+    QObject::connect(graph, &SocialGraphEvents::blockChanged, rings,
+                     [rings] { rings->invalidate(); });
+    QObject::connect(graph, &SocialGraphEvents::muteChanged, rings,
+                     [rings] { rings->invalidate(); });
 
     // Spaces: the cards' inline follow and what the space screens are handed. The space
     // composer and its drafts belong to the publishing area: unset, their buttons stay hidden.
@@ -886,8 +890,8 @@ VideosPage::Services AppServices::videos() const {
         if (root && from)
             Navigator::of(from).push(root->keepAliveWith(new VideosPage(root->videos())));
     };
+    s.socialGraph = &m_socialGraph->events();
     if (m_options.facade) {
-        s.videosRefresh = &m_options.facade->videosRefreshNotifier;
         s.mutedUserIds = [social = m_socialGraph.get()] {
             return social->getContentMutedUserIds(u"videos"_s);
         };
@@ -1121,7 +1125,7 @@ void AppServices::attachTo(QWidget* host) {
 SearchPage::Options AppServices::searchPage() const {
     SearchPage::Options options;
     options.search = m_search.get();
-    options.directory = m_options.facade ? m_socialGraph.get() : nullptr;
+    options.directory = m_socialGraph.get();
     options.history.box = m_options.box;
     supabase::SupabaseClient* client = m_options.client;
     options.history.currentUserId = [client] { return sessionUserId(*client); };

@@ -138,7 +138,8 @@ public:
     struct Options {
         supabase::SupabaseClient* client = nullptr; // required
         // The process's facade when this root serves the process's client: the shared block
-        // and refresh caches. Null for another client (tests, a second account).
+        // and refresh caches. Null for another client (tests, a second account), whose root
+        // builds a facade of its own.
         SupabaseService* facade = nullptr;
         PreferenceStore* preferences = nullptr; // null: the process's store
         Box* box = nullptr;                     // null: the "cache" box
@@ -155,6 +156,10 @@ public:
     static std::shared_ptr<AppServices> forClient(supabase::SupabaseClient& client);
 
     supabase::SupabaseClient& client() const { return *m_options.client; }
+    // The facade of this root's session: the process's for its root, else one of its own.
+    SupabaseService& facade() const { return m_facade; }
+    // Whether this is the root of the process's client (whose copies the device keeps).
+    bool servesTheProcess() const { return m_options.facade != nullptr; }
     // The posts APIs, one per concern (`posts().reads`, `posts().writes`, …).
     PostsParts& posts() const { return *m_posts; }
     PostCardApi& cardApi() const { return *m_cardApi; }
@@ -297,12 +302,14 @@ public:
 
 private:
     Options m_options;
+    // The facade of another client's session (its block and mute caches), built on its client;
+    // the process's root is handed the process's one.
+    const std::unique_ptr<SupabaseService> m_ownFacade;
+    SupabaseService& m_facade;
     // In dependency order; destroyed in reverse.
     // The root's own requests (the comment right of the post views) end with it.
     const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
-    // They read through the process's facade (its session, block and mute caches): a root of
-    // another client reaches them only where the facade's user is that client's too.
     const std::unique_ptr<UserSettingsApi> m_settings;
     // The account-security layer: the device, the sessions and the alerts.
     const std::unique_ptr<SecurityService> m_security;

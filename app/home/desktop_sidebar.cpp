@@ -2,7 +2,6 @@
 
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_theme.h"
-#include "app/core/supabase_service.h"
 #include "app/home/home_slot.h"
 #include "platform/ui/icons.h"
 
@@ -61,9 +60,10 @@ QPixmap sidebarEntryPixmap(const Entry& e, const QColor& tint, const QColor& fal
 }
 } // namespace
 
-DesktopSidebar::DesktopSidebar(QWidget* parent)
+DesktopSidebar::DesktopSidebar(std::function<std::optional<QString>()> currentUser, QWidget* parent)
     : QWidget(parent)
-    , m_group(new QButtonGroup(this)) {
+    , m_group(new QButtonGroup(this))
+    , m_currentUser(std::move(currentUser)) {
     setObjectName(u"home_sidebar"_s);
     setAttribute(Qt::WA_StyledBackground);
     auto* outer = new QVBoxLayout(this);
@@ -116,10 +116,7 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
         if (!e.slot) {
             b->setObjectName(u"home_sidebar_profile"_s);
             connect(b, &QPushButton::clicked, this, [this] {
-                const auto uid = m_currentUser ? m_currentUser()
-                                 : SupabaseService::hasClient()
-                                     ? SupabaseService::instance().getCurrentUserId()
-                                     : std::nullopt;
+                const auto uid = m_currentUser ? m_currentUser() : std::nullopt;
                 if (uid && !uid->isEmpty())
                     Q_EMIT profileRequested(*uid);
             });
@@ -146,10 +143,6 @@ void DesktopSidebar::applyTheme() {
     const QColor fallback = AppTheme::getIconColor(this, QColor(0x42, 0x42, 0x42));
     for (int i = 0; i < m_icons.size(); ++i)
         m_icons[i]->setPixmap(sidebarEntryPixmap(kEntries[i], tint, fallback));
-}
-
-void DesktopSidebar::setCurrentUserSource(std::function<std::optional<QString>()> source) {
-    m_currentUser = std::move(source);
 }
 
 void DesktopSidebar::setCurrentIndex(int index) {

@@ -18,14 +18,13 @@ class DesktopSidebar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DesktopSidebar(QWidget* parent = nullptr);
+    // `currentUser`: who the profile entry opens (the root's signed-in user).
+    explicit DesktopSidebar(std::function<std::optional<QString>()> currentUser,
+                            QWidget* parent = nullptr);
 
     // Highlights the entry of `index`; no entry is highlighted for pages it does not list.
     void setCurrentIndex(int index);
     int currentIndex() const;
-
-    // Who the profile entry opens; the client's signed-in user unless set (tests).
-    void setCurrentUserSource(std::function<std::optional<QString>()> source);
 
 Q_SIGNALS:
     void indexSelected(int index);

@@ -21,6 +21,7 @@
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
 #include "app/core/active_svg_icon.h"
+#include "app/core/api_calls.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -326,7 +327,11 @@ HomePage::HomePage(Services services, QWidget* parent)
     connect(m_pages, &QStackedWidget::currentChanged, this, [this](int i) { fillSlot(i); });
     fillSlot(m_pages->currentIndex());
 
-    m_sidebar = new DesktopSidebar(this);
+    m_sidebar = new DesktopSidebar(
+        [root = m_services.root] {
+            return root ? api::currentUserId(root->client()) : std::nullopt;
+        },
+        this);
     m_sidebar->setFixedWidth(kSidebarWidth);
     connect(m_sidebar, &DesktopSidebar::indexSelected, this,
             [this](int index) { handleTabSelection(index, true); });
@@ -531,8 +536,8 @@ void HomePage::fillSlot(int i) {
         l->addWidget(new VideosPage(m_services.root->videos(), slot));
     else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
         AppServices* root = m_services.root;
-        auto* notifications =
-            new NotificationsPage({&root->notifications(), root->spaceOpeners()}, slot);
+        auto* notifications = new NotificationsPage(
+            {&root->notifications(), root->spaceOpeners(), root->servesTheProcess()}, slot);
         notifications->router().openCommunityInvite = [root](QWidget* from,
                                                              const AppNotification& n) {
             Navigator::of(from).push(root->communityInvitePage(n));

@@ -80,16 +80,10 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
                     []() -> QWidget* { return new MorvexTermsPage(); }),
         // The public forms send through the root's support inbox.
         onRoot(Route::Dmca, routes::dmca,
-               [](AppServices& root) -> QWidget* {
-                   DMCAPage::Options options;
-                   options.messages = &root.supportMessages();
-                   return new DMCAPage(options);
-               }),
+               [](AppServices& root) -> QWidget* { return new DMCAPage(root.supportMessages()); }),
         onRoot(Route::ContactUs, routes::contactUs,
                [](AppServices& root) -> QWidget* {
-                   ContactUsPage::Options options;
-                   options.messages = &root.supportMessages();
-                   return new ContactUsPage(options);
+                   return new ContactUsPage(root.supportMessages());
                }),
         // These two prove a signed-in sender through the root's settings calls and send through
         // its support inbox.
@@ -106,9 +100,7 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
                }),
         onRoot(Route::HelpCenter, routes::helpCenter,
                [](AppServices& root) -> QWidget* {
-                   SupportCenterPage::Options options;
-                   options.messages = &root.supportMessages();
-                   return new SupportCenterPage(options);
+                   return new SupportCenterPage(root.supportMessages());
                }),
         information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),
         information(Route::OurValues, routes::ourValues,

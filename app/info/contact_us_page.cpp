@@ -29,16 +29,13 @@ const QString kMailSubject = u"استفسار من تطبيق هالفيو"_s;
 
 } // namespace
 
-ContactUsPage::ContactUsPage()
-    : ContactUsPage(Options{}) {}
+ContactUsPage::ContactUsPage(MessagesService& messages, QWidget* parent)
+    : ContactUsPage(messages, Options{}, parent) {}
 
-ContactUsPage::ContactUsPage(Options options, QWidget* parent)
+ContactUsPage::ContactUsPage(MessagesService& messages, Options options, QWidget* parent)
     : SettingsPageFrame(u"اتصل بنا"_s, u"contact_us_page"_s, parent)
     , m_options(std::move(options))
-    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
-                                       : std::make_unique<MessagesService>(
-                                             MessagesService::Options{m_options.client, this}))
-    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
+    , m_messages(&messages) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"contact_support"_s, u"تواصل معنا"_s,
                                       u"نحن هنا للإجابة على جميع استفساراتك"_s, this));

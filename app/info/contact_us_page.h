@@ -27,13 +27,11 @@ class ContactUsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr; // null: the process's client
-        // The root\'s support messages; null: the page sends through its own on `client`.
-        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
-    ContactUsPage();
-    explicit ContactUsPage(Options options, QWidget* parent = nullptr);
+    // `messages`: the root's support inbox, which the form sends to.
+    explicit ContactUsPage(MessagesService& messages, QWidget* parent = nullptr);
+    ContactUsPage(MessagesService& messages, Options options, QWidget* parent = nullptr);
     ~ContactUsPage() override;
 
     SupportField* nameField() const;
@@ -54,7 +52,6 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
     SupportMessageForm* m_form;
     ContactCard* m_phoneCard;

@@ -63,16 +63,13 @@ QCheckBox* declaration(const QString& name, const QString& text, QVBoxLayout* in
 
 } // namespace
 
-DMCAPage::DMCAPage()
-    : DMCAPage(Options{}) {}
+DMCAPage::DMCAPage(MessagesService& messages, QWidget* parent)
+    : DMCAPage(messages, Options{}, parent) {}
 
-DMCAPage::DMCAPage(Options options, QWidget* parent)
+DMCAPage::DMCAPage(MessagesService& messages, Options options, QWidget* parent)
     : SettingsPageFrame(u"حقوق النشر والطبع (DMCA)"_s, u"dmca_page"_s, parent)
     , m_options(std::move(options))
-    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
-                                       : std::make_unique<MessagesService>(
-                                             MessagesService::Options{m_options.client, this}))
-    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
+    , m_messages(&messages) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"copyright"_s, u"حماية حقوق النشر والطبع"_s,
                                       u"نحن ملتزمون بحماية حقوق الملكية الفكرية"_s, this));

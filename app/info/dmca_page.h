@@ -27,13 +27,11 @@ class DMCAPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
-        // The root\'s support messages; null: the page sends through its own on `client`.
-        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
-    DMCAPage();
-    explicit DMCAPage(Options options, QWidget* parent = nullptr);
+    // `messages`: the root's support inbox, which the form sends to.
+    explicit DMCAPage(MessagesService& messages, QWidget* parent = nullptr);
+    DMCAPage(MessagesService& messages, Options options, QWidget* parent = nullptr);
     ~DMCAPage() override;
 
     SupportField* field(int index) const { return m_fields.value(index); }
@@ -52,7 +50,6 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
     QList<SupportField*> m_fields;
     QRadioButton* m_owner;

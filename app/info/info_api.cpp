@@ -1,6 +1,5 @@
 #include "app/info/info_api.h"
 
-#include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonObject>
@@ -20,15 +19,12 @@ const QString kDownloads = u"downloads"_s;
 
 } // namespace
 
-InfoApi::InfoApi()
-    : InfoApi(Options{}) {}
+InfoApi::InfoApi(supabase::SupabaseClient& client)
+    : InfoApi(client, Options{}) {}
 
-InfoApi::InfoApi(Options options)
-    : m_options(options) {}
-
-supabase::SupabaseClient& InfoApi::client() const {
-    return m_options.client ? *m_options.client : SupabaseService::instance().client();
-}
+InfoApi::InfoApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 std::optional<qint64> InfoApi::countOf(const QJsonValue& value) {
     if (value.isDouble()) {

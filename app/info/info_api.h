@@ -18,11 +18,11 @@ class SupabaseClient;
 class InfoApi {
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr; // null: the process's client
         QObject* requestOwner = nullptr;
     };
-    InfoApi();
-    explicit InfoApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit InfoApi(supabase::SupabaseClient& client);
+    InfoApi(supabase::SupabaseClient& client, Options options);
 
     QCoro::Task<qint64> getDownloadCount();
     // Counts one download; the new count, or 0.
@@ -33,9 +33,10 @@ public:
     // The procedure's answer: the first usable value of a record, else 0.
     static qint64 countFromReply(const QJsonValue& reply);
 
-    supabase::SupabaseClient& client() const;
+    supabase::SupabaseClient& client() const { return m_client; }
 
 private:
+    supabase::SupabaseClient& m_client;
     Options m_options;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};
 };

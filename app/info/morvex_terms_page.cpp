@@ -4,12 +4,10 @@
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/info/about_us_page.h"
-#include "app/info/contact_us_page.h"
 #include "app/info/faq_page.h"
 #include "app/info/info_blocks.h"
 #include "app/info/info_card.h"
 #include "app/info/privacy_policy_page.h"
-#include "app/info/support_center_page.h"
 #include "platform/ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -43,13 +41,18 @@ std::optional<Route> routeOf(const QString& path) {
     return std::nullopt;
 }
 
-QWidget* pageNamed(const QString& name) {
+// The forms send to the support inbox of the root the page is shown on: they open by route.
+std::optional<Route> formRouteOf(const QString& name) {
     if (name == u"ContactUsPage")
-        return new ContactUsPage();
+        return Route::ContactUs;
+    if (name == u"SupportCenterPage")
+        return Route::HelpCenter;
+    return std::nullopt;
+}
+
+QWidget* pageNamed(const QString& name) {
     if (name == u"AboutUsPage")
         return new AboutUsPage();
-    if (name == u"SupportCenterPage")
-        return new SupportCenterPage();
     if (name == u"FAQPage")
         return new FAQPage();
     if (name == u"PrivacyPolicyPage")
@@ -64,6 +67,8 @@ bool MorvexTermsPage::openTarget(QWidget* from, const Target& target) {
         const std::optional<Route> route = routeOf(target.name);
         return route && pushRoute(from, *route);
     }
+    if (const std::optional<Route> form = formRouteOf(target.name))
+        return pushRoute(from, *form);
     QWidget* page = pageNamed(target.name);
     if (!page)
         return false;

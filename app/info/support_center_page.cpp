@@ -22,16 +22,13 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SupportCenterPage::SupportCenterPage()
-    : SupportCenterPage(Options{}) {}
+SupportCenterPage::SupportCenterPage(MessagesService& messages, QWidget* parent)
+    : SupportCenterPage(messages, Options{}, parent) {}
 
-SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
+SupportCenterPage::SupportCenterPage(MessagesService& messages, Options options, QWidget* parent)
     : SettingsPageFrame(u"مركز الدعم والمساعدة"_s, u"support_center_page"_s, parent)
     , m_options(std::move(options))
-    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
-                                       : std::make_unique<MessagesService>(
-                                             MessagesService::Options{m_options.client, this}))
-    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
+    , m_messages(&messages) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"support_agent"_s, u"مركز الدعم والمساعدة"_s,
                                       u"نحن هنا لمساعدتك في حل جميع مشاكلك واستفساراتك"_s, this));

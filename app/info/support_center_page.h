@@ -27,13 +27,11 @@ class SupportCenterPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
-        // The root\'s support messages; null: the page sends through its own on `client`.
-        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
-    SupportCenterPage();
-    explicit SupportCenterPage(Options options, QWidget* parent = nullptr);
+    // `messages`: the root's support inbox, which the form sends to.
+    explicit SupportCenterPage(MessagesService& messages, QWidget* parent = nullptr);
+    SupportCenterPage(MessagesService& messages, Options options, QWidget* parent = nullptr);
     ~SupportCenterPage() override;
 
     SupportField* nameField() const;
@@ -52,7 +50,6 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<MessagesService> m_ownMessages;
     MessagesService* m_messages;
     SupportMessageForm* m_form;
     ContactCard* m_phoneCard;

@@ -42,18 +42,15 @@ QString sessionIdOf(const QString& accessToken) {
 
 } // namespace
 
-MainMenuApi::MainMenuApi()
-    : MainMenuApi(Options{}) {}
+MainMenuApi::MainMenuApi(supabase::SupabaseClient& client)
+    : MainMenuApi(client, Options{}) {}
 
-MainMenuApi::MainMenuApi(Options options)
-    : m_options(options) {}
+MainMenuApi::MainMenuApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
-SupabaseService& MainMenuApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& MainMenuApi::requestClient() const {
-    return service().client();
+std::optional<QString> MainMenuApi::currentUserId() const {
+    return api::currentUserId(m_client);
 }
 
 PreferenceStore& MainMenuApi::preferences() const {
@@ -61,7 +58,7 @@ PreferenceStore& MainMenuApi::preferences() const {
 }
 
 QCoro::Task<std::optional<MenuProfile>> MainMenuApi::fetchMenuProfile() {
-    const auto userId = service().getCurrentUserId();
+    const auto userId = api::currentUserId(m_client);
     if (!userId)
         throw std::runtime_error("no signed-in user");
     co_return co_await api::maybeOne<MenuProfile>(m_requests->from(profilesTable)
@@ -88,7 +85,7 @@ QCoro::Task<std::optional<QString>> MainMenuApi::fetchOfficialUserId() {
 }
 
 bool MainMenuApi::isOfficialAccount(const std::optional<QString>& officialUserId) const {
-    const auto userId = service().getCurrentUserId();
+    const auto userId = api::currentUserId(m_client);
     return userId && officialUserId && !officialUserId->isEmpty() && *userId == *officialUserId;
 }
 
@@ -97,7 +94,7 @@ void MainMenuApi::setSessionRecordStep(std::function<QCoro::Task<>()> step) {
 }
 
 QString MainMenuApi::_currentSignInKey() const {
-    const auto session = service().client().auth().currentSession();
+    const auto session = m_client.auth().currentSession();
     if (!session)
         return {};
     const QString id = sessionIdOf(session->accessToken);
@@ -139,7 +136,7 @@ QCoro::Task<bool> MainMenuApi::recordCurrentSessionOnce() {
 
 QCoro::Task<int> MainMenuApi::getCommunityUpdatesCount() {
     try {
-        const auto uid = api::canonicalUserId(service());
+        const auto uid = api::canonicalUserId(m_client);
         if (!uid)
             throw std::runtime_error("no signed-in user");
         const QString since = api::countsSince(QDateTime::currentDateTime());
@@ -172,7 +169,7 @@ QCoro::Task<int> MainMenuApi::getCommunityUpdatesCount() {
 
 QCoro::Task<int> MainMenuApi::getMySpaceUpdatesCount() {
     try {
-        const auto uid = api::canonicalUserId(service());
+        const auto uid = api::canonicalUserId(m_client);
         if (!uid)
             throw std::runtime_error("no signed-in user");
         const auto followed = co_await m_requests->from(followersTable)

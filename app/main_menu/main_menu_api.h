@@ -13,20 +13,26 @@
 
 namespace halvio {
 
+namespace supabase {
+class SupabaseClient;
+}
+
 class PreferenceStore;
-class SupabaseService;
 
 // The main menu's backend calls: the profile card, the section counts, the linked apps, the
 // official account and the record of this device's sign-in.
 class MainMenuApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;     // null: the process's facade
         PreferenceStore* preferences = nullptr; // null: the process's store
     };
 
-    MainMenuApi();
-    explicit MainMenuApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit MainMenuApi(supabase::SupabaseClient& client);
+    MainMenuApi(supabase::SupabaseClient& client, Options options);
+
+    // The signed-in user of its session; none when signed out.
+    std::optional<QString> currentUserId() const;
 
     // The signed-in user's name, avatar, bio and user name; none without a row. Throws when
     // nobody is signed in or the read fails.
@@ -48,17 +54,15 @@ public:
     void setSessionRecordStep(std::function<QCoro::Task<>()> step);
 
 private:
-    SupabaseService& service() const;
     PreferenceStore& preferences() const;
     QString _currentSignInKey() const;
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
     std::function<QCoro::Task<>()> m_sessionRecordStep;
     QString m_sessionRecordInFlight;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

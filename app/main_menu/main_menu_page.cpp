@@ -17,7 +17,6 @@
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
-#include "app/core/supabase_service.h"
 #include "app/main_menu/menu_accordion.h"
 #include "app/main_menu/menu_card.h"
 #include "app/main_menu/menu_entry_row.h"
@@ -233,7 +232,7 @@ MainMenuPage::MainMenuPage(Options options, QWidget* parent)
     _loadAppVersion();
     spawn(_loadOfficialAccount(), u"main menu official account"_s);
     // Recorded once per sign-in, not once per opening of the menu.
-    if (m_options.api && SupabaseService::hasClient())
+    if (m_options.api)
         spawn(m_options.api->recordCurrentSessionOnce(), u"session record"_s);
     _refreshCounts();
 }
@@ -325,9 +324,7 @@ QWidget* MainMenuPage::_buildProfileSection() {
     row->setStretch(4, 0); // the row's own (empty) texts take no room
 
     connect(tap, &MenuEntryRow::clicked, this, [this] {
-        const auto userId = SupabaseService::hasClient()
-                                ? SupabaseService::instance().getCurrentUserId()
-                                : std::nullopt;
+        const auto userId = m_options.api ? m_options.api->currentUserId() : std::nullopt;
         if (userId)
             Q_EMIT profileRequested(*userId);
     });
@@ -369,8 +366,7 @@ void MainMenuPage::_showProfile() {
 
 QCoro::Task<> MainMenuPage::_loadUserProfile() {
     QPointer self{this};
-    if (!m_options.api || !SupabaseService::hasClient() ||
-        !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !m_options.api->currentUserId())
         co_return; // the card keeps its progress indicator
     try {
         auto profile = co_await m_options.api->fetchMenuProfile();
@@ -397,8 +393,7 @@ void MainMenuPage::_loadAppVersion() {
 // ---- Administration ----
 
 bool MainMenuPage::showsAdministration() const {
-    return m_options.api && SupabaseService::hasClient() &&
-           m_options.api->isOfficialAccount(m_officialUserId);
+    return m_options.api && m_options.api->isOfficialAccount(m_officialUserId);
 }
 
 QWidget* MainMenuPage::_buildAdminEntry() {
@@ -416,8 +411,7 @@ QWidget* MainMenuPage::_buildAdminEntry() {
 
 QCoro::Task<> MainMenuPage::_loadOfficialAccount() {
     QPointer self{this};
-    if (!m_options.api || !SupabaseService::hasClient() ||
-        !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !m_options.api->currentUserId())
         co_return;
     try {
         auto official = co_await m_options.api->fetchOfficialUserId();
@@ -512,8 +506,7 @@ void MainMenuPage::_updateSectionsToggle() {
 }
 
 QCoro::Task<int> MainMenuPage::_fetchSectionCount(MainMenuSection section) {
-    if (!m_options.api || !SupabaseService::hasClient() ||
-        !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !m_options.api->currentUserId())
         co_return 0;
     MainMenuApi& api = *m_options.api;
     try {
@@ -654,8 +647,7 @@ void MainMenuPage::_showLinkedApps() {
 QCoro::Task<> MainMenuPage::_loadLinkedApps() {
     QPointer self{this};
     QList<LinkedApp> apps;
-    if (m_options.api && SupabaseService::hasClient() &&
-        SupabaseService::instance().getCurrentUserId()) {
+    if (m_options.api && m_options.api->currentUserId()) {
         try {
             int skipped = 0;
             apps = co_await m_options.api->fetchLinkedApps(&skipped);

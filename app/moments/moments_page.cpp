@@ -161,7 +161,7 @@ MomentsPage::MomentsPage(Services services, QWidget* parent)
                 });
         connect(graph, &SocialGraphEvents::muteChanged, this,
                 [this](const QString&, const QString& kind, bool) {
-                    if (m_started && SocialGraphEvents::hidesPosts(kind))
+                    if (m_started && SocialGraphEvents::hides(kind, u"posts"_s))
                         spawn(_loadMoments(), u"moments after a mute"_s);
                 });
     }

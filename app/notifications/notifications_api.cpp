@@ -4,7 +4,6 @@
 #include "app/core/api_calls.h"
 
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/notifications/notifications_logging.h"
 #include "app/notifications/notifications_stream.h"
 #include "platform/supabase/backend_error.h"
@@ -52,9 +51,6 @@ std::optional<QString> notifyUuid(const QString& text) {
 }
 
 } // namespace
-
-NotificationsApi::NotificationsApi()
-    : NotificationsApi(SupabaseService::instance().client()) {}
 
 NotificationsApi::NotificationsApi(supabase::SupabaseClient& client)
     : m_client(client) {}

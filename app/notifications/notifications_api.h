@@ -35,7 +35,6 @@ class SupabaseClient;
 class NotificationsApi {
 public:
     // The process's backend client.
-    NotificationsApi();
     explicit NotificationsApi(supabase::SupabaseClient& client);
 
     // ---- Creation ----

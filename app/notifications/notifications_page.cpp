@@ -2,7 +2,6 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
-#include "app/core/supabase_service.h"
 #include "app/notifications/notification_feed.h"
 #include "app/notifications/notification_row.h"
 #include "app/notifications/notification_skeleton.h"
@@ -234,11 +233,7 @@ void NotificationsPage::showEvent(QShowEvent* event) {
 
 bool NotificationsPage::cacheIsMine() const {
     // The cache belongs to the process's signed-in user; a page of another account keeps none.
-    const auto me = m_options.api->signedInUserId();
-    const auto process = SupabaseService::hasClient()
-                             ? SupabaseService::instance().getCurrentUserId()
-                             : std::nullopt;
-    return me && process && QString::compare(*me, *process, Qt::CaseInsensitive) == 0;
+    return m_options.deviceCopy && m_options.api->signedInUserId();
 }
 
 void NotificationsPage::_loadCachedNotifications() {

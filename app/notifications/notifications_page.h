@@ -35,6 +35,9 @@ public:
     struct Options {
         NotificationsApi* api = nullptr; // required
         SpaceOpeners spaces{};           // empty hooks: not available yet
+        // The device keeps one copy of the list, the process's session's: only its page reads
+        // and writes it.
+        bool deviceCopy = false;
     };
     explicit NotificationsPage(Options options, QWidget* parent = nullptr);
     ~NotificationsPage() override;

@@ -34,11 +34,12 @@ bool showsOnlineStatus(const QJsonObject& settings) {
 
 } // namespace
 
-PresenceApi::PresenceApi()
-    : PresenceApi(Options{}) {}
+PresenceApi::PresenceApi(supabase::SupabaseClient& client)
+    : PresenceApi(client, Options{}) {}
 
-PresenceApi::PresenceApi(Options options)
-    : m_options(options) {}
+PresenceApi::PresenceApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 PresenceApi::~PresenceApi() {
     // It goes with its root: the channel and the timer that call into it go first.
@@ -46,16 +47,8 @@ PresenceApi::~PresenceApi() {
     delete m_pingTimer.data();
 }
 
-SupabaseService& PresenceApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& PresenceApi::requestClient() const {
-    return service().client();
-}
-
 void PresenceApi::initPresence() {
-    if (!service().getCurrentUserId() || m_channel)
+    if (!api::currentUserId(m_client) || m_channel)
         return;
     supabase::RealtimeChannelConfig config;
     config.broadcastSelf = true;
@@ -63,7 +56,7 @@ void PresenceApi::initPresence() {
     config.presenceEnabled = false;
     // Private: the backend lets only signed-in users in and stamps each ping with its sender.
     config.isPrivate = true;
-    supabase::SupabaseClient& client = service().client();
+    supabase::SupabaseClient& client = m_client;
     supabase::RealtimeChannel* channel = client.channel(presenceChannelName, config);
     m_channel = channel;
     channel->onBroadcast(pingEvent, [this](const QJsonObject& message) {
@@ -96,7 +89,7 @@ void PresenceApi::leaveChannel() {
     if (m_pingTimer)
         m_pingTimer->stop();
     if (m_channel)
-        service().client().removeChannel(m_channel);
+        m_client.removeChannel(m_channel);
     m_channel = nullptr;
     // Who was seen is not for the next user of this device.
     m_lastPingByUserId.clear();
@@ -115,14 +108,14 @@ std::optional<QString> PresenceApi::_pingSender(const QJsonObject& message) {
 }
 
 QCoro::Task<> PresenceApi::_sendPing() {
-    const auto uid = service().getCurrentUserId();
+    const auto uid = api::currentUserId(m_client);
     if (!uid || !m_channel)
         co_return;
     // The API may go with its root while a ping waits: nothing of it is read after that.
     const supabase::RequestScope requests = m_requests.scope();
     const JsonRow stored = co_await m_options.settings->fetchSettings();
     const QJsonObject settings = stored.map();
-    if (requests.ended() || service().getCurrentUserId() != uid)
+    if (requests.ended() || api::currentUserId(m_client) != uid)
         co_return;
     if (!showsOnlineStatus(settings)) {
         // A hidden user is not announced, not even to this device's own lists.
@@ -142,7 +135,7 @@ QCoro::Task<> PresenceApi::_sendPing() {
         qCDebug(lcPresence) << "presence ping not sent:" << e.what();
     }
     // Signed out while the ping travelled: the set was emptied for the next user.
-    if (!requests.ended() && service().getCurrentUserId() == uid)
+    if (!requests.ended() && api::currentUserId(m_client) == uid)
         _registerPing(*uid);
 }
 
@@ -167,7 +160,7 @@ void PresenceApi::_cleanupPings(const QDateTime& now) {
 }
 
 QCoro::Task<> PresenceApi::updateUserPresence() {
-    const auto uid = service().getCurrentUserId();
+    const auto uid = api::currentUserId(m_client);
     if (!uid)
         co_return;
     try {

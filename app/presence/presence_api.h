@@ -20,7 +20,10 @@ class QTimer;
 
 namespace halvio {
 
-class SupabaseService;
+namespace supabase {
+class SupabaseClient;
+}
+
 class UserSettingsApi;
 
 namespace supabase {
@@ -34,12 +37,12 @@ class RealtimeChannel;
 class PresenceApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;  // null: the process's facade
         UserSettingsApi* settings = nullptr; // required: whether the user shows as online
     };
 
-    PresenceApi();
-    explicit PresenceApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit PresenceApi(supabase::SupabaseClient& client);
+    PresenceApi(supabase::SupabaseClient& client, Options options);
     ~PresenceApi();
 
     // Joins the channel and starts pinging; nothing when signed out or already joined. A sign-out
@@ -68,10 +71,10 @@ public:
     supabase::RealtimeChannel* presenceChannel() const { return m_channel; }
 
 private:
-    SupabaseService& service() const;
     QCoro::Task<> _sendPing();
     void leaveChannel();
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
     Notifier<QSet<QString>> m_onlineUserIds{QSet<QString>()};
     QPointer<supabase::RealtimeChannel> m_channel; // owned by the client
@@ -81,10 +84,8 @@ private:
     QHash<QString, QDateTime> m_lastPingByUserId;
     std::chrono::milliseconds m_pingInterval{20000};
     std::chrono::milliseconds m_pingMaxAge{120000};
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -1,6 +1,5 @@
 #include "app/profiles/profile_files_list.h"
 
-#include "app/core/supabase_service.h"
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
 #include "platform/supabase/supabase_client.h"
@@ -47,16 +46,11 @@ private:
 
 } // namespace
 
-ProfileFilesList::ProfileFilesList(QList<PostFile> files, QWidget* parent)
-    : ProfileFilesList(std::move(files), Options{}, parent) {}
-
 ProfileFilesList::ProfileFilesList(QList<PostFile> files, Options options, QWidget* parent)
     : QWidget(parent)
     , m_files(std::move(files))
     , m_options(std::move(options)) {
     setObjectName(u"profileFilesList"_s);
-    if (m_options.storageRoot.isEmpty() && SupabaseService::hasClient())
-        m_options.storageRoot = SupabaseService::instance().client().storageUrl() + u"/object/"_s;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     if (m_files.isEmpty()) {

@@ -16,11 +16,10 @@ class ProfileFilesList : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        // The project's storage root ("https://…/storage/v1/object/"); empty: the facade's.
+        // The project's storage root ("https://…/storage/v1/object/").
         QString storageRoot;
     };
 
-    explicit ProfileFilesList(QList<PostFile> files, QWidget* parent = nullptr);
     ProfileFilesList(QList<PostFile> files, Options options, QWidget* parent = nullptr);
 
     QCoro::Task<> openFile(QString fileUrl);

@@ -3,8 +3,8 @@
 #include "app/badges/interactive_gold_verified_badge.h"
 #include "app/badges/interactive_verified_badge.h"
 #include "app/badges/local_awards_store.h"
+#include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
@@ -205,7 +205,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
     SocialGraphApi& graph = profiles.socialGraph();
     _isLoading = true;
     rebuild();
-    _isOwnProfile = SupabaseService::instance().getCurrentUserId() == userId;
+    _isOwnProfile = api::currentUserId(profiles.client()) == userId;
     const bool own = _isOwnProfile;
     try {
         if (!own) {
@@ -411,7 +411,7 @@ QCoro::Task<> ProfilePage::_refreshFollowCounts() {
 
 QCoro::Task<> ProfilePage::_loadRelationshipState() {
     QPointer self{this};
-    const std::optional<QString> me = SupabaseService::instance().getCurrentUserId();
+    const std::optional<QString> me = api::currentUserId(reads().client());
     if (_isOwnProfile || !me)
         co_return;
     const QString userId = m_userId;

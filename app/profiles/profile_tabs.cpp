@@ -12,6 +12,8 @@
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_parts.h"
+#include "app/profiles/profiles_api.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -420,7 +422,9 @@ QWidget* ProfileTabs::build(int tab) {
     case Stickers:
         return buildPostList(modelFor(tab), u"لا يوجد محتوى"_s, false, true);
     case Files:
-        return new ProfileFilesList(m_page.files(), this);
+        return new ProfileFilesList(
+            m_page.files(), {.storageRoot = m_page.reads().client().storageUrl() + u"/object/"_s},
+            this);
     default:
         return tabsSlotOr(&ProfileParts::aboutTab, m_page, u"profileAboutSlot"_s, this);
     }

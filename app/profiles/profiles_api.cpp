@@ -79,8 +79,9 @@ Post profilesPostFromRow(const QJsonObject& row) {
 
 } // namespace
 
-ProfilesApi::ProfilesApi(PostReadsApi& posts, Options options)
-    : m_options(options)
+ProfilesApi::ProfilesApi(supabase::SupabaseClient& client, PostReadsApi& posts, Options options)
+    : m_client(client)
+    , m_options(options)
     , m_posts(&posts) {}
 
 ProfilesApi::~ProfilesApi() = default;
@@ -89,7 +90,7 @@ std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
     Options options = m_options;
     options.requestOwner = owner;
     std::unique_ptr<PostReadsApi> ownPosts = posts().ownedBy(owner);
-    auto view = std::make_unique<ProfilesApi>(*ownPosts, options);
+    auto view = std::make_unique<ProfilesApi>(m_client, *ownPosts, options);
     view->m_ownPosts = std::move(ownPosts);
     view->m_ownAccounts = accounts().ownedBy(owner);
     view->m_ownSettings = settings().ownedBy(owner);
@@ -104,14 +105,6 @@ SocialGraphApi& ProfilesApi::socialGraph() const {
     return *m_options.socialGraph;
 }
 
-SupabaseService& ProfilesApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& ProfilesApi::requestClient() const {
-    return service().client();
-}
-
 AccountsApi& ProfilesApi::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
@@ -122,7 +115,7 @@ UserSettingsApi& ProfilesApi::settings() const {
 
 QCoro::Task<std::optional<UserProfile>> ProfilesApi::fetchProfile(QString userId) {
     std::optional<UserProfile> profile = co_await accounts().fetchProfile(userId);
-    if (!profile || service().getCurrentUserId() == userId)
+    if (!profile || api::currentUserId(m_client) == userId)
         co_return profile;
     // The public row never carries these; what the owner chose to show comes from the backend,
     // which checks the switches and blocks itself.
@@ -143,7 +136,7 @@ QCoro::Task<std::optional<UserProfile>> ProfilesApi::fetchProfile(QString userId
 }
 
 QCoro::Task<> ProfilesApi::recordProfileVisit(QString profileOwnerId) {
-    const std::optional<QString> me = service().getCurrentUserId();
+    const std::optional<QString> me = api::currentUserId(m_client);
     if (!me) {
         qCDebug(lcProfiles) << "visit not recorded: signed out";
         co_return;
@@ -206,7 +199,7 @@ QCoro::Task<QList<Post>> ProfilesApi::postsFromUserRows(QJsonArray found, bool o
 }
 
 QCoro::Task<QList<Post>> ProfilesApi::fetchPostsByUserIncludeSpaces(QString userId) {
-    const std::optional<QString> me = service().getCurrentUserId();
+    const std::optional<QString> me = api::currentUserId(m_client);
     const bool own = me == userId;
     if (!own && co_await postsHiddenFromViewer(userId))
         co_return {};
@@ -226,7 +219,7 @@ QCoro::Task<std::optional<Post>> ProfilesApi::fetchUserPost(QString userId, QStr
     const QUuid post = QUuid::fromString(postId);
     if (user.isNull() || post.isNull())
         co_return std::nullopt;
-    const std::optional<QString> me = service().getCurrentUserId();
+    const std::optional<QString> me = api::currentUserId(m_client);
     const bool own = me == userId;
     if (!own && co_await postsHiddenFromViewer(userId))
         co_return std::nullopt;
@@ -307,7 +300,7 @@ QCoro::Task<std::optional<Post>> ProfilesApi::fetchCoverPost(QString userId) {
 }
 
 QCoro::Task<std::optional<Post>> ProfilesApi::fetchPicturePost(QString userId, bool cover) {
-    const bool own = service().getCurrentUserId() == userId;
+    const bool own = api::currentUserId(m_client) == userId;
     if (!own && co_await socialGraph().isProfileLockedForViewer(userId))
         co_return std::nullopt;
     const std::optional<UserProfile> profile = co_await accounts().fetchProfile(userId);

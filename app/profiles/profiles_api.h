@@ -17,11 +17,14 @@
 
 namespace halvio {
 
+namespace supabase {
+class SupabaseClient;
+}
+
 class AccountsApi;
 class FollowRequestService;
 class PostReadsApi;
 class SocialGraphApi;
-class SupabaseService;
 class UserSettingsApi;
 
 // The profile area's backend calls: the profile as the reader may see it, the visit record and
@@ -30,7 +33,6 @@ class UserSettingsApi;
 class ProfilesApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;      // null: the process's facade
         AccountsApi* accounts = nullptr;         // null: the process's accounts area
         UserSettingsApi* settings = nullptr;     // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
@@ -39,13 +41,15 @@ public:
         QObject* requestOwner = nullptr;
     };
 
-    // `posts`: the root's, whose reads the profile's lists go through.
-    ProfilesApi(PostReadsApi& posts, Options options);
+    // `client`: the session's; `posts`: the root's, whose reads the profile's lists go through.
+    ProfilesApi(supabase::SupabaseClient& client, PostReadsApi& posts, Options options);
     ~ProfilesApi();
     // A page's view: the same calls, every request of its own and of the areas it reads
     // through (accounts, settings, social graph, posts) owned by `owner`, the caches and
     // queues of those areas shared with this one.
     std::unique_ptr<ProfilesApi> ownedBy(QObject* owner);
+    // The client of the session whose user reads.
+    supabase::SupabaseClient& client() const { return m_client; }
 
     // The profile of `userId` as the signed-in reader may see it: the own row whole; another
     // user's without e-mail address or birth date unless that user's switches show them. None
@@ -92,9 +96,9 @@ private:
     QCoro::Task<bool> postsHiddenFromViewer(QString userId);
     // The posts of rows of the user's posts as the profile lists them.
     QCoro::Task<QList<Post>> postsFromUserRows(QJsonArray rows, bool own);
-    SupabaseService& service() const;
     AccountsApi& accounts() const;
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
     PostReadsApi* m_posts;
     // A view's own view of the posts.
@@ -103,10 +107,8 @@ private:
     std::unique_ptr<AccountsApi> m_ownAccounts;
     std::unique_ptr<UserSettingsApi> m_ownSettings;
     std::unique_ptr<SocialGraphApi> m_ownSocialGraph;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient(), m_options.requestOwner};
+    supabase::RequestOwner m_requests{m_client, m_options.requestOwner};
 };
 
 } // namespace halvio

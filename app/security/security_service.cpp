@@ -2,7 +2,6 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/app_config.h"
-#include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
@@ -29,15 +28,12 @@ const supabase::OrderOptions newestFirst{.ascending = false};
 
 const QString SecurityService::deviceIdKey = u"secure_device_id"_s;
 
-SecurityService::SecurityService()
-    : SecurityService(Options{}) {}
+SecurityService::SecurityService(supabase::SupabaseClient& client)
+    : SecurityService(client, Options{}) {}
 
-SecurityService::SecurityService(Options options)
-    : m_options(options) {}
-
-supabase::SupabaseClient& SecurityService::client() const {
-    return m_options.client ? *m_options.client : SupabaseService::instance().client();
-}
+SecurityService::SecurityService(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 PreferenceStore& SecurityService::preferences() const {
     return m_options.preferences ? *m_options.preferences : PreferenceStore::instance();

@@ -22,7 +22,6 @@ class SupabaseClient;
 class SecurityService {
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr; // null: the process's client
         PreferenceStore* preferences = nullptr;     // null: the process's store
         QObject* requestOwner = nullptr;            // null: itself
     };
@@ -33,8 +32,9 @@ public:
 
     static const QString deviceIdKey; // "secure_device_id"
 
-    SecurityService();
-    explicit SecurityService(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit SecurityService(supabase::SupabaseClient& client);
+    SecurityService(supabase::SupabaseClient& client, Options options);
 
     // Made and stored on first use, then never changed.
     QString deviceId();
@@ -60,12 +60,14 @@ public:
     QCoro::Task<> toggleLoginAlerts(bool value);
     QCoro::Task<> toggleSuspiciousAlerts(bool value);
 
-    supabase::SupabaseClient& client() const;
+    // The client of its session.
+    supabase::SupabaseClient& client() const { return m_client; }
 
 private:
     QCoro::Task<> writeSwitch(QString column, bool value);
     PreferenceStore& preferences() const;
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};
 };

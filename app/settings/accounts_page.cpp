@@ -5,7 +5,6 @@
 #include "app/core/loading_spinner.h"
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
-#include "app/core/supabase_service.h"
 #include "app/settings/settings_messages.h"
 #include "app/settings/settings_style.h"
 #include "platform/supabase/auth_client.h"
@@ -147,9 +146,7 @@ AccountsApi& AccountsPage::accounts() const {
 }
 
 std::optional<supabase::User> AccountsPage::currentUser() const {
-    if (!SupabaseService::hasClient())
-        return std::nullopt;
-    return SupabaseService::instance().client().auth().currentUser();
+    return accounts().client().auth().currentUser();
 }
 
 void AccountsPage::rebuild() {

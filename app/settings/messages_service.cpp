@@ -1,6 +1,5 @@
 #include "app/settings/messages_service.h"
 
-#include "app/core/supabase_service.h"
 #include "app/settings/settings_logging.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -17,15 +16,12 @@ const QString kTable = u"support_messages"_s;
 
 } // namespace
 
-MessagesService::MessagesService()
-    : MessagesService(Options{}) {}
+MessagesService::MessagesService(supabase::SupabaseClient& client)
+    : MessagesService(client, Options{}) {}
 
-MessagesService::MessagesService(Options options)
-    : m_options(options) {}
-
-supabase::SupabaseClient& MessagesService::client() const {
-    return m_options.client ? *m_options.client : SupabaseService::instance().client();
-}
+MessagesService::MessagesService(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 QCoro::Task<bool> MessagesService::sendMessage(QString content, QString page, QString senderEmail,
                                                QString senderName) {

@@ -22,7 +22,6 @@ class SupabaseClient;
 class MessagesService {
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr; // null: the process's client
         QObject* requestOwner = nullptr;
     };
     // What the inbox shows of a signed-in sender's account.
@@ -31,8 +30,9 @@ public:
         QString displayName;
     };
 
-    MessagesService();
-    explicit MessagesService(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit MessagesService(supabase::SupabaseClient& client);
+    MessagesService(supabase::SupabaseClient& client, Options options);
 
     // True once the row is stored; false (and a debug line) when it is not. An empty e-mail
     // is stored as none.
@@ -52,11 +52,12 @@ public:
     // switch, which replaces the root, starts a stream of its own).
     UnreadCountStream& unreadCountStream() { return m_unread; }
 
-    supabase::SupabaseClient& client() const;
+    supabase::SupabaseClient& client() const { return m_client; }
 
 private:
     QCoro::Task<bool> _emitCountAfterSend();
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
     UnreadCountStream m_unread;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};

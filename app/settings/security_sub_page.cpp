@@ -1,6 +1,7 @@
 #include "app/settings/security_sub_page.h"
 
 #include "app/core/screen_opener.h"
+#include "app/security/security_service.h"
 #include "app/settings/device_management_page.h"
 #include "app/settings/login_alerts_page.h"
 #include "app/settings/settings_list_tile.h"
@@ -31,7 +32,7 @@ SecuritySubPage::SecuritySubPage(SecurityService& security, QWidget* parent)
     const QList<Item> items{
         {u"security_two_factor"_s, u"التحقق بخطوتين"_s,
          u"حماية إضافية عن طريق طلب رمز عند تسجيل الدخول"_s,
-         [] { return new TwoFactorAuthPage(); }},
+         [s = &security] { return new TwoFactorAuthPage(s->client()); }},
         {u"security_login_alerts"_s, u"تنبيهات تسجيل الدخول"_s,
          u"تلقي إشعارات عند تسجيل الدخول من أجهزة غير معروفة"_s,
          [s = &security] { return new LoginAlertsPage(*s); }},

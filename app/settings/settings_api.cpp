@@ -2,7 +2,6 @@
 
 #include "app/accounts/accounts_api.h"
 #include "app/core/api_calls.h"
-#include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/settings/settings_logging.h"
 #include "platform/supabase/auth_client.h"
@@ -15,15 +14,12 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SettingsApi::SettingsApi()
-    : SettingsApi(Options{}) {}
+SettingsApi::SettingsApi(supabase::SupabaseClient& client)
+    : SettingsApi(client, Options{}) {}
 
-SettingsApi::SettingsApi(Options options)
-    : m_options(options) {}
-
-supabase::SupabaseClient& SettingsApi::client() const {
-    return m_options.client ? *m_options.client : SupabaseService::instance().client();
-}
+SettingsApi::SettingsApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 QCoro::Task<bool> SettingsApi::isAdministrator() {
     if (!client().auth().currentSession())

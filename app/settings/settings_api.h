@@ -20,12 +20,12 @@ class SupabaseClient;
 class SettingsApi {
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr; // null: the process's client
         QObject* requestOwner = nullptr;            // null: itself
     };
 
-    SettingsApi();
-    explicit SettingsApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit SettingsApi(supabase::SupabaseClient& client);
+    SettingsApi(supabase::SupabaseClient& client, Options options);
 
     // True only when the backend says the signed-in user is an administrator; false on any
     // failure or without a user.
@@ -52,9 +52,10 @@ public:
     // The signed-in session's address; empty without one.
     QString currentEmail() const;
 
-    supabase::SupabaseClient& client() const;
+    supabase::SupabaseClient& client() const { return m_client; }
 
 private:
+    supabase::SupabaseClient& m_client;
     Options m_options;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};
 };

@@ -1,7 +1,6 @@
 #include "app/settings/two_factor_auth_page.h"
 
 #include "app/core/app_theme.h"
-#include "app/core/supabase_service.h"
 #include "app/settings/settings_logging.h"
 #include "app/settings/settings_messages.h"
 #include "app/settings/settings_style.h"
@@ -86,7 +85,7 @@ QWidget* codeDialog(const QString& title, const QString& secret, QLineEdit** fie
 
 } // namespace
 
-TwoFactorAuthPage::TwoFactorAuthPage(supabase::SupabaseClient* client, QWidget* parent)
+TwoFactorAuthPage::TwoFactorAuthPage(supabase::SupabaseClient& client, QWidget* parent)
     : SettingsPageFrame(u"التحقق بخطوتين"_s, u"two_factor_page"_s, parent)
     , m_client(client) {
     QVBoxLayout* col = content();
@@ -121,10 +120,6 @@ TwoFactorAuthPage::TwoFactorAuthPage(supabase::SupabaseClient* client, QWidget* 
     AppTheme::onThemeChange(this, [this] { refresh(); });
     setLoading(true);
     spawn(_checkStatus(), u"two-factor status"_s);
-}
-
-supabase::SupabaseClient& TwoFactorAuthPage::client() const {
-    return m_client ? *m_client : SupabaseService::instance().client();
 }
 
 void TwoFactorAuthPage::refresh() {

@@ -22,8 +22,8 @@ class TwoFactorAuthPage : public SettingsPageFrame {
 public:
     static const QString issuer;
 
-    explicit TwoFactorAuthPage(supabase::SupabaseClient* client = nullptr,
-                               QWidget* parent = nullptr);
+    // `client`: the session's, whose second factors it lists and changes.
+    explicit TwoFactorAuthPage(supabase::SupabaseClient& client, QWidget* parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }
     QPushButton* actionButton() const { return m_action; }
@@ -43,9 +43,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _showVerifyDialog(QString factorId, QString secret);
     void refresh();
-    supabase::SupabaseClient& client() const;
+    supabase::SupabaseClient& client() const { return m_client; }
 
-    supabase::SupabaseClient* m_client;
+    supabase::SupabaseClient& m_client;
     bool m_loadingState = true;
     bool m_enabled = false;
     QStringList m_factors;

@@ -1,6 +1,6 @@
 #include "app/social_graph/follow_button.h"
 
-#include "app/core/supabase_service.h"
+#include "app/core/api_calls.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_events.h"
 #include "app/social_graph/sound_service.h"
@@ -51,7 +51,8 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
     connect(&follows().events(), &SocialGraphEvents::relationChanged, this,
             [this](const QString& readerId, const QString& userId) {
                 if (m_busy || userId != m_targetId.toLower() ||
-                    readerId != service().getCurrentUserId().value_or(QString()).toLower())
+                    readerId !=
+                        api::currentUserId(follows().client()).value_or(QString()).toLower())
                     return;
                 spawn(_checkFollowStatus(), u"follow status"_s);
             });
@@ -59,10 +60,6 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
 
 FollowRequestService& FollowButton::follows() const {
     return *m_options.follows;
-}
-
-SupabaseService& FollowButton::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
 SoundService& FollowButton::sounds() const {
@@ -96,7 +93,7 @@ QSize FollowButton::sizeHint() const {
 
 QCoro::Task<> FollowButton::_checkFollowStatus() {
     QPointer self{this};
-    const auto me = service().getCurrentUserId();
+    const auto me = api::currentUserId(follows().client());
     if (!me || *me == m_targetId) {
         setStatus(u"self"_s);
         co_return;

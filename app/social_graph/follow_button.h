@@ -11,9 +11,12 @@ class QVariantAnimation;
 
 namespace halvio {
 
+namespace supabase {
+class SupabaseClient;
+}
+
 class FollowRequestService;
 class SoundService;
-class SupabaseService;
 
 // The small button that shows the signed-in user's follow relation to one user and changes it
 // with one tap. It reads its status itself when created and after every successful command;
@@ -24,7 +27,6 @@ class FollowButton : public QAbstractButton {
 public:
     struct Options {
         FollowRequestService* follows = nullptr; // required: the root's
-        SupabaseService* service = nullptr;      // null: the process's facade
         SoundService* sounds = nullptr;          // null: the process's sounds
         int height = 24;
         int fontSize = 12;
@@ -54,7 +56,6 @@ private:
     void setStatus(const QString& status);
     void setBusy(bool busy);
     FollowRequestService& follows() const;
-    SupabaseService& service() const;
     SoundService& sounds() const;
 
     QString m_targetId;

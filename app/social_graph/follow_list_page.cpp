@@ -1,9 +1,9 @@
 #include "app/social_graph/follow_list_page.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/screen_opener.h"
-#include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
@@ -113,7 +113,7 @@ void FollowListPage::showRows() {
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty);
     } else {
-        const auto me = SupabaseService::instance().getCurrentUserId();
+        const auto me = api::currentUserId(m_follows.client());
         for (int i = 0; i < m_rows.size(); ++i) {
             const FollowPerson& p = m_rows[i];
             if (i > 0 && m_new[i - 1] && !m_new[i]) {

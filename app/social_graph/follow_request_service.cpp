@@ -69,7 +69,7 @@ struct RequestTurns {
     quint64 latest = 0;
 };
 
-QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
+QCoro::Task<> buildRequestList(supabase::SupabaseClient* client, QString theirs,
                                std::shared_ptr<RequestTurns> turns, QPointer<QObject> guard,
                                std::function<void(const QList<FollowPerson>&)> onList,
                                QJsonArray rows, quint64 turn) {
@@ -83,7 +83,7 @@ QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
     QHash<QString, QJsonObject> profiles;
     try {
         // The listener's reads end with its context.
-        const supabase::RequestScope requests(svc->client(), guard.data());
+        const supabase::RequestScope requests(*client, guard.data());
         profiles = co_await followProfileBatch(requests, ids);
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << "request profiles unreadable:" << ErrorUtils::errorText(e);
@@ -100,20 +100,11 @@ QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
 
 } // namespace
 
-FollowRequestService::FollowRequestService(SocialGraphEvents& events)
-    : FollowRequestService(events, Options{}) {}
-
-FollowRequestService::FollowRequestService(SocialGraphEvents& events, Options options)
-    : m_events(events)
+FollowRequestService::FollowRequestService(supabase::SupabaseClient& client,
+                                           SocialGraphEvents& events, Options options)
+    : m_client(client)
+    , m_events(events)
     , m_options(std::move(options)) {}
-
-SupabaseService& FollowRequestService::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& FollowRequestService::requestClient() const {
-    return service().client();
-}
 
 const QString& FollowRequestService::noConnectionText() {
     static const QString text = u"لا يوجد اتصال بالانترنت"_s;
@@ -166,7 +157,7 @@ void FollowRequestService::announce(const FollowAnswer& answer, const QString& f
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::sendFollowRequest(QString targetUserId) {
-    const QString me = service().getCurrentUserId().value_or(QString());
+    const QString me = api::currentUserId(m_client).value_or(QString());
     QCoro::Task<FollowAnswer> sending =
         command(u"send_follow_request"_s, u"p_following_id"_s, targetUserId, sendFailedText());
     const FollowAnswer answer = co_await std::move(sending);
@@ -175,7 +166,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::sendFollowRequest(QString target
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserId) {
-    const QString me = service().getCurrentUserId().value_or(QString());
+    const QString me = api::currentUserId(m_client).value_or(QString());
     QCoro::Task<FollowAnswer> cancelling =
         command(u"cancel_follow"_s, u"p_following_id"_s, targetUserId, cancelFailedText());
     const FollowAnswer answer = co_await std::move(cancelling);
@@ -185,7 +176,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserI
 
 QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString followerId,
                                                                        QString action) {
-    const std::optional<QString> me = service().getCurrentUserId();
+    const std::optional<QString> me = api::currentUserId(m_client);
     // The service may go with its root while the command runs: nothing of it is read after.
     const supabase::RequestScope requests = m_requests.scope();
     const FollowAnswer answer =
@@ -351,7 +342,7 @@ void FollowRequestService::listenToSentRequests(
 
 void FollowRequestService::listenToRequests(
     QObject* context, bool received, std::function<void(const QList<FollowPerson>&)> onList) {
-    const auto me = service().getCurrentUserId();
+    const auto me = api::currentUserId(m_client);
     if (!me) {
         onList({});
         return;
@@ -359,15 +350,15 @@ void FollowRequestService::listenToRequests(
     const QString mine = received ? u"following_id"_s : u"follower_id"_s;
     const QString theirs = received ? u"follower_id"_s : u"following_id"_s;
     auto turns = std::make_shared<RequestTurns>();
-    SupabaseService* svc = &service();
+    supabase::SupabaseClient* client = &m_client;
     QPointer<QObject> guard(context);
     m_requests->from(followsTable)
         .stream({u"id"_s})
         .eq(mine, *me)
         .listen(
             context,
-            [svc, theirs, turns, guard, onList](const QJsonArray& rows) {
-                spawn(buildRequestList(svc, theirs, turns, guard, onList, rows, ++turns->latest),
+            [client, theirs, turns, guard, onList](const QJsonArray& rows) {
+                spawn(buildRequestList(client, theirs, turns, guard, onList, rows, ++turns->latest),
                       u"follow requests list"_s);
             },
             [](const supabase::BackendError& e) {

@@ -18,7 +18,9 @@ class QObject;
 namespace halvio {
 
 class SocialGraphEvents;
-class SupabaseService;
+namespace supabase {
+class SupabaseClient;
+}
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocialGraph)
 
@@ -28,16 +30,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcSocialGraph)
 class FollowRequestService {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
         // Tells the follower that `accepter` accepted them; unset: no notice is sent.
         std::function<QCoro::Task<>(const QString& accepter, const QString& follower)>
             notifyFollowAccepted;
     };
 
-    // `events`: where a changed relation is announced (the social graph's of the same client).
-    explicit FollowRequestService(SocialGraphEvents& events);
-    FollowRequestService(SocialGraphEvents& events, Options options);
-
+    // `client`: the session's, whose user it acts for; `events`: where a changed relation is
+    // announced (the social graph's of the same client).
+    FollowRequestService(supabase::SupabaseClient& client, SocialGraphEvents& events,
+                         Options options = {});
+    // The client of the session it follows for.
+    supabase::SupabaseClient& client() const { return m_client; }
     SocialGraphEvents& events() const { return m_events; }
 
     // Fixed texts of the failures.
@@ -82,7 +85,6 @@ public:
                               std::function<void(const QList<FollowPerson>&)> onList);
 
 private:
-    SupabaseService& service() const;
     // A relation that changed, told to every screen that shows it.
     void announce(const FollowAnswer& answer, const QString& followerId, const QString& followedId);
     QCoro::Task<FollowAnswer> command(QString function, QString idParameter, QString id,
@@ -96,12 +98,11 @@ private:
     void listenToRequests(QObject* context, bool received,
                           std::function<void(const QList<FollowPerson>&)> onList);
 
+    supabase::SupabaseClient& m_client;
     SocialGraphEvents& m_events;
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

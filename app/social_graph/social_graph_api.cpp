@@ -74,27 +74,22 @@ template <typename T> void shuffleList(QList<T>& list) {
 
 } // namespace
 
-SocialGraphApi::SocialGraphApi()
-    : SocialGraphApi(Options{}) {}
+SocialGraphApi::SocialGraphApi(SupabaseService& session)
+    : SocialGraphApi(session, Options{}) {}
 
-SocialGraphApi::SocialGraphApi(Options options)
-    : m_options(options) {}
+SocialGraphApi::SocialGraphApi(SupabaseService& session, Options options)
+    : m_session(session)
+    , m_options(options)
+    , m_requests(session.client()) {}
 
 SocialGraphApi::SocialGraphApi(const SocialGraphApi& shared, QObject* owner)
-    : m_options(shared.m_options)
+    : m_session(shared.m_session)
+    , m_options(shared.m_options)
     , m_shared(shared.m_shared)
-    , m_requests(shared.requestClient(), owner) {}
+    , m_requests(shared.m_session.client(), owner) {}
 
 std::unique_ptr<SocialGraphApi> SocialGraphApi::ownedBy(QObject* owner) const {
     return std::make_unique<SocialGraphApi>(*this, owner);
-}
-
-SupabaseService& SocialGraphApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& SocialGraphApi::requestClient() const {
-    return service().client();
 }
 
 PreferenceStore& SocialGraphApi::preferences() const {
@@ -131,25 +126,25 @@ QCoro::Task<bool> SocialGraphApi::blockExists(QString blocker, QString blocked) 
 }
 
 QCoro::Task<bool> SocialGraphApi::isBlockedByCurrentUser(QString otherUserId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         co_return false;
     co_return co_await blockExists(*me, otherUserId);
 }
 
 QCoro::Task<bool> SocialGraphApi::isBlockedByOtherUser(QString otherUserId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         co_return false;
     co_return co_await blockExists(otherUserId, *me);
 }
 
 bool SocialGraphApi::isUserBlockedCached(const QString& userId) const {
-    return service().blockedUserIdsNotifier.value().contains(userId);
+    return m_session.blockedUserIdsNotifier.value().contains(userId);
 }
 
 QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         throwBlockFailed(u"لم يتم تسجيل الدخول"_s);
     std::optional<QString> failure;
@@ -168,11 +163,11 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
     }
     if (failure)
         throwBlockFailed(*failure);
-    if (service().getCurrentUserId() != me)
+    if (m_session.getCurrentUserId() != me)
         co_return;
-    auto blocked = service().blockedUserIdsNotifier.value();
+    auto blocked = m_session.blockedUserIdsNotifier.value();
     blocked.insert(userId);
-    service().blockedUserIdsNotifier.set(blocked);
+    m_session.blockedUserIdsNotifier.set(blocked);
     events().announceBlock(userId, true);
     // The backend ended the follows of both directions with it.
     events().announceRelation(*me, userId);
@@ -185,7 +180,7 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
 }
 
 QCoro::Task<> SocialGraphApi::unblockUser(QString userId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         throw UserFacingError(QStringLiteral("فشل إلغاء الحظر: لم يتم تسجيل الدخول"));
     // One row carries both layouts; a row written in the typed layout alone is lifted too.
@@ -198,17 +193,17 @@ QCoro::Task<> SocialGraphApi::unblockUser(QString userId) {
         .eq(u"blocker_id"_s, *me)
         .eq(u"blocked_id"_s, userId)
         .eq(u"blocked_type"_s, u"user"_s);
-    if (service().getCurrentUserId() != me)
+    if (m_session.getCurrentUserId() != me)
         co_return;
-    auto blocked = service().blockedUserIdsNotifier.value();
+    auto blocked = m_session.blockedUserIdsNotifier.value();
     blocked.remove(userId);
-    service().blockedUserIdsNotifier.set(blocked);
+    m_session.blockedUserIdsNotifier.set(blocked);
     events().announceBlock(userId, false);
 }
 
 QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
     QList<FollowPerson> out;
-    if (!service().getCurrentUserId())
+    if (!m_session.getCurrentUserId())
         co_return out;
     try {
         const auto response = co_await m_requests->rpc(u"get_my_blocked_users"_s);
@@ -246,11 +241,11 @@ QString SocialGraphApi::deviceMutesKey(const QString& userId) const {
 
 QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
     const QString table = mutesTable(kind);
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me || table.isEmpty())
         co_return QSet<QString>{};
     ensureMuteCacheOwner(*me);
-    auto& cache = service().contentMutedUserIdsCache;
+    auto& cache = m_session.contentMutedUserIdsCache;
     if (cache.contains(kind))
         co_return cache.value(kind);
     QSet<QString> ids;
@@ -274,9 +269,9 @@ QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
                 ids.insert(v.toString());
         co_return ids;
     }
-    if (service().getCurrentUserId() != me)
+    if (m_session.getCurrentUserId() != me)
         co_return ids;
-    service().contentMutedUserIdsCache.insert(kind, ids);
+    m_session.contentMutedUserIdsCache.insert(kind, ids);
     co_return ids;
 }
 
@@ -284,7 +279,7 @@ void SocialGraphApi::ensureMuteCacheOwner(const QString& userId) {
     if (m_muteCacheOwner == userId)
         return;
     for (const QString& kind : {allMutesKind, u"posts"_s, u"stories"_s, u"videos"_s})
-        service().contentMutedUserIdsCache.remove(kind);
+        m_session.contentMutedUserIdsCache.remove(kind);
     m_muteCacheOwner = userId;
 }
 
@@ -312,7 +307,7 @@ QCoro::Task<bool> SocialGraphApi::isUserContentMuted(QString userId, QString kin
 
 QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool muted) {
     const QString table = mutesTable(kind);
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me || userId.isEmpty() || table.isEmpty())
         co_return false;
     // The set this change applies to: read first, so a list never read stays complete.
@@ -343,13 +338,13 @@ QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool mu
         qCDebug(lcSocialGraph) << "mute not recorded:" << ErrorUtils::errorText(e);
         co_return false;
     }
-    if (service().getCurrentUserId() != me)
+    if (m_session.getCurrentUserId() != me)
         co_return true;
     if (muted)
         ids.insert(userId);
     else
         ids.remove(userId);
-    service().contentMutedUserIdsCache.insert(kind, ids);
+    m_session.contentMutedUserIdsCache.insert(kind, ids);
     const auto text = preferences().getString(deviceMutesKey(*me));
     QJsonObject copy = text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
     QJsonArray list;
@@ -391,7 +386,7 @@ QCoro::Task<std::optional<bool>> SocialGraphApi::profileLockFlag(QString userId)
 }
 
 QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (me && *me == ownerId)
         co_return false;
     const std::optional<bool> stored = co_await profileLockFlag(ownerId);
@@ -431,7 +426,7 @@ QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
 }
 
 QCoro::Task<bool> SocialGraphApi::isFollowedBy(QString otherUserId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         co_return false;
     co_return co_await pairExists(followersTable, u"follower_id"_s, otherUserId, u"following_id"_s,
@@ -441,12 +436,12 @@ QCoro::Task<bool> SocialGraphApi::isFollowedBy(QString otherUserId) {
 // ---- Directory and suggestions ----
 
 QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
-    QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    QSet<QString> blocked = m_session.blockedUserIdsNotifier.value();
     if (blocked.isEmpty()) {
         // The facade's read is not this API's: its caller goes on with this API, which may
         // have gone with its root meanwhile.
         const supabase::RequestScope requests = m_requests.scope();
-        const QStringList ids = co_await service().blockedUserIds();
+        const QStringList ids = co_await m_session.blockedUserIds();
         if (requests.ended())
             throw supabase::BackendError::cancelled();
         blocked = QSet<QString>(ids.begin(), ids.end());
@@ -471,7 +466,7 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize) {
 
 QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
                                                                DirectoryCursor after) {
-    const auto me = api::canonicalUserId(service());
+    const auto me = api::canonicalUserId(m_session);
     if (!me)
         throwSignedOut();
     DirectoryPage page;
@@ -518,7 +513,7 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
 }
 
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
-    const auto me = api::canonicalUserId(service());
+    const auto me = api::canonicalUserId(m_session);
     if (!me)
         throwSignedOut();
     const QSet<QString> blocked = co_await currentBlockedSet();
@@ -561,7 +556,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::usersMatching(QString column, 
 }
 
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int limit) {
-    const auto me = api::canonicalUserId(service());
+    const auto me = api::canonicalUserId(m_session);
     if (!me)
         throwSignedOut();
     QString text = query.trimmed();
@@ -570,7 +565,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int
     QList<DirectoryUser> out;
     if (text.isEmpty() || limit <= 0)
         co_return out;
-    const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    const QSet<QString> blocked = m_session.blockedUserIdsNotifier.value();
     const QSet<QString> followed = co_await followedIds(*me);
     QSet<QString> seen;
     // Two passes, the text first and then anywhere; each reads the user name and the name
@@ -600,7 +595,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int
 }
 
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
-    const auto me = api::canonicalUserId(service());
+    const auto me = api::canonicalUserId(m_session);
     if (!me)
         co_return QList<DirectoryUser>{};
     const auto response = co_await m_requests->rpc(
@@ -661,7 +656,7 @@ void SocialGraphApi::setDeviceDismissals(const QString& userId, QStringList ids)
 }
 
 QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         co_return QStringList{};
     QStringList ids;
@@ -684,13 +679,13 @@ QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
     // Writes still on their way are part of the list the user sees.
     if (!m_dismissalWrites.isIdle())
         co_return deviceDismissals(*me);
-    if (service().getCurrentUserId() == me)
+    if (m_session.getCurrentUserId() == me)
         setDeviceDismissals(*me, ids);
     co_return ids;
 }
 
 QCoro::Task<bool> SocialGraphApi::dismissSuggestion(QString userId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me || userId.isEmpty() || userId == *me)
         co_return false;
     QStringList ids = deviceDismissals(*me);
@@ -706,7 +701,7 @@ QCoro::Task<bool> SocialGraphApi::dismissSuggestion(QString userId) {
 }
 
 QCoro::Task<bool> SocialGraphApi::undoDismissSuggestion(QString userId) {
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me || userId.isEmpty())
         co_return false;
     QStringList ids = deviceDismissals(*me);
@@ -767,7 +762,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
     std::optional<QString> failure;
     QList<PickerUser> out;
     try {
-        const auto me = service().getCurrentUserId();
+        const auto me = m_session.getCurrentUserId();
         if (!me)
             throw UserFacingError(u"لم يتم تسجيل الدخول"_s);
         const QString mine = following ? u"follower_id"_s : u"following_id"_s;
@@ -818,7 +813,7 @@ QCoro::Task<> SocialGraphApi::gatherIds(QSet<QString>& into, QString table, QStr
 
 QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
     QList<PickerUser> out;
-    const auto me = service().getCurrentUserId();
+    const auto me = m_session.getCurrentUserId();
     if (!me)
         co_return out;
     QSet<QString> followed, followers;

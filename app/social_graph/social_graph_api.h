@@ -44,17 +44,20 @@ struct DirectoryPage {
 class SocialGraphApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;     // null: the process's facade
         PreferenceStore* preferences = nullptr; // null: the process's store
         UserSettingsApi* settings = nullptr;    // required: an owner's lock switch
     };
 
-    SocialGraphApi();
-    explicit SocialGraphApi(Options options);
+    // `session`: the facade of the session whose user it acts for, with its block and mute
+    // caches.
+    explicit SocialGraphApi(SupabaseService& session);
+    SocialGraphApi(SupabaseService& session, Options options);
     // The same calls with their requests owned by `owner` (a page's reads); the mute cache and
     // the queue of writes stay shared with this one.
     std::unique_ptr<SocialGraphApi> ownedBy(QObject* owner) const;
     SocialGraphApi(const SocialGraphApi& shared, QObject* owner);
+    // The facade of its session.
+    SupabaseService& session() const { return m_session; }
 
     // The blocks, mutes and follow relations this client changes, said once each; shared with
     // its views.
@@ -145,7 +148,6 @@ public:
     static QDateTime newMemberSince(const QDateTime& now);
 
 private:
-    SupabaseService& service() const;
     PreferenceStore& preferences() const;
     QCoro::Task<bool> pairExists(QString table, QString firstColumn, QString first,
                                  QString secondColumn, QString second, bool whenUnreadable);
@@ -170,6 +172,7 @@ private:
     // The user whose lists the shared mute cache holds; another user's reads start afresh.
     void ensureMuteCacheOwner(const QString& userId);
 
+    SupabaseService& m_session;
     Options m_options;
     // Shared with its views.
     struct Shared {
@@ -180,10 +183,8 @@ private:
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     QString& m_muteCacheOwner = m_shared->muteCacheOwner;
     SerialQueue& m_dismissalWrites = m_shared->dismissalWrites;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests;
 };
 
 } // namespace halvio

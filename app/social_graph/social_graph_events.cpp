@@ -20,8 +20,8 @@ void SocialGraphEvents::announceMute(const QString& userId, const QString& kind,
         Q_EMIT muteChanged(userId, kind, muted);
 }
 
-bool SocialGraphEvents::hidesPosts(const QString& kind) {
-    return kind == u"posts"_s || kind == u"__all__"_s;
+bool SocialGraphEvents::hides(const QString& kind, const QString& content) {
+    return kind == content || kind == u"__all__"_s;
 }
 
 } // namespace halvio

@@ -17,8 +17,9 @@ public:
     void announceBlock(const QString& userId, bool blocked);
     void announceMute(const QString& userId, const QString& kind, bool muted);
 
-    // Whether a mute of `kind` hides posts ("posts" or the whole user).
-    static bool hidesPosts(const QString& kind);
+    // Whether a mute of `kind` (as muteChanged says it) hides `content` ("posts", "stories",
+    // "videos"): a mute of that kind or of the whole user.
+    static bool hides(const QString& kind, const QString& content);
 
 Q_SIGNALS:
     // `readerId` follows, or asked to follow, `userId`, or no longer does; ids as lower-case text.

@@ -4,7 +4,6 @@
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/screen_opener.h"
-#include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_request_service.h"
@@ -151,10 +150,6 @@ FollowRequestService& UsersPage::follows() const {
     return *m_options.follows;
 }
 
-SupabaseService& UsersPage::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
 void UsersPage::reload() {
     spawn(_loadUsers(), u"directory"_s);
 }
@@ -264,9 +259,8 @@ QWidget* UsersPage::buildCard(const DirectoryUser& user) {
     auto* actions = new QWidget;
     auto* al = new QVBoxLayout(actions);
     al->setContentsMargins(0, 0, 0, 0);
-    al->addWidget(new FollowButton(
-        user.id, user.name,
-        FollowButton::Options{.follows = m_options.follows, .service = m_options.service}));
+    al->addWidget(
+        new FollowButton(user.id, user.name, FollowButton::Options{.follows = m_options.follows}));
     auto* message = new QPushButton(u"رسالة"_s);
     message->setObjectName(u"messageButton"_s);
     ThemeData::setRole(message, ThemeData::Role::outlinedButton);

@@ -33,7 +33,6 @@ public:
     struct Options {
         SocialGraphApi* api = nullptr;           // required: the root's
         FollowRequestService* follows = nullptr; // required: the root's
-        SupabaseService* service = nullptr;      // null: the process's facade
     };
 
     explicit UsersPage(Options options, QWidget* parent = nullptr);
@@ -68,7 +67,6 @@ private:
     QWidget* buildCard(const DirectoryUser& user);
     SocialGraphApi& api() const;
     FollowRequestService& follows() const;
-    SupabaseService& service() const;
 
     Options m_options;
     QLineEdit* m_filter = nullptr;

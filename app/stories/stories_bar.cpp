@@ -1,5 +1,6 @@
 #include "app/stories/stories_bar.h"
 
+#include "app/social_graph/social_graph_events.h"
 #include "app/stories/add_story_sheet.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/stories_context.h"
@@ -109,6 +110,14 @@ StoriesBar::StoriesBar(StoriesContext& context, QWidget* parent)
     showSkeletons();
     if (m_context.refresh)
         m_context.refresh->listen(this, [this] { subscribe(); });
+    if (SocialGraphEvents* graph = m_context.socialGraph) {
+        connect(graph, &SocialGraphEvents::blockChanged, this, [this] { subscribe(); });
+        connect(graph, &SocialGraphEvents::muteChanged, this,
+                [this](const QString&, const QString& kind, bool) {
+                    if (SocialGraphEvents::hides(kind, u"stories"_s))
+                        subscribe();
+                });
+    }
     subscribe();
 }
 

@@ -12,6 +12,7 @@ class QWidget;
 namespace halvio {
 
 class Box;
+class SocialGraphEvents;
 class StoriesApi;
 template <typename T> class Notifier;
 namespace media {
@@ -23,6 +24,8 @@ struct StoriesContext {
     StoriesApi* api = nullptr;
     // Raised when the set of visible stories changed; the bars read again.
     Notifier<int>* refresh = nullptr;
+    // The reader's blocks and mutes as they are made: the bars read again. Null: none.
+    SocialGraphEvents* socialGraph = nullptr;
     // The "cache" box (the story draft); null: the process's.
     Box* box = nullptr;
     media::MediaPicker* picker = nullptr;

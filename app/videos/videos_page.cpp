@@ -4,6 +4,7 @@
 #include "app/feed/feed_service.h"
 #include "app/feed/page/feed_live_posts.h"
 #include "app/post_card/body/smart_skeleton.h"
+#include "app/social_graph/social_graph_events.h"
 #include "app/videos/mini_player_service.h"
 #include "app/videos/video_intent_service.h"
 #include "app/videos/videos_service.h"
@@ -121,8 +122,14 @@ VideosPage::VideosPage(Services services, Open open, QWidget* parent)
     m_stack->addWidget(centredMessage(this, u"videos_error"_s, u"تعذّر تحميل الفيديوهات"_s, &retry));
     connect(retry, &QPushButton::clicked, this,
             [this] { spawn(_loadVideos(), u"videos retry"_s); });
-    if (m_services.videosRefresh)
-        m_services.videosRefresh->listen(this, [this] { _onVideosRefresh(); });
+    if (SocialGraphEvents* graph = m_services.socialGraph) {
+        connect(graph, &SocialGraphEvents::blockChanged, this, [this] { _onVideosRefresh(); });
+        connect(graph, &SocialGraphEvents::muteChanged, this,
+                [this](const QString&, const QString& kind, bool) {
+                    if (SocialGraphEvents::hides(kind, u"videos"_s))
+                        _onVideosRefresh();
+                });
+    }
     VideoIntentService::openPostId().listen(this, [this] { _videoIntentListener(); });
     if (m_services.live) {
         FeedLivePosts::Hooks live;

@@ -21,6 +21,7 @@ namespace halvio {
 class FeedLivePosts;
 class FeedService;
 class LazyList;
+class SocialGraphEvents;
 class VideosService;
 namespace supabase {
 class SupabaseClient;
@@ -47,7 +48,8 @@ public:
         VideosService* videos = nullptr;
         // The reader's video mutes, for the page's own reads; unset: none.
         std::function<QCoro::Task<QSet<QString>>()> mutedUserIds;
-        Notifier<int>* videosRefresh = nullptr;
+        // The reader's blocks and mutes as they are made: the list reads again. Null: none.
+        SocialGraphEvents* socialGraph = nullptr;
         // The kept list of the signed-in reader ("videos_feed_cache"); unset: none is kept.
         std::function<std::optional<QJsonValue>()> loadCache;
         std::function<void(const QJsonValue&)> saveCache;

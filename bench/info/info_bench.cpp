@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         harness.adminRest("POST", u"/rest/v1/support_messages"_s, rows);
     }
 
-    SettingsApi settings({.client = &a.client()});
-    MessagesService messages(MessagesService::Options{&a.client(), nullptr});
+    SettingsApi settings(a.client());
+    MessagesService messages(a.client());
     QList<double> firstRow;
     int requests = -1;
     qsizetype shown = 0;

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
     halvio::test::TestPosts posts(client);
     halvio::HashtagsApi hashtags(client, posts.reads);
-    halvio::SocialGraphApi people;
+    halvio::SocialGraphApi people(halvio::SupabaseService::instance());
     halvio::SearchApi search(
         {.people = &people, .posts = &posts.pages, .hashtags = &hashtags, .openers = {}});
     for (const QString& kind :

@@ -2,7 +2,6 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
-#include "app/core/supabase_service.h"
 #include "app/reactions/reaction_icon.h"
 #include "app/reactions/reaction_service.h"
 #include "platform/ui/bottom_sheet.h"
@@ -48,9 +47,6 @@ private:
 };
 
 } // namespace
-
-ReactionPicker::ReactionPicker(OnSelected onSelected, QWidget* parent)
-    : ReactionPicker(std::move(onSelected), SupabaseService::instance().client(), parent) {}
 
 ReactionPicker::ReactionPicker(OnSelected onSelected, supabase::SupabaseClient& client,
                                QWidget* parent)
@@ -230,12 +226,6 @@ QWidget* ReactionPicker::_buildItem(const ReactionModel& entry, int width, QWidg
     row->addWidget(title);
     row->addStretch(1);
     return tile;
-}
-
-QCoro::Task<std::optional<ReactionModel>> ReactionPicker::pick(QWidget* context) {
-    supabase::SupabaseClient& client = SupabaseService::instance().client();
-    const auto chosen = co_await pick(context, client);
-    co_return chosen;
 }
 
 QCoro::Task<std::optional<ReactionModel>> ReactionPicker::pick(QWidget* context,

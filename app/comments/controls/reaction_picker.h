@@ -29,8 +29,7 @@ public:
     using OnSelected = std::function<void(const ReactionModel&)>;
     using Groups = QList<QPair<QString, QList<ReactionModel>>>;
 
-    // The catalogue of the process's backend client.
-    explicit ReactionPicker(OnSelected onSelected, QWidget* parent = nullptr);
+    // The catalogue read through `client`, the session's.
     ReactionPicker(OnSelected onSelected, supabase::SupabaseClient& client,
                    QWidget* parent = nullptr);
     ~ReactionPicker() override;
@@ -47,7 +46,6 @@ public:
 
     // Opens the picker in a bottom sheet over the window of `context` and closes it with the
     // first entry chosen; none when the sheet was closed without a choice.
-    static QCoro::Task<std::optional<ReactionModel>> pick(QWidget* context);
     static QCoro::Task<std::optional<ReactionModel>> pick(QWidget* context,
                                                           supabase::SupabaseClient& client);
 

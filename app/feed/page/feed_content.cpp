@@ -154,7 +154,7 @@ FeedContent::FeedContent(Services services, QWidget* parent)
                 });
         connect(graph, &SocialGraphEvents::muteChanged, this,
                 [this](const QString&, const QString& kind, bool) {
-                    if (m_started && SocialGraphEvents::hidesPosts(kind))
+                    if (m_started && SocialGraphEvents::hides(kind, u"posts"_s))
                         spawn(_loadInitial(), u"feed after a mute"_s);
                 });
     }

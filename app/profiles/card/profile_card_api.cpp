@@ -29,19 +29,12 @@ bool cardFlag(const QJsonObject& map, const QString& key, bool fallback) {
 
 } // namespace
 
-ProfileCardApi::ProfileCardApi()
-    : ProfileCardApi(Options{}) {}
+ProfileCardApi::ProfileCardApi(supabase::SupabaseClient& client)
+    : ProfileCardApi(client, Options{}) {}
 
-ProfileCardApi::ProfileCardApi(Options options)
-    : m_options(options) {}
-
-SupabaseService& ProfileCardApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& ProfileCardApi::requestClient() const {
-    return service().client();
-}
+ProfileCardApi::ProfileCardApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(options) {}
 
 FollowRequestService& ProfileCardApi::follows() const {
     return *m_options.follows;
@@ -79,7 +72,7 @@ QCoro::Task<ProfileViewState> ProfileCardApi::loadViewState(QString userId, QStr
     ProfileViewState state;
     state.userId = userId;
     state.userName = userName;
-    const auto me = api::canonicalUserId(service());
+    const auto me = api::canonicalUserId(m_client);
     state.isOwnProfile = me && *me == userId;
 
     state.profile = co_await fetchProfileRow(userId);

@@ -13,10 +13,13 @@
 
 namespace halvio {
 
+namespace supabase {
+class SupabaseClient;
+}
+
 class FollowRequestService;
 class SocialGraphApi;
 class PresenceService;
-class SupabaseService;
 class UserSettingsApi;
 
 Q_DECLARE_LOGGING_CATEGORY(lcProfileCard)
@@ -33,15 +36,15 @@ struct ProfileContact {
 class ProfileCardApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;      // null: the process's facade
         FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
         UserSettingsApi* settings = nullptr;     // required: the root's
         PresenceService* presence = nullptr;     // the last-seen line; null: none shown
     };
 
-    ProfileCardApi();
-    explicit ProfileCardApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit ProfileCardApi(supabase::SupabaseClient& client);
+    ProfileCardApi(supabase::SupabaseClient& client, Options options);
 
     // The profile row as the signed-in reader may see it; none when unreadable.
     QCoro::Task<std::optional<QJsonObject>> fetchProfileRow(QString userId);
@@ -55,13 +58,10 @@ public:
     PresenceService* presence() const { return m_options.presence; }
 
 private:
-    SupabaseService& service() const;
-
+    supabase::SupabaseClient& m_client;
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

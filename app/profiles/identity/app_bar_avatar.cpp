@@ -1,7 +1,7 @@
 #include "app/profiles/identity/app_bar_avatar.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/loading_spinner.h"
-#include "app/core/supabase_service.h"
 #include "app/profiles/identity/avatar_painting.h"
 #include "app/profiles/identity/glowing_avatar.h"
 #include "app/profiles/identity/story_ring_cache.h"
@@ -52,9 +52,11 @@ QString appBarInitials(const QString& name) {
 
 } // namespace
 
-AppBarAvatar::AppBarAvatar(const QString& userId, Options options, QWidget* parent)
+AppBarAvatar::AppBarAvatar(const QString& userId, supabase::SupabaseClient& client, Options options,
+                           QWidget* parent)
     : QWidget(parent)
     , m_userId(userId)
+    , m_client(client)
     , m_options(options)
     , m_spinner(new LoadingSpinner(32, QColor(0x18, 0x77, 0xF2), 2, this))
     , m_avatar(new GlowingAvatar({}, {}, kRadius, false, {}, this)) {
@@ -64,14 +66,6 @@ AppBarAvatar::AppBarAvatar(const QString& userId, Options options, QWidget* pare
     m_spinner->move((width() - 32) / 2, (height() - 32) / 2);
     connect(&stories(), &StoryRingCache::updated, this, &AppBarAvatar::refresh);
     spawn(_loadUserData(), u"app bar avatar"_s);
-}
-
-SupabaseService& AppBarAvatar::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& AppBarAvatar::requestClient() const {
-    return service().client();
 }
 
 StoryRingCache& AppBarAvatar::stories() const {
@@ -97,9 +91,9 @@ QCoro::Task<> AppBarAvatar::_loadUserData() {
             name = firstText(row, {u"full_name", u"name", u"username"});
             if (name.isEmpty())
                 name = emailName(row.value(u"email"_s).toString());
-        } else if (service().getCurrentUserId() == m_userId) {
+        } else if (api::currentUserId(m_client) == m_userId) {
             // No row yet (a fresh sign-up): the account's own metadata.
-            if (const auto session = service().client().auth().currentSession()) {
+            if (const auto session = m_client.auth().currentSession()) {
                 const QJsonObject meta = session->user.userMetadata;
                 picture = firstText(meta, {u"avatar_url", u"picture", u"photo"});
                 name = firstText(meta, {u"full_name", u"name", u"username"});

@@ -11,7 +11,9 @@ namespace halvio {
 class GlowingAvatar;
 class LoadingSpinner;
 class StoryRingCache;
-class SupabaseService;
+namespace supabase {
+class SupabaseClient;
+}
 
 // The signed-in user's own avatar in the main menu: read once when created (the profile row,
 // else the account's metadata), drawn at radius 32 with the story ring.
@@ -19,11 +21,12 @@ class AppBarAvatar : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
         StoryRingCache* stories = nullptr;  // required: the root's
     };
 
-    AppBarAvatar(const QString& userId, Options options, QWidget* parent = nullptr);
+    // `client`: the session's, whose user it reads.
+    AppBarAvatar(const QString& userId, supabase::SupabaseClient& client, Options options,
+                 QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     QString displayName() const { return m_displayName; }
@@ -36,22 +39,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SupabaseService& service() const;
     StoryRingCache& stories() const;
     QCoro::Task<> _loadUserData();
     void refresh();
 
     QString m_userId;
+    supabase::SupabaseClient& m_client;
     Options m_options;
     QString m_picture;
     QString m_displayName;
     bool m_loading = true;
     LoadingSpinner* m_spinner;
     GlowingAvatar* m_avatar;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient(), this};
+    supabase::RequestOwner m_requests{m_client, this};
 };
 
 } // namespace halvio

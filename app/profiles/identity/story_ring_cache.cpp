@@ -18,29 +18,21 @@ namespace {
 Q_LOGGING_CATEGORY(lcStoryRings, "halvio.profiles.identity")
 } // namespace
 
-StoryRingCache::StoryRingCache()
-    : StoryRingCache(Options{}) {}
+StoryRingCache::StoryRingCache(SupabaseService& session)
+    : StoryRingCache(session, Options{}) {}
 
-StoryRingCache::StoryRingCache(Options options)
-    : m_options(std::move(options)) {
+StoryRingCache::StoryRingCache(SupabaseService& session, Options options)
+    : m_session(session)
+    , m_options(std::move(options))
+    , m_requests(session.client(), this) {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this,
             [this] { spawn(flush(), QStringLiteral("story rings")); });
 }
 
-SupabaseService& StoryRingCache::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& StoryRingCache::requestClient() const {
-    return service().client();
-}
-
 bool StoryRingCache::hiddenByUser(const QString& userId) const {
-    if (!m_options.service && !SupabaseService::hasClient())
-        return false;
-    const SupabaseService& s = service();
+    const SupabaseService& s = m_session;
     return s.blockedUserIdsNotifier.value().contains(userId) ||
            s.contentMutedUserIdsCache.value(u"stories"_s).contains(userId);
 }

@@ -25,7 +25,6 @@ class StoryRingCache : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
         // The ids among `userIds` that have a story not yet expired. Empty: the `stories` table.
         std::function<QCoro::Task<QSet<QString>>(QStringList userIds)> lookup;
         int ttlMs = 60'000;
@@ -33,8 +32,9 @@ public:
         int batchSize = 100;
     };
 
-    StoryRingCache();
-    explicit StoryRingCache(Options options);
+    // `session`: the facade of the session whose blocks and mutes it leaves out.
+    explicit StoryRingCache(SupabaseService& session);
+    StoryRingCache(SupabaseService& session, Options options);
 
     // The known answer (false while unknown); an unknown or stale id is queued for the next
     // batched read, after which `updated` is emitted.
@@ -55,8 +55,7 @@ private:
     bool hiddenByUser(const QString& userId) const;
     QCoro::Task<> flush();
     QCoro::Task<QSet<QString>> readStories(QStringList userIds);
-    SupabaseService& service() const;
-
+    SupabaseService& m_session;
     Options m_options;
     QHash<QString, Entry> m_entries;
     QSet<QString> m_queued;
@@ -64,10 +63,8 @@ private:
     QTimer m_flushTimer;
     int m_lookups = 0;
     Generation m_generation;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient(), this};
+    supabase::RequestOwner m_requests;
 };
 
 } // namespace halvio

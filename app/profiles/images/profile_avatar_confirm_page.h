@@ -9,7 +9,7 @@ namespace halvio {
 class ProfileAvatarConfirmPage : public ProfileImageConfirmPage {
     Q_OBJECT
 public:
-    explicit ProfileAvatarConfirmPage(QByteArray jpeg, ProfileImagePublisher::Options publish = {},
+    explicit ProfileAvatarConfirmPage(QByteArray jpeg, ProfileImagePublisher::Options publish,
                                       QWidget* parent = nullptr);
 
 protected:

@@ -14,7 +14,7 @@ class ProfileAvatarCropper;
 class ProfileAvatarEditPage : public ProfileImageEditPage {
     Q_OBJECT
 public:
-    explicit ProfileAvatarEditPage(QByteArray bytes, ProfileImagePublisher::Options publish = {},
+    explicit ProfileAvatarEditPage(QByteArray bytes, ProfileImagePublisher::Options publish,
                                    QWidget* parent = nullptr);
 
     double cropSide() const { return m_cropSide; }

@@ -11,7 +11,7 @@ namespace halvio {
 class ProfileCoverConfirmPage : public ProfileImageConfirmPage {
     Q_OBJECT
 public:
-    explicit ProfileCoverConfirmPage(QByteArray png, ProfileImagePublisher::Options publish = {},
+    explicit ProfileCoverConfirmPage(QByteArray png, ProfileImagePublisher::Options publish,
                                      QWidget* parent = nullptr);
 
     // Width clamp(window width − 32, 280, 520), height a third of it.

@@ -14,7 +14,7 @@ class ProfileCoverCropper;
 class ProfileCoverEditPage : public ProfileImageEditPage {
     Q_OBJECT
 public:
-    explicit ProfileCoverEditPage(QByteArray bytes, ProfileImagePublisher::Options publish = {},
+    explicit ProfileCoverEditPage(QByteArray bytes, ProfileImagePublisher::Options publish,
                                   QWidget* parent = nullptr);
 
     QSizeF cropSize() const { return m_cropSize; }

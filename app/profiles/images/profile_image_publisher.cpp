@@ -2,7 +2,6 @@
 
 #include "app/accounts/accounts_api.h"
 #include "app/core/api_calls.h"
-#include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/media/media_api.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -24,21 +23,11 @@ ProfileImagePublisher::Kind ProfileImagePublisher::cover() {
     return {u"covers"_s, u"png"_s, u"image/png"_s, u"cover_url"_s};
 }
 
-ProfileImagePublisher::ProfileImagePublisher()
-    : ProfileImagePublisher(Options{}) {}
-
 ProfileImagePublisher::ProfileImagePublisher(Options options)
-    : m_options(std::move(options)) {}
+    : m_options(std::move(options))
+    , m_requests(media().client()) {}
 
 ProfileImagePublisher::~ProfileImagePublisher() = default;
-
-SupabaseService& ProfileImagePublisher::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& ProfileImagePublisher::requestClient() const {
-    return service().client();
-}
 
 AccountsApi& ProfileImagePublisher::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
@@ -59,7 +48,7 @@ bool ProfileImagePublisher::addressNames(const QString& address, const QString& 
 }
 
 QCoro::Task<QString> ProfileImagePublisher::publish(QByteArray bytes, Kind kind) {
-    const auto uid = api::canonicalUserId(service());
+    const auto uid = api::canonicalUserId(media().client());
     if (!uid)
         throw UserFacingError(u"لم يتم العثور على المستخدم الحالي"_s);
     const QString userId = *uid;

@@ -14,7 +14,6 @@ namespace halvio {
 
 class AccountsApi;
 class MediaApi;
-class SupabaseService;
 
 // Publishing a rendered profile picture or cover: the bytes go to storage under a name of
 // their own in the user's folder (so older announcement posts keep showing their picture), the
@@ -23,9 +22,9 @@ class SupabaseService;
 class ProfileImagePublisher {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
-        MediaApi* media = nullptr;          // required: the root's uploads
-        AccountsApi* accounts = nullptr;    // null: the process's
+        // Required: the root's uploads; its client is the session whose user publishes.
+        MediaApi* media = nullptr;
+        AccountsApi* accounts = nullptr; // null: the process's
         // Writes the new address into the profile row; the profile screen's writes it through
         // the management API, which records the change in the activity log. Empty: the
         // accounts API's updateProfile, with no record.
@@ -40,7 +39,6 @@ public:
     static Kind avatar();
     static Kind cover();
 
-    ProfileImagePublisher();
     explicit ProfileImagePublisher(Options options);
     ~ProfileImagePublisher();
 
@@ -55,15 +53,12 @@ public:
     static bool addressNames(const QString& address, const QString& path);
 
 private:
-    SupabaseService& service() const;
     MediaApi& media() const { return *m_options.media; }
     AccountsApi& accounts() const;
 
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests;
 };
 
 } // namespace halvio

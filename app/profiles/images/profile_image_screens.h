@@ -14,9 +14,9 @@ class MediaPicker;
 class ProfileImageScreens {
 public:
     static ProfilePictureSheet::ChangeFlow avatarFlow(media::MediaPicker& picker,
-                                                      ProfileImagePublisher::Options publish = {});
+                                                      ProfileImagePublisher::Options publish);
     static ProfilePictureSheet::ChangeFlow coverFlow(media::MediaPicker& picker,
-                                                     ProfileImagePublisher::Options publish = {});
+                                                     ProfileImagePublisher::Options publish);
 };
 
 } // namespace halvio

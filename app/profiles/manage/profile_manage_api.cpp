@@ -27,30 +27,23 @@ QCoro::Task<QList<ProfileVisitor>> visitorRows(supabase::PostgrestFilterBuilder 
 
 } // namespace
 
-ProfileManageApi::ProfileManageApi()
-    : ProfileManageApi(Options{}) {}
+ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client)
+    : ProfileManageApi(client, Options{}) {}
 
-ProfileManageApi::ProfileManageApi(Options options)
-    : m_options(std::move(options)) {}
-
-SupabaseService& ProfileManageApi::service() const {
-    return m_options.service ? *m_options.service : SupabaseService::instance();
-}
-
-supabase::SupabaseClient& ProfileManageApi::requestClient() const {
-    return service().client();
-}
+ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client, Options options)
+    : m_client(client)
+    , m_options(std::move(options)) {}
 
 AccountsApi& ProfileManageApi::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
 
 std::optional<QString> ProfileManageApi::currentUserId() const {
-    return api::canonicalUserId(service());
+    return api::canonicalUserId(m_client);
 }
 
 QString ProfileManageApi::currentUserEmail() const {
-    const auto user = service().client().auth().currentUser();
+    const auto user = m_client.auth().currentUser();
     return user ? user->email : QString();
 }
 

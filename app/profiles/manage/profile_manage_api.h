@@ -15,8 +15,11 @@
 
 namespace halvio {
 
+namespace supabase {
+class SupabaseClient;
+}
+
 class AccountsApi;
-class SupabaseService;
 class UserSettingsApi;
 
 // What an account report came to: a new row, or one this reporter had already filed.
@@ -27,7 +30,6 @@ enum class AccountReportOutcome { Stored, AlreadyReported };
 class ProfileManageApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;  // null: the process's facade
         AccountsApi* accounts = nullptr;     // null: the process's accounts API
         UserSettingsApi* settings = nullptr; // required: the root's
         // The activity log's writer (target id, target type, kind, extra data); an edit
@@ -35,8 +37,9 @@ public:
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
     };
 
-    ProfileManageApi();
-    explicit ProfileManageApi(Options options);
+    // `client`: the session's, whose user it acts for.
+    explicit ProfileManageApi(supabase::SupabaseClient& client);
+    ProfileManageApi(supabase::SupabaseClient& client, Options options);
 
     // One row of `reports` per reporter and account; the backend stamps its own time. Throws
     // on failure (signed out included).
@@ -60,14 +63,12 @@ public:
     QString currentUserEmail() const;
 
 private:
-    SupabaseService& service() const;
     AccountsApi& accounts() const;
 
+    supabase::SupabaseClient& m_client;
     Options m_options;
-    // The client its requests go to (the facade's).
-    supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.
-    supabase::RequestOwner m_requests{requestClient()};
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -113,7 +113,7 @@ ProfileManageApi& ProfileOptionsSheet::api() const {
 }
 
 SupabaseService& ProfileOptionsSheet::service() const {
-    return m_hooks.service ? *m_hooks.service : SupabaseService::instance();
+    return socialGraph().session();
 }
 
 void ProfileOptionsSheet::updateSheetState(const Change& change) {
@@ -192,16 +192,6 @@ void ProfileOptionsSheet::say(const QString& text) {
         showSnackBar(m_screen, text);
 }
 
-// The post lists hear blocks and mutes from the social graph; stories and videos still re-read
-// on their counters.
-void ProfileOptionsSheet::bumpRefreshCounters(bool stories, bool videos) {
-    SupabaseService& s = service();
-    if (stories)
-        s.storiesRefreshNotifier.set(s.storiesRefreshNotifier.value() + 1);
-    if (videos)
-        s.videosRefreshNotifier.set(s.videosRefreshNotifier.value() + 1);
-}
-
 QCoro::Task<> ProfileOptionsSheet::toggleBlock() {
     QPointer self{this};
     if (!api().currentUserId())
@@ -238,9 +228,6 @@ QCoro::Task<> ProfileOptionsSheet::toggleBlock() {
         co_return;
     SupabaseService& backend = service();
     co_await backend.loadBlockedUsersCache();
-    if (!self)
-        co_return;
-    bumpRefreshCounters(true, true);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleMute() {
@@ -256,11 +243,9 @@ QCoro::Task<> ProfileOptionsSheet::toggleMute() {
         say(operationFailedText);
         co_return;
     }
-    if (!screenShown())
-        co_return;
-    say(muting ? u"تم كتم هذا الحساب، لن تظهر منشوراته في الصفحة الرئيسية"_s
-               : u"تم إلغاء الكتم، ستظهر منشورات الحساب مجدداً"_s);
-    bumpRefreshCounters(true, true);
+    if (screenShown())
+        say(muting ? u"تم كتم هذا الحساب، لن تظهر منشوراته في الصفحة الرئيسية"_s
+                   : u"تم إلغاء الكتم، ستظهر منشورات الحساب مجدداً"_s);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleContentMute(QString kind) {
@@ -283,7 +268,6 @@ QCoro::Task<> ProfileOptionsSheet::toggleContentMute(QString kind) {
         say(operationFailedText);
         co_return;
     }
-    bumpRefreshCounters(kind == u"stories"_s, kind == u"videos"_s);
 }
 
 QCoro::Task<> ProfileOptionsSheet::toggleRelationship() {

@@ -36,7 +36,6 @@ public:
         SocialGraphApi* socialGraph = nullptr; // required
         FollowRequestService* follows = nullptr;
         ProfileManageApi* api = nullptr; // required
-        SupabaseService* service = nullptr;
     };
 
     // `screen` is the profile screen whose messenger shows the messages.
@@ -64,7 +63,6 @@ private:
     void rebuild();
     void say(const QString& text);
     bool screenShown() const { return !m_screen.isNull(); }
-    void bumpRefreshCounters(bool stories, bool videos);
     SocialGraphApi& socialGraph() const;
     FollowRequestService& follows() const;
     ProfileManageApi& api() const;

@@ -248,7 +248,7 @@ void AccountsTest::signUpCodeVerifiedProfile() {
         throw std::runtime_error("system messages unavailable");
         co_return;
     };
-    AccountsApi withWelcome(welcoming);
+    AccountsApi withWelcome(SupabaseService::instance(), welcoming);
     const auto up =
         test::await(withWelcome.signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
     QVERIFY2(up.ok(), qPrintable(errorText(up.exception)));
@@ -353,7 +353,7 @@ void AccountsTest::accountStateRules() {
         setStateAsService(id, QJsonObject{{u"status"_s, u"active"_s}});
         signInAs(email);
         setStateAsService(id, state);
-        UserSettingsApi settings;
+        UserSettingsApi settings(SupabaseService::instance().client());
         const auto write = test::await(settings.updateSettings({{u"ui_style"_s, u"rounded"_s}}));
         QVERIFY(write.ok()); // never fails, only the device copy changes
         QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + id).toArray().isEmpty());
@@ -436,7 +436,7 @@ void AccountsTest::resetEmailLeadsToTheSite() {
     // The local backend sends users back only to addresses on this machine.
     AccountsApi::Options local;
     local.webSiteUrl = u"http://127.0.0.1:9/site//"_s;
-    AccountsApi onThisMachine(local);
+    AccountsApi onThisMachine(SupabaseService::instance(), local);
     const auto sent = test::await(onThisMachine.sendPasswordResetEmail(email));
     QVERIFY2(sent.ok(), qPrintable(errorText(sent.exception)));
     const QJsonArray mails = admin("GET", u"/auth/v1/admin/outbox?email="_s +
@@ -672,7 +672,7 @@ void AccountsTest::secondUserCannotChangeFirst() {
                 .value(u"ui_style"_s)
                 .toString() != u"minimal"_s);
     // Another user's settings: the public subset only, and no private data in the profile.
-    UserSettingsApi userSettings;
+    UserSettingsApi userSettings(SupabaseService::instance().client());
     const auto theirs = test::await(userSettings.fetchSettingsForUser(laylaId));
     QVERIFY(theirs.ok());
     const auto raw = test::await(
@@ -733,7 +733,7 @@ void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
         recordedFor = who;
         recorded = fields;
     };
-    AccountsApi recording(recorder);
+    AccountsApi recording(SupabaseService::instance(), recorder);
     const auto r = test::await(recording.updateProfile(update));
     QVERIFY2(r.ok(), qPrintable(errorText(r.exception)));
     QCOMPARE(recordedFor, id);

@@ -189,7 +189,7 @@ private Q_SLOTS:
         supabase::SupabaseClient& client = SupabaseService::instance().client();
         HALVIO_SIGN_IN(client, owner);
         notifications = std::make_unique<NotificationsApi>(client);
-        userSettings = std::make_unique<UserSettingsApi>();
+        userSettings = std::make_unique<UserSettingsApi>(client);
         media = std::make_unique<MediaApi>(client);
         charity = std::make_unique<CharityService>(
             client, CharityService::Options{

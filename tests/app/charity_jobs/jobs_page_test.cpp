@@ -53,7 +53,7 @@ struct Screen {
     std::unique_ptr<ProfessionalService> service;
     std::unique_ptr<halvio::ChatsApi> chats;
     // The settings calls of the process's client, as the root hands them over.
-    halvio::UserSettingsApi settings;
+    halvio::UserSettingsApi settings{halvio::SupabaseService::instance().client()};
     std::unique_ptr<Navigator> window;
     NewJobSeekersPage* page = nullptr;
     QList<QUrl> opened;    // what the mail opener was handed

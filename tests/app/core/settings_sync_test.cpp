@@ -29,7 +29,7 @@ SupabaseService& settingsService() {
 
 // The settings calls of the process's client.
 UserSettingsApi& settingsApi() {
-    static auto* api = new UserSettingsApi();
+    static auto* api = new UserSettingsApi(SupabaseService::instance().client());
     return *api;
 }
 

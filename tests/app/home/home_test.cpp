@@ -23,16 +23,19 @@
 #include "app/publishing/publishing_context.h"
 #include "app/settings/messages_service.h"
 #include "app/share/share_services.h"
+#include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_main.h"
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void badgesShowBackendCounts();
     void shellGoneWhileItsLoadsRun();
     void rootsShareNoPerUserObjects();
+    void eachRootActsForItsOwnSession();
     void usersDirectoryFillsTheCentre_data();
     void usersDirectoryFillsTheCentre();
 
@@ -920,14 +924,14 @@ void HomeTest::activeIconForms() {
 }
 
 void HomeTest::sidebarProfileEntry() {
-    halvio::DesktopSidebar sidebar;
+    std::optional<QString> signedIn;
+    halvio::DesktopSidebar sidebar([&signedIn] { return signedIn; });
     QSignalSpy profile(&sidebar, &halvio::DesktopSidebar::profileRequested);
     auto* entry = halvio::test::findByName(&sidebar, u"home_sidebar_profile"_s);
     QVERIFY(entry);
-    sidebar.setCurrentUserSource([] { return std::optional<QString>(); });
     halvio::test::click(entry);
     QCOMPARE(profile.count(), 0);
-    sidebar.setCurrentUserSource([] { return std::optional<QString>(u"u-1"_s); });
+    signedIn = u"u-1"_s;
     halvio::test::click(entry);
     QCOMPARE(profile.count(), 1);
     QCOMPARE(profile.first().first().toString(), u"u-1"_s);
@@ -1180,6 +1184,54 @@ void HomeTest::rootsShareNoPerUserObjects() {
                         &halvio::UnreadCountStream::counted);
     a->supportMessages().unreadCountStream().push(3);
     QCOMPARE(countedB.size(), 0);
+}
+
+// A root acts for its own client's user and keeps that session's blocks and mutes: a block made
+// through one root is not in another's, and the next account signed in on the same client sees
+// none of the first one's.
+void HomeTest::eachRootActsForItsOwnSession() {
+    const halvio::test::BackendHarness harness;
+    QVERIFY2(harness.valid(), "no backend fixture");
+    const auto first = harness.createUser(u"session-first"_s);
+    const auto second = harness.createUser(u"session-second"_s);
+    const auto other = harness.createUser(u"session-other"_s);
+    const auto blocked = harness.createUser(u"session-blocked"_s);
+    const auto muted = harness.createUser(u"session-muted"_s);
+    QVERIFY(first.valid() && second.valid() && other.valid() && blocked.valid() && muted.valid());
+    halvio::test::SignedInClient mine(harness, first);
+    halvio::test::SignedInClient theirs(harness, other);
+    QVERIFY2(mine.ok() && theirs.ok(), qPrintable(mine.error() + theirs.error()));
+    const auto root = halvio::AppServices::forClient(mine.client());
+    const auto otherRoot = halvio::AppServices::forClient(theirs.client());
+    QCOMPARE(root->facade().getCurrentUserId().value_or(QString()), first.id);
+    QCOMPARE(otherRoot->facade().getCurrentUserId().value_or(QString()), other.id);
+
+    HALVIO_AWAIT_OK(block, root->socialGraph().blockUser(blocked.id));
+    QVERIFY(root->socialGraph().isUserBlockedCached(blocked.id));
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/blocks?user_id=eq."_s + first.id).toArray();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(!otherRoot->socialGraph().isUserBlockedCached(blocked.id));
+    HALVIO_AWAIT_OK(byOther, otherRoot->socialGraph().isBlockedByCurrentUser(blocked.id));
+    QVERIFY(!*byOther.value);
+    const QString stories = u"stories"_s;
+    HALVIO_AWAIT_OK(mute, root->socialGraph().setUserContentMuted(muted.id, stories, true));
+    QVERIFY(*mute.value);
+    QVERIFY(root->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
+    QVERIFY(!otherRoot->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
+
+    HALVIO_AWAIT_OK(out, mine.client().auth().signOut(halvio::supabase::SignOutScope::Local));
+    QTRY_VERIFY(!root->socialGraph().isUserBlockedCached(blocked.id));
+    QVERIFY(root->facade().contentMutedUserIdsCache.isEmpty());
+    HALVIO_SIGN_IN(mine.client(), second);
+    QCOMPARE(root->facade().getCurrentUserId().value_or(QString()), second.id);
+    QVERIFY(halvio::test::staysTrue(
+        [&] { return !root->socialGraph().isUserBlockedCached(blocked.id); },
+        std::chrono::milliseconds(500)));
+    HALVIO_AWAIT_OK(mutedNow, root->socialGraph().getContentMutedUserIds(stories));
+    QVERIFY(!mutedNow.value->contains(muted.id));
+    QVERIFY(mine.settle());
+    QVERIFY(theirs.settle());
 }
 
 // Shells made and destroyed while their counts and presence start are still in flight: the

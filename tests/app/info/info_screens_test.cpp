@@ -204,13 +204,13 @@ std::unique_ptr<SignedInClient> InfoScreensTest::administrator() {
 void InfoScreensTest::contactFormAsVisitor() {
     Visitor v = visitor();
     QList<QUrl> opened;
+    MessagesService messages(*v.client);
     ContactUsPage::Options options;
-    options.client = v.client.get();
     options.openLink = [&opened](const QUrl& url) {
         opened.append(url);
         return true;
     };
-    auto* page = new ContactUsPage(options);
+    auto* page = new ContactUsPage(messages, options);
     Shown shown(page);
     // Nothing is sent while a rule fails; each field says why.
     page->emailField()->setText(u" u@example.com"_s);
@@ -260,15 +260,15 @@ void InfoScreensTest::contactFormAsVisitor() {
 
 void InfoScreensTest::sixthMessageShowsTheFailure() {
     Visitor v = visitor();
-    MessagesService service(MessagesService::Options{v.client.get(), nullptr});
+    MessagesService service(*v.client);
     for (int i = 0; i < 5; ++i) {
         const auto sent =
             await(service.sendMessage(u"filler "_s + uuid(), u"contact"_s, QString(), u"v"_s));
         QVERIFY(sent.ok() && *sent.value);
     }
+    MessagesService messages(*v.client);
     SupportCenterPage::Options options;
-    options.client = v.client.get();
-    auto* page = new SupportCenterPage(options);
+    auto* page = new SupportCenterPage(messages, options);
     Shown shown(page);
     page->nameField()->setText(u"v"_s);
     page->emailField()->setText(u"v@example.com"_s);
@@ -286,9 +286,9 @@ void InfoScreensTest::supportCenterDefaults() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
+    MessagesService messages(signedIn.client());
     SupportCenterPage::Options options;
-    options.client = &signedIn.client();
-    auto* page = new SupportCenterPage(options);
+    auto* page = new SupportCenterPage(messages, options);
     Shown shown(page, 500);
     const QString marker = uuid();
     page->nameField()->setText(u"U"_s);
@@ -318,8 +318,8 @@ void InfoScreensTest::reportNamesItsSender() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
-    SettingsApi settings({.client = &signedIn.client()});
-    MessagesService messages(MessagesService::Options{&signedIn.client(), nullptr});
+    SettingsApi settings(signedIn.client());
+    MessagesService messages(signedIn.client());
     ReportIssuePage::Options options;
     options.settings = &settings;
     options.messages = &messages;
@@ -366,9 +366,9 @@ void InfoScreensTest::dmcaNeedsBothDeclarations() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
+    MessagesService messages(signedIn.client());
     DMCAPage::Options options;
-    options.client = &signedIn.client();
-    auto* page = new DMCAPage(options);
+    auto* page = new DMCAPage(messages, options);
     Shown shown(page);
     QVERIFY(await(page->_submitDMCAComplaint()).ok());
     for (SupportField* f : page->fields())
@@ -410,14 +410,14 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
     Visitor v = visitor();
     const QString marker = uuid();
     const QString typed = u"<img src=x>"_s + marker + u"\u202E"_s + QString(3000, u'ن');
-    MessagesService fromVisitor(MessagesService::Options{v.client.get(), nullptr});
-    MessagesService fromUser(MessagesService::Options{&signedIn.client(), nullptr});
+    MessagesService fromVisitor(*v.client);
+    MessagesService fromUser(signedIn.client());
     QVERIFY(*await(fromVisitor.sendMessage(typed, u"contact"_s, u.email, u"زائر"_s)).value);
     QVERIFY(*await(fromUser.sendMessage(marker + u"-dmca"_s, u"dmca"_s, u.email, u"U"_s)).value);
 
     // Not the administrator: refused, nothing read.
     {
-        SettingsApi settings({.client = &signedIn.client()});
+        SettingsApi settings(signedIn.client());
         HalvioMessagesDashboardPage::Options options;
         options.settings = &settings;
         options.messages = &fromUser;
@@ -432,8 +432,8 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
 
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
-    SettingsApi settings({.client = &admin->client()});
-    MessagesService adminMessages(MessagesService::Options{&admin->client(), nullptr});
+    SettingsApi settings(admin->client());
+    MessagesService adminMessages(admin->client());
     HalvioMessagesDashboardPage::Options options;
     options.settings = &settings;
     options.messages = &adminMessages;
@@ -506,8 +506,8 @@ void InfoScreensTest::serviceMarksAndCounts() {
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
     Visitor v = visitor();
-    MessagesService visitorSide(MessagesService::Options{v.client.get(), nullptr});
-    MessagesService adminSide(MessagesService::Options{&admin->client(), nullptr});
+    MessagesService visitorSide(*v.client);
+    MessagesService adminSide(admin->client());
     const QString marker = uuid();
     QSignalSpy visitorCounts(&visitorSide.unreadCountStream(), &UnreadCountStream::counted);
     QSignalSpy counts(&adminSide.unreadCountStream(), &UnreadCountStream::counted);
@@ -548,8 +548,8 @@ void InfoScreensTest::downloadCounting() {
         opened.append(url);
         return true;
     };
-    InfoApi apiA({.client = first.client.get()});
-    InfoApi apiB({.client = second.client.get()});
+    InfoApi apiA(*first.client);
+    InfoApi apiB(*second.client);
     DownloadPage::Options a;
     a.api = &apiA;
     a.preferences = &prefsA;
@@ -585,7 +585,7 @@ void InfoScreensTest::downloadCounting() {
     unreachableOptions.rest.maxRetries = 0;
     supabase::SupabaseClient unreachable(u"http://127.0.0.1:9"_s, harness.backend().anonKey,
                                          unreachableOptions);
-    InfoApi apiC({.client = &unreachable});
+    InfoApi apiC(unreachable);
     DownloadPage::Options c = a;
     c.api = &apiC;
     c.preferences = &offline;

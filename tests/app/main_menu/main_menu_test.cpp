@@ -63,7 +63,7 @@ namespace {
 
 // The menu calls of the process's client, as the composition root hands them to the menu.
 halvio::MainMenuApi& menuApi() {
-    static auto* api = new halvio::MainMenuApi();
+    static auto* api = new halvio::MainMenuApi(halvio::SupabaseService::instance().client());
     return *api;
 }
 
@@ -231,10 +231,11 @@ MainMenuPage* MainMenuTest::showMenu(int width, const QString& webSite) {
     window->resize(width, 900);
     window->show();
     // The settings calls of the process's client, as the root hands them to the settings pages.
-    static auto* settings = new UserSettingsApi();
-    static auto* security = new SecurityService();
-    static auto* calls = new SettingsApi();
-    static auto* messages = new MessagesService();
+    supabase::SupabaseClient& client = SupabaseService::instance().client();
+    static auto* settings = new UserSettingsApi(client);
+    static auto* security = new SecurityService(client);
+    static auto* calls = new SettingsApi(client);
+    static auto* messages = new MessagesService(client);
     SettingsScreens screens;
     screens.userSettings = settings;
     screens.security = security;

@@ -35,7 +35,7 @@ namespace {
 
 // The settings calls of the process's client, as the root hands them over.
 UserSettingsApi& processSettings() {
-    static auto* api = new UserSettingsApi();
+    static auto* api = new UserSettingsApi(SupabaseService::instance().client());
     return *api;
 }
 constexpr int settingsWaitMs = 45000;
@@ -169,8 +169,10 @@ void NotificationsSettingsTest::cachedCopyOfTheUser() {
         OfflineCacheService::saveJson(u"notifications_cache"_s,
                                       QJsonArray{cached(old, u"p-old"_s), u"x"_s});
 
+    // The process's session, whose list the device keeps.
     NotificationsApi api(SupabaseService::instance().client());
-    auto page = std::make_unique<NotificationsPage>(NotificationsPage::Options{&api});
+    auto page = std::make_unique<NotificationsPage>(
+        NotificationsPage::Options{.api = &api, .spaces = {}, .deviceCopy = true});
     page->resize(500, 800);
     page->show();
     const int expected = copy == u"good" ? 2 : 1;

@@ -136,7 +136,7 @@ QJsonObject PresenceTest::storedRow(const QString& userId) {
 }
 
 void PresenceTest::setSettingsA(const QJsonObject& values) {
-    UserSettingsApi settings;
+    UserSettingsApi settings(facade().client());
     QVERIFY(test::await(settings.updateSettings(values)).ok());
 }
 
@@ -169,8 +169,9 @@ void PresenceTest::initTestCase() {
     options.heartbeatInterval = 200ms;
     presenceB = std::make_unique<PresenceService>(*clientB, options);
 
-    settingsA = std::make_unique<UserSettingsApi>();
-    pingsA = std::make_unique<PresenceApi>(PresenceApi::Options{.settings = settingsA.get()});
+    settingsA = std::make_unique<UserSettingsApi>(facade().client());
+    pingsA = std::make_unique<PresenceApi>(facade().client(),
+                                           PresenceApi::Options{.settings = settingsA.get()});
     PresenceService::Options optionsA;
     optionsA.readSettings = [settings = settingsA.get()] { return settingsMap(settings); };
     optionsA.pingedUserIds = &pingsA->onlineUserIdsNotifier();

@@ -381,7 +381,7 @@ void ScreensTest::dividersAndScrollBars() {
 }
 
 void ScreensTest::latinSidebarLabelSitsByItsIcon() {
-    DesktopSidebar sidebar;
+    DesktopSidebar sidebar([] { return std::optional<QString>(); });
     sidebar.setLayoutDirection(Qt::RightToLeft);
     sidebar.resize(300, 900);
     sidebar.show();

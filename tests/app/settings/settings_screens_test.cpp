@@ -118,25 +118,25 @@ QWidget* stub(const QString& name) {
 
 // The settings calls of the process's client, as the composition root hands them over.
 UserSettingsApi& processSettings() {
-    static auto* api = new UserSettingsApi();
+    static auto* api = new UserSettingsApi(SupabaseService::instance().client());
     return *api;
 }
 
 // The settings screens' calls of the process's client.
 SettingsApi& processSettingsApi() {
-    static auto* api = new SettingsApi();
+    static auto* api = new SettingsApi(SupabaseService::instance().client());
     return *api;
 }
 
 // The support inbox messages of the process's client.
 MessagesService& processMessages() {
-    static auto* messages = new MessagesService();
+    static auto* messages = new MessagesService(SupabaseService::instance().client());
     return *messages;
 }
 
 // The account-security layer of the process's client.
 SecurityService& processSecurity() {
-    static auto* security = new SecurityService();
+    static auto* security = new SecurityService(SupabaseService::instance().client());
     return *security;
 }
 
@@ -796,7 +796,7 @@ void SettingsScreensTest::failedSwitchKeepsTheAccount() {
 void SettingsScreensTest::twoFactorOnAndOff() {
     const auto user = signIn(u"settings-2fa"_s);
     QVERIFY(user.valid());
-    auto* page = new TwoFactorAuthPage();
+    auto* page = new TwoFactorAuthPage(SupabaseService::instance().client());
     QSignalSpy checked(page, &TwoFactorAuthPage::statusChecked);
     QSignalSpy secret(page, &TwoFactorAuthPage::secretShown);
     QSignalSpy failed(page, &TwoFactorAuthPage::failed);
@@ -829,7 +829,7 @@ void SettingsScreensTest::twoFactorOnAndOff() {
 void SettingsScreensTest::securityPagesShowTheirRows() {
     const auto user = signIn(u"settings-devices"_s);
     QVERIFY(user.valid());
-    SecurityService security;
+    SecurityService security(SupabaseService::instance().client());
     QVERIFY(await(security.recordCurrentSession()).ok());
     // Trusted by the owner's answer, not by being the first.
     QVERIFY(await(security.trustCurrentDevice()).ok());

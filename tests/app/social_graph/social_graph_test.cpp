@@ -210,17 +210,17 @@ void SocialGraphTest::initTestCase() {
     supabase::SupabaseClient::setInstance(client);
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
-    settingsApi = std::make_unique<UserSettingsApi>();
-    socialApi = std::make_shared<SocialGraphApi>(SocialGraphApi::Options{
-        .service = nullptr, .preferences = nullptr, .settings = settingsApi.get()});
+    settingsApi = std::make_unique<UserSettingsApi>(service().client());
+    socialApi = std::make_shared<SocialGraphApi>(
+        service(), SocialGraphApi::Options{.preferences = nullptr, .settings = settingsApi.get()});
     noticesApi = std::make_unique<NotificationsApi>(SupabaseService::instance().client());
     FollowRequestService::Options followOptions;
     followOptions.notifyFollowAccepted = [n = noticesApi.get()](const QString& accepter,
                                                                 const QString& follower) {
         return n->notifyFollowRequestAccepted(accepter, follower);
     };
-    followsApi =
-        std::make_unique<FollowRequestService>(socialApi->events(), std::move(followOptions));
+    followsApi = std::make_unique<FollowRequestService>(service().client(), socialApi->events(),
+                                                        std::move(followOptions));
     // The one account made the slow way; the others take its password.
     passwordTemplate = harness.createUser(u"template"_s);
     QVERIFY(passwordTemplate.valid());
@@ -757,7 +757,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     signInAs(me);
     QList<QPair<QString, QString>> notices;
     FollowRequestService follows(
-        social().events(),
+        service().client(), social().events(),
         {.notifyFollowAccepted = [&notices](const QString& accepter,
                                             const QString& follower) -> QCoro::Task<> {
             notices.append({accepter, follower});
@@ -1058,8 +1058,8 @@ void SocialGraphTest::directoryReadsOfAGoneApiEndCancelled() {
     const auto reader = makeUser(u"gone-api"_s);
     signInAs(reader);
     service().blockedUserIdsNotifier.set({});
-    auto everyone = std::make_unique<SocialGraphApi>();
-    auto paging = std::make_unique<SocialGraphApi>();
+    auto everyone = std::make_unique<SocialGraphApi>(service());
+    auto paging = std::make_unique<SocialGraphApi>(service());
     auto all = test::start(everyone->fetchUsers(50));
     auto page = test::start(paging->fetchUsersPaginated(30));
     everyone.reset();

@@ -179,8 +179,10 @@ void IdentityTest::storyAnswersAreBatchedAndKept() {
     QStringList asked;
     int calls = 0;
     bool fail = false;
+    // A session of its own that never reaches a backend: the lookups are the test's.
+    supabase::SupabaseClient offline(u"http://127.0.0.1:9"_s, u"key"_s);
+    SupabaseService session(offline);
     StoryRingCache::Options options;
-    options.service = nullptr;
     options.ttlMs = 60'000;
     options.batchSize = 3;
     options.lookup = [&](QStringList ids) -> QCoro::Task<QSet<QString>> {
@@ -190,7 +192,7 @@ void IdentityTest::storyAnswersAreBatchedAndKept() {
             throw std::runtime_error("offline");
         co_return QSet<QString>{u"u1"_s, u"u4"_s};
     };
-    StoryRingCache cache(options);
+    StoryRingCache cache(session, options);
     QSignalSpy updated(&cache, &StoryRingCache::updated);
     // Unknown: false at once, asked for later.
     for (const QString& id : {u"u1"_s, u"u2"_s, u"u3"_s, u"u4"_s, u"u1"_s})
@@ -224,8 +226,11 @@ void IdentityTest::storyRingsLeaveOutBlockedAndMuted() {
         ++calls;
         co_return QSet<QString>(ids.begin(), ids.end());
     };
-    StoryRingCache cache(options);
-    auto& service = SupabaseService::instance();
+    supabase::SupabaseClient offline(u"http://127.0.0.1:9"_s, u"key"_s);
+    SupabaseService service(offline);
+    // Its first state (signed out, caches cleared) comes before the test's blocks and mutes.
+    QCoreApplication::processEvents();
+    StoryRingCache cache(service, options);
     const QString blocked = u"blocked-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString muted = u"muted-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString shown = u"shown-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -314,10 +319,10 @@ void IdentityTest::profileAvatarFetchesOncePerUser() {
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + owner.id,
                       QJsonObject{{u"gender"_s, u"أنثى"_s}});
     signInAs(viewer);
-    AccountsApi accounts;
+    AccountsApi accounts(SupabaseService::instance());
     StoryRingCache::Options storyOptions;
     storyOptions.lookup = [](QStringList) -> QCoro::Task<QSet<QString>> { co_return {}; };
-    StoryRingCache stories(storyOptions);
+    StoryRingCache stories(SupabaseService::instance(), storyOptions);
     ProfileAvatar::Options options{&accounts, &stories};
 
     const QString fallback = u"https://127.0.0.1:1/fallback.png"_s;
@@ -358,10 +363,11 @@ void IdentityTest::appBarAvatarReadsTheOwnRow() {
     signInAs(user);
     StoryRingCache::Options storyOptions;
     storyOptions.lookup = [](QStringList) -> QCoro::Task<QSet<QString>> { co_return {}; };
-    StoryRingCache stories(storyOptions);
+    StoryRingCache stories(SupabaseService::instance(), storyOptions);
     AppBarAvatar::Options options;
     options.stories = &stories;
-    AppBarAvatar own(user.id, options);
+    supabase::SupabaseClient& client = SupabaseService::instance().client();
+    AppBarAvatar own(user.id, client, options);
     QVERIFY(own.isLoading());
     QVERIFY(test::waitFor([&] { return !own.isLoading(); }, 15000));
     QCOMPARE(own.displayName(), u"نور الهدى"_s);
@@ -369,7 +375,7 @@ void IdentityTest::appBarAvatarReadsTheOwnRow() {
     QCOMPARE(int(own.glowingAvatar()->face()), int(GlowingAvatar::Face::DefaultPicture));
 
     // Another id without a row: the placeholder name.
-    AppBarAvatar unknown(QUuid::createUuid().toString(QUuid::WithoutBraces), options);
+    AppBarAvatar unknown(QUuid::createUuid().toString(QUuid::WithoutBraces), client, options);
     QVERIFY(test::waitFor([&] { return !unknown.isLoading(); }, 15000));
     QCOMPARE(unknown.displayName(), u"مستخدم"_s);
 }

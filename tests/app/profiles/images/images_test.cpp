@@ -674,7 +674,9 @@ void ImagesTest::publishWithoutSessionShowsRetry() {
     const auto rendered = test::await(
         Service::cropRectPng(makePicture(1200, 400), ProfileImageCropRectTransform{{}, 1}));
     QVERIFY(rendered.ok());
-    auto* confirm = new ProfileCoverConfirmPage(*rendered.value);
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
+    auto* confirm = new ProfileCoverConfirmPage(*rendered.value, publish);
     const PageResult pushed = Navigator::of(screen).push(confirm);
     QVERIFY(test::waitFor([&] { return confirm->isVisible(); }));
     QCOMPARE(confirm->preview()->size(), QSize(520, 173));

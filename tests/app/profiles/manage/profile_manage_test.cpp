@@ -146,6 +146,9 @@ private:
     }
     // Waits for `text` on the window's snack bar, then dismisses it so the next one shows.
     bool sawSnack(QWidget* context, const QString& text);
+    // The options sheet of the profile page `page` in `w`, opened from its button, once it
+    // shows `line`; null when it did not.
+    QWidget* openPageSheet(QWidget* w, QWidget* page, const QString& line);
     ProfileOptionsSheet* openSheet(QWidget* screen, ScreenFlags& flags, const QString& userId);
 };
 
@@ -201,6 +204,18 @@ bool ProfileManageTest::sawSnack(QWidget* context, const QString& text) {
         qWarning() << "snack bar shows" << currentSnackBar(context)->text();
     hideCurrentSnackBar(context);
     return seen;
+}
+
+QWidget* ProfileManageTest::openPageSheet(QWidget* w, QWidget* page, const QString& line) {
+    if (!waitFor([&] { return findByName(page, u"profileMore"_s); }, 15000))
+        return nullptr;
+    test::click(findByName(page, u"profileMore"_s));
+    QWidget* sheet = nullptr;
+    waitFor([&] {
+        sheet = w->findChild<QWidget*>(u"profileOptionsSheet"_s);
+        return sheet && findByText(sheet, line);
+    });
+    return sheet && findByText(sheet, line) ? sheet : nullptr;
 }
 
 ProfileOptionsSheet* ProfileManageTest::openSheet(QWidget* screen, ScreenFlags& flags,
@@ -918,13 +933,8 @@ void ProfileManageTest::profileScreenOpensTheSheet() {
     auto* page = new ProfilePage(target.id, QString(), test::processProfileOptions(false));
     w->layout()->addWidget(page);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
-    QVERIFY(waitFor([&] { return findByName(page, u"profileMore"_s); }));
-    test::click(findByName(page, u"profileMore"_s));
-    QWidget* sheet = nullptr;
-    QVERIFY(waitFor([&] {
-        sheet = w->findChild<QWidget*>(u"profileOptionsSheet"_s);
-        return sheet && findByText(sheet, u"كتم المستخدم"_s);
-    }));
+    QWidget* sheet = openPageSheet(w, page, u"كتم المستخدم"_s);
+    QVERIFY(sheet);
     // The sheet's toggle reaches the screen and the backend.
     test::click(findByText(sheet, u"كتم المستخدم"_s));
     QVERIFY(sawSnack(w, u"تم كتم هذا الحساب، لن تظهر منشوراته في الصفحة الرئيسية"_s));
@@ -987,13 +997,8 @@ void ProfileManageTest::blockAndFollowReachEveryList() {
     std::unique_ptr<QWidget> profileWindow{window(500)};
     QWidget* page = root->profilePage(target.id);
     profileWindow->layout()->addWidget(page);
-    QVERIFY(waitFor([&] { return findByName(page, u"profileMore"_s); }, 15000));
-    test::click(findByName(page, u"profileMore"_s));
-    QWidget* sheet = nullptr;
-    QVERIFY(waitFor([&] {
-        sheet = profileWindow->findChild<QWidget*>(u"profileOptionsSheet"_s);
-        return sheet && findByText(sheet, u"متابعة"_s);
-    }));
+    QWidget* sheet = openPageSheet(profileWindow.get(), page, u"متابعة"_s);
+    QVERIFY(sheet);
     test::click(findByText(sheet, u"متابعة"_s));
     QVERIFY2(waitFor([&] { return button->status() == u"accepted"_s; }),
              "the follow did not reach the other screen's button");
