@@ -133,6 +133,13 @@ SnackBar::SnackBar(const QString& text, SnackBarOptions options, QWidget* parent
     connect(m_timer, &QTimer::timeout, this, &SnackBar::dismiss);
 }
 
+void SnackBar::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    // A new text size while the bar shows: it takes the height its text now needs.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QTimer::singleShot(0, this, [this] { Overlay::relayout(this); });
+}
+
 QString SnackBar::text() const {
     return m_label->text();
 }
