@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMainWindow>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -53,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -95,15 +97,34 @@ template <typename T> T* shown(QWidget* window) {
     return nullptr;
 }
 
+// The heap Qt's pixmap cache held: what emptying it gives back. Qt counts the cache only in whole
+// MiB, so it is weighed this way, after the first round and after the last (the pictures of the
+// first round are drawn again in the second).
+long pixmapCacheKiB() {
+    const long before = heapInUseKiB();
+    QPixmapCache::clear();
+    return before - heapInUseKiB();
+}
+
+// The heap SQLite holds (its page caches, schemas and statements), in KiB.
+long sqliteKiB() {
+    sqlite3_int64 current = 0;
+    sqlite3_int64 highest = 0;
+    if (sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0) != SQLITE_OK)
+        return -1;
+    return long(current / 1024);
+}
+
 struct Reading {
     long rss = 0;
     long anon = 0; // resident memory of the process's own, not of mapped files
     long heap = 0;
+    long sqlite = 0; // of the heap, SQLite's
     int widgets = 0;
 };
 
 Reading read() {
-    return {statusKiB("VmRSS"), statusKiB("RssAnon"), heapInUseKiB(),
+    return {statusKiB("VmRSS"), statusKiB("RssAnon"), heapInUseKiB(), sqliteKiB(),
             int(QApplication::allWidgets().size())};
 }
 
@@ -247,7 +268,10 @@ int main(int argc, char** argv) {
     QList<Reading> readings;
     int stayedAlive = 0;
     int released = halvio::FreedMemory::releases();
-    std::printf("%6s %10s %10s %10s %8s\n", "round", "rss KiB", "anon KiB", "heap KiB", "widgets");
+    long firstPixmaps = 0;
+    long lastPixmaps = 0;
+    std::printf("%6s %10s %10s %10s %11s %8s\n", "round", "rss KiB", "anon KiB", "heap KiB",
+                "sqlite KiB", "widgets");
     // Opens a page from the home page, waits until the shown page of its kind has loaded, goes
     // back and counts the page when it outlives going back by 5 s; false when it did not load.
     const auto visit = [&]<typename Page>(const std::function<void(halvio::HomePage*)>& open,
@@ -373,9 +397,13 @@ int main(int argc, char** argv) {
         released = halvio::FreedMemory::releases();
         const Reading now = read();
         readings.append(now);
+        if (round == 0)
+            firstPixmaps = pixmapCacheKiB();
+        if (round == rounds - 1)
+            lastPixmaps = pixmapCacheKiB();
         if (round == 0 || (round + 1) % 10 == 0 || round == rounds - 1)
-            std::printf("%6d %10ld %10ld %10ld %8d\n", round + 1, now.rss, now.anon, now.heap,
-                        now.widgets);
+            std::printf("%6d %10ld %10ld %10ld %11ld %8d\n", round + 1, now.rss, now.anon, now.heap,
+                        now.sqlite, now.widgets);
         std::fflush(stdout);
     }
     const Reading first = readings.first();
@@ -391,6 +419,13 @@ int main(int argc, char** argv) {
                 peak - first.rss);
     std::printf("  of it anonymous: %+ld KiB\n", last.anon - first.anon);
     std::printf("heap in use:     %+ld KiB\n", last.heap - first.heap);
+    const long pixmaps = lastPixmaps - firstPixmaps;
+    const long sqlite = last.sqlite - first.sqlite;
+    std::printf("  of it Qt's pixmap cache: %+ld KiB (%ld KiB after round 1, %ld at the end; its "
+                "limit %d KiB)\n",
+                pixmaps, firstPixmaps, lastPixmaps, QPixmapCache::cacheLimit());
+    std::printf("  of it SQLite's:          %+ld KiB\n", sqlite);
+    std::printf("  net of both caches:      %+ld KiB\n", last.heap - first.heap - pixmaps - sqlite);
     std::printf("live widgets:    %+d\n", last.widgets - first.widgets);
     std::printf("pages still alive after going back: %d\n", stayedAlive);
     window.setCentralWidget(nullptr);

@@ -6,9 +6,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 #include <cmath>
 #include <memory>
@@ -49,6 +51,43 @@ public:
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        switch (element) {
+        case PE_IndicatorArrowUp:
+        case PE_IndicatorArrowDown:
+        case PE_IndicatorArrowLeft:
+        case PE_IndicatorArrowRight: {
+            // Fusion keeps an arrow's picture in the pixmap cache under the identity of the
+            // palette it was drawn with, and every widget built anew has a palette of its own:
+            // the arrows of closed pages would stay until the cache is full. An arrow is drawn
+            // in the text colour alone, so it is drawn with one palette per colour.
+            QStyleOption arrow(*option);
+            arrow.palette = arrowPalette(option->palette.windowText().color());
+            QProxyStyle::drawPrimitive(element, &arrow, painter, widget);
+            return;
+        }
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+
+private:
+    const QPalette& arrowPalette(const QColor& color) const {
+        const QRgb key = color.rgba();
+        auto it = m_arrowPalettes.constFind(key);
+        if (it != m_arrowPalettes.constEnd())
+            return *it;
+        // A theme has a handful of text colours; colours set one by one could make more.
+        if (m_arrowPalettes.size() >= 64)
+            m_arrowPalettes.clear();
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, color);
+        return *m_arrowPalettes.insert(key, palette);
+    }
+
+    mutable QHash<QRgb, QPalette> m_arrowPalettes;
 };
 
 // The family of the face fontconfig draws `family` with: the family itself when installed, else

@@ -13,8 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmapCache>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <fontconfig/fontconfig.h>
@@ -194,6 +198,44 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QString path = test::saveScreenshot(&window, QStringLiteral("ui_widgets_rtl_sheet"));
         QVERIFY(QFile::exists(path));
+    }
+
+    // Widgets built one after another each come with a palette of their own; an arrow drawn in
+    // the same colour must not add a picture to the pixmap cache for each of them, or the
+    // pictures of closed pages push everything else out of it.
+    void arrowPicturesOutliveTheirWidgets() {
+        const QPalette appPalette = QApplication::palette();
+        const QFont appFont = QApplication::font();
+        const QString styleName = QApplication::style()->name();
+        const int limit = QPixmapCache::cacheLimit();
+        ThemeData().apply(*qApp);
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(256); // KiB: about twenty of the arrows below
+        QPixmap older(8, 8);
+        older.fill(Qt::red);
+        QVERIFY(QPixmapCache::insert(QStringLiteral("look-test-older"), older));
+
+        QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 40; ++i) {
+            QToolButton button;
+            button.setArrowType(Qt::DownArrow);
+            button.setFixedSize(canvas.size());
+            QPalette own = QApplication::palette();
+            own.setColor(QPalette::Base, own.color(QPalette::Base));
+            button.setPalette(own);
+            canvas.fill(Qt::transparent);
+            button.render(&canvas);
+        }
+        QPixmap found;
+        const bool kept = QPixmapCache::find(QStringLiteral("look-test-older"), &found);
+        QVERIFY(ink(canvas).first > 0); // the arrow was drawn
+
+        QPixmapCache::setCacheLimit(limit);
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(appPalette);
+        QApplication::setFont(appFont);
+        QApplication::setStyle(QStyleFactory::create(styleName));
+        QVERIFY(kept);
     }
 };
 
