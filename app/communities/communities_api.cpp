@@ -273,18 +273,15 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
         }
         QHash<QString, QJsonObject> profiles;
         if (!ids.isEmpty()) {
-            try {
-                const supabase::PostgrestFilterBuilder query9 =
-                    m_requests->from(kProfiles)
-                        .select(u"id,name,full_name,username,avatar_url,facebook_url"_s)
-                        .in(u"id"_s, ids);
-                const auto answer = co_await query9.execute();
-                for (const QJsonValue& v : answer.data.toArray())
-                    profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
-            } catch (const std::exception& e) {
-                api::rethrowIfCancelled();
-                qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
-            }
+            const supabase::PostgrestFilterBuilder query9 =
+                m_requests->from(kProfiles)
+                    .select(u"id,name,full_name,username,avatar_url,facebook_url"_s)
+                    .in(u"id"_s, ids);
+            auto read = api::rowsOf(query9);
+            const QJsonArray found = co_await api::softly(std::move(read), QJsonArray(),
+                                                          lcCommunities, "member profiles");
+            for (const QJsonValue& v : found)
+                profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
         }
         if (m_options.cachedProfile) {
             for (const QJsonValue& id : std::as_const(ids)) {
@@ -736,20 +733,14 @@ CommunitiesApi::fetchCommunityActivityCounts(QStringList ids) {
         if (const auto u = uuidOf(id))
             filter.append(*u);
     QJsonArray rows;
-    try {
-        if (!filter.isEmpty()) {
-            const QString since = now.addSecs(-604800).toString(Qt::ISODateWithMs);
-            const supabase::PostgrestFilterBuilder query24 =
-                m_requests->from(kPosts)
-                    .select(u"community_id,created_at"_s)
-                    .in(u"community_id"_s, filter)
-                    .gte(u"created_at"_s, since);
-            const auto answer = co_await query24.execute();
-            rows = answer.data.toArray();
-        }
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcCommunities) << "activity unreadable:" << ErrorUtils::errorText(e);
+    if (!filter.isEmpty()) {
+        const QString since = now.addSecs(-604800).toString(Qt::ISODateWithMs);
+        const supabase::PostgrestFilterBuilder query24 = m_requests->from(kPosts)
+                                                             .select(u"community_id,created_at"_s)
+                                                             .in(u"community_id"_s, filter)
+                                                             .gte(u"created_at"_s, since);
+        auto read = api::rowsOf(query24);
+        rows = co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "activity");
     }
     co_return countActivity(ids, rows, now);
 }
@@ -759,21 +750,17 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityPostPreviews(QStri
     const auto id = uuidOf(communityId);
     if (!id)
         co_return out;
-    try {
-        const supabase::PostgrestFilterBuilder query25 =
-            m_requests->from(kPosts)
-                .select(u"id,content,created_at,type,media_url"_s)
-                .eq(u"community_id"_s, *id)
-                .order(u"created_at"_s, {.ascending = false})
-                .limit(3);
-        const auto answer = co_await query25.execute();
-        for (const QJsonValue& v : answer.data.toArray())
-            out.append(v.toObject());
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcCommunities) << "previews unreadable:" << ErrorUtils::errorText(e);
-        out.clear();
-    }
+    const supabase::PostgrestFilterBuilder query25 =
+        m_requests->from(kPosts)
+            .select(u"id,content,created_at,type,media_url"_s)
+            .eq(u"community_id"_s, *id)
+            .order(u"created_at"_s, {.ascending = false})
+            .limit(3);
+    auto read = api::rowsOf(query25);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "previews");
+    for (const QJsonValue& v : rows)
+        out.append(v.toObject());
     co_return out;
 }
 
@@ -785,19 +772,16 @@ QCoro::Task<QStringList> CommunitiesApi::blockedCommunityIds() {
         co_return QStringList{};
     if (m_options.readBlockedCommunityIds)
         co_return co_await m_options.readBlockedCommunityIds();
+    const supabase::PostgrestFilterBuilder query26 =
+        m_requests->from(kBlocked).select(u"community_id"_s).eq(u"user_id"_s, *me);
+    auto read = api::rowsOf(query26);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "blocked communities");
     QStringList ids;
-    try {
-        const supabase::PostgrestFilterBuilder query26 =
-            m_requests->from(kBlocked).select(u"community_id"_s).eq(u"user_id"_s, *me);
-        const auto rows = co_await query26.execute();
-        for (const QJsonValue& v : rows.data.toArray()) {
-            const QString id = textOf(v.toObject().value(u"community_id"_s));
-            if (!id.isEmpty() && id != u"null")
-                ids.append(id);
-        }
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcCommunities) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
+    for (const QJsonValue& v : rows) {
+        const QString id = textOf(v.toObject().value(u"community_id"_s));
+        if (!id.isEmpty() && id != u"null")
+            ids.append(id);
     }
     co_return ids;
 }
@@ -1169,19 +1153,14 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::_searchMembersAlternative(QStrin
         if (const auto uid = uuidOf(textOf(v.toObject().value(u"user_id"_s))))
             ids.append(*uid);
     QHash<QString, QJsonObject> profiles;
-    try {
-        // One read for every member.
-        const supabase::PostgrestFilterBuilder query38 =
-            m_requests->from(kProfiles)
-                .select(u"id,name,avatar_url,is_verified"_s)
-                .in(u"id"_s, ids);
-        const auto answer = co_await query38.execute();
-        for (const QJsonValue& v : answer.data.toArray())
-            profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
-    }
+    // One read for every member.
+    const supabase::PostgrestFilterBuilder query38 =
+        m_requests->from(kProfiles).select(u"id,name,avatar_url,is_verified"_s).in(u"id"_s, ids);
+    auto read = api::rowsOf(query38);
+    const QJsonArray found =
+        co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "member profiles");
+    for (const QJsonValue& v : found)
+        profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
     const QString needle = text.toLower();
     QList<QJsonObject> out;
     for (const QJsonValue& v : rows) {

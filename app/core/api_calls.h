@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
 #include <QLoggingCategory>
 #include <QUuid>
@@ -102,6 +103,19 @@ template <typename Model>
 QCoro::Task<QList<Model>> listOf(supabase::PostgrestFilterBuilder query, int* skipped = nullptr) {
     const supabase::PostgrestResponse response = co_await query;
     co_return listFromRows<Model>(response.data, skipped);
+}
+
+// The rows of a query as they come, for an answer read by columns rather than as a model.
+inline QCoro::Task<QJsonArray> rowsOf(supabase::PostgrestFilterBuilder query) {
+    const supabase::PostgrestResponse response = co_await query;
+    co_return response.data.toArray();
+}
+
+// Whether a write that selects its rows back touched any row: none means no row matched (or the
+// row's rules refused it), which the backend answers without an error.
+inline QCoro::Task<bool> touchedAny(supabase::PostgrestFilterBuilder query) {
+    const supabase::PostgrestResponse response = co_await query;
+    co_return !response.data.toArray().isEmpty();
 }
 
 // A call whose failure costs only its value: the fallback, with a debug line naming `what`. A

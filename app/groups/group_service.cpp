@@ -131,15 +131,19 @@ void GroupService::rethrowWorded() {
     }
 }
 
-QCoro::Task<QJsonValue> GroupService::call(QString name, QJsonObject args) {
+QCoro::Task<QJsonValue> GroupService::worded(supabase::PostgrestFilterBuilder request) {
     try {
-        const supabase::RpcArguments arguments(args);
-        auto request = m_requests->rpc(name, arguments);
         const auto answer = co_await request;
         co_return answer.data;
     } catch (...) {
         rethrowWorded();
     }
+}
+
+QCoro::Task<QJsonValue> GroupService::call(QString name, QJsonObject args) {
+    const supabase::RpcArguments arguments(args);
+    const supabase::PostgrestFilterBuilder request = m_requests->rpc(name, arguments);
+    co_return co_await worded(request);
 }
 
 // ---- Groups ----
@@ -216,15 +220,9 @@ QCoro::Task<ChatGroup> GroupService::updateGroup(QString groupId, GroupUpdate up
         const QString address = co_await m_media->uploadMediaWithContentType(bytes, path, noType);
         changes.insert(u"avatar_url"_s, address);
     }
-    QJsonValue data;
-    try {
-        auto request =
-            m_requests->from(kGroups).update(changes).eq(u"id"_s, groupId).select(u"*"_s);
-        const auto answer = co_await request;
-        data = answer.data;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const supabase::PostgrestFilterBuilder request =
+        m_requests->from(kGroups).update(changes).eq(u"id"_s, groupId).select(u"*"_s);
+    const QJsonValue data = co_await worded(request);
     co_return groupOrFail(data, u"Failed to update group"_s);
 }
 
@@ -269,26 +267,17 @@ QCoro::Task<ChatGroup> GroupService::archiveGroup(QString groupId) {
         {u"is_disabled"_s, true},
         {u"is_active"_s, false},
         {u"archived_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-    QJsonValue data;
-    try {
-        auto request =
-            m_requests->from(kGroups).update(changes).eq(u"id"_s, groupId).select(u"*"_s);
-        const auto answer = co_await request;
-        data = answer.data;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const supabase::PostgrestFilterBuilder request =
+        m_requests->from(kGroups).update(changes).eq(u"id"_s, groupId).select(u"*"_s);
+    const QJsonValue data = co_await worded(request);
     co_return groupOrFail(data, u"تعذرت أرشفة المجموعة"_s);
 }
 
 QCoro::Task<> GroupService::deleteGroup(QString groupId) {
     requireId(groupId);
-    try {
-        auto request = m_requests->from(kGroups).remove().eq(u"id"_s, groupId);
-        co_await request;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const supabase::PostgrestFilterBuilder request =
+        m_requests->from(kGroups).remove().eq(u"id"_s, groupId);
+    co_await worded(request);
 }
 
 QCoro::Task<std::optional<ChatGroup>> GroupService::fetchGroup(QString groupId) {
@@ -417,12 +406,8 @@ QCoro::Task<> GroupService::inviteMember(QString groupId, QString userId,
                           {u"invited_by"_s, inviterId ? QJsonValue(*inviterId) : QJsonValue()}};
     const supabase::UpsertOptions keep{.onConflict = u"group_id,user_id"_s,
                                        .ignoreDuplicates = true};
-    try {
-        auto request = m_requests->from(kMembers).upsert(row, keep);
-        co_await request;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const supabase::PostgrestFilterBuilder request = m_requests->from(kMembers).upsert(row, keep);
+    co_await worded(request);
 }
 
 QCoro::Task<> GroupService::inviteMemberByIdentifier(QString groupId, QString identifier,
@@ -724,12 +709,8 @@ QCoro::Task<> GroupService::sendMessage(QString content, QString groupId, QStrin
                           {u"attachments"_s, attachments.isUndefined() || attachments.isNull()
                                                  ? QJsonValue(QJsonArray())
                                                  : attachments}};
-    try {
-        auto insert = m_requests->from(kMessages).insert(row);
-        co_await insert;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const supabase::PostgrestFilterBuilder insert = m_requests->from(kMessages).insert(row);
+    co_await worded(insert);
 }
 
 QCoro::Task<> GroupService::sendFile(QString groupId, QString senderId, QString messageType,

@@ -127,6 +127,8 @@ private:
     QCoro::Task<QJsonValue> call(QString name, QJsonObject args);
     QCoro::Task<> setRole(QString groupId, QString userId, QString role);
     [[noreturn]] static void rethrowWorded();
+    // The data a request answers; a refusal as its Arabic text.
+    static QCoro::Task<QJsonValue> worded(supabase::PostgrestFilterBuilder request);
 
     supabase::SupabaseClient& m_client;
     MediaApi* m_media;

@@ -20,26 +20,6 @@
 
 namespace halvio {
 
-namespace {
-// The position chip: white semi-bold text on translucent black.
-class ViewerPositionChip : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 140));
-            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-} // namespace
-
 FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
                                              MediaPageParts parts, QWidget* parent)
     : QWidget(parent)
@@ -47,7 +27,8 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
     , m_chats(parts.chats)
     , m_pages(new QStackedWidget(this))
     , m_bottom(new QWidget(this))
-    , m_position(new ViewerPositionChip(m_bottom))
+    , m_position(MediaPageChrome::positionChip(140, QFont::DemiBold, 12,
+                                               QStringLiteral("image_viewer_position"), m_bottom))
     , m_fade(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("full_screen_image_viewer"));
     MediaPageChrome::makeBlack(this);
@@ -69,15 +50,6 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
     auto* column = new QVBoxLayout(m_bottom);
     column->setContentsMargins(0, 0, 0, 14);
     column->setSpacing(8);
-    m_position->setObjectName(QStringLiteral("image_viewer_position"));
-    QFont font = m_position->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    m_position->setFont(font);
-    m_position->setContentsMargins(12, 6, 12, 6);
-    m_position->setAlignment(Qt::AlignCenter);
-    // Numbers read left to right in an Arabic interface too.
-    m_position->setLayoutDirection(Qt::LeftToRight);
     QPalette white = m_position->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_position->setPalette(white);

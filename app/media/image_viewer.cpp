@@ -165,24 +165,6 @@ private:
     QString m_count;
 };
 
-// The picture-position chip: white bold text on black at 60 %, fully rounded ends.
-class ViewerCountChip : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 153));
-            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-
 } // namespace
 
 ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
@@ -194,7 +176,8 @@ ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
     , m_turn(new QVariantAnimation(this))
     , m_stage(new QWidget(this))
     , m_appBar(new QWidget(this))
-    , m_position(new ViewerCountChip(this))
+    , m_position(MediaPageChrome::positionChip(153, QFont::Bold, 14,
+                                               QStringLiteral("image_viewer_post_position"), this))
     , m_actions(new QWidget(this))
     , m_author(new QWidget(this)) {
     setObjectName(QStringLiteral("image_viewer"));
@@ -250,14 +233,6 @@ ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
         },
         this);
 
-    m_position->setObjectName(QStringLiteral("image_viewer_post_position"));
-    QFont chipFont = m_position->font();
-    chipFont.setPixelSize(14);
-    chipFont.setBold(true);
-    m_position->setFont(chipFont);
-    m_position->setContentsMargins(14, 6, 14, 6);
-    m_position->setAlignment(Qt::AlignCenter);
-    m_position->setLayoutDirection(Qt::LeftToRight);
     viewerWhiteText(m_position);
     m_position->setVisible(m_imageUrls.size() > 1);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/icons.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -25,6 +26,29 @@ protected:
         p.setBrush(QColor(0, 0, 0, 217));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
+};
+
+// Paints black at its alpha behind the label's text, with fully rounded ends.
+class MediaPositionChip : public QLabel {
+public:
+    MediaPositionChip(int alpha, QWidget* parent)
+        : QLabel(parent)
+        , m_alpha(alpha) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, m_alpha));
+            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    int m_alpha;
 };
 
 // Paints a round translucent background behind a tool button's icon.
@@ -117,6 +141,20 @@ void MediaPageChrome::makeBlack(QWidget* page) {
     palette.setColor(QPalette::Window, Qt::black);
     page->setPalette(palette);
     page->setAutoFillBackground(true);
+}
+
+QLabel* MediaPageChrome::positionChip(int alpha, QFont::Weight weight, int inset,
+                                      const QString& objectName, QWidget* parent) {
+    auto* chip = new MediaPositionChip(alpha, parent);
+    chip->setObjectName(objectName);
+    QFont font = chip->font();
+    font.setPixelSize(14);
+    font.setWeight(weight);
+    chip->setFont(font);
+    chip->setContentsMargins(inset, 6, inset, 6);
+    chip->setAlignment(Qt::AlignCenter);
+    chip->setLayoutDirection(Qt::LeftToRight);
+    return chip;
 }
 
 } // namespace halvio

@@ -3,10 +3,12 @@
 #include "app/media/media_bar_builder.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QToolButton;
 class QWidget;
 
@@ -36,6 +38,10 @@ public:
     static QWidget* darkPanel(const MediaBarBuilder& builder, int inset, QWidget* parent);
     // Black background and white text for a page.
     static void makeBlack(QWidget* page);
+    // The picture-position chip ("2 / 5"): 14 px text on black at `alpha`, fully rounded ends,
+    // read left to right in an Arabic interface too. Its text colour is the page's to set.
+    static QLabel* positionChip(int alpha, QFont::Weight weight, int inset,
+                                const QString& objectName, QWidget* parent);
 };
 
 } // namespace halvio

@@ -44,6 +44,8 @@ const QString kReactions = u"property_reactions"_s;
 const QString kPropertyChats = u"property_chats"_s;
 const QString kPropertyMessages = u"property_messages"_s;
 const QString kListingSelect = u"*,property_images(*)"_s;
+const QString kUpdateFailed = u"فشل في تحديث العقار: "_s;
+
 QString nowUtc() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -558,26 +560,13 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
 }
 
 QCoro::Task<> RealEstateService::updateProperty(QString id, RealEstateProperty listing) {
-    QString failure;
-    bool failed = false;
-    try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
-        if (const QString problem = property_rules::listingProblem(listing); !problem.isEmpty())
-            throw UserFacingError(problem);
-        QJsonObject row = writtenColumns(listing);
-        row[u"is_active"_s] = listing.isActive;
-        row[u"updated_at"_s] = nowUtc();
-        supabase::PostgrestFilterBuilder update = m_requests->from(kListings).update(row);
-        update.eq(u"id"_s, real_estate::canonicalId(id)).eq(u"user_id"_s, *me);
-        co_await update;
-    } catch (...) {
-        failed = true;
-        failure = real_estate::failureText(u"فشل في تحديث العقار: "_s);
-    }
-    if (failed)
-        real_estate::raise(failure);
+    // Signed out, the write below says so first.
+    const QString problem = userId() ? property_rules::listingProblem(listing) : QString();
+    if (!problem.isEmpty())
+        throw UserFacingError(kUpdateFailed + problem);
+    QJsonObject row = writtenColumns(listing);
+    row[u"is_active"_s] = listing.isActive;
+    co_await updatePropertyColumns(id, row);
 }
 
 QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject columns) {
@@ -598,7 +587,7 @@ QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject c
         co_await update;
     } catch (...) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في تحديث العقار: "_s);
+        failure = real_estate::failureText(kUpdateFailed);
     }
     if (failed)
         real_estate::raise(failure);

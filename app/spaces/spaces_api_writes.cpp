@@ -55,6 +55,12 @@ QString reasonOf(const std::exception& e) {
     throw UserFacingError(prefix + reasonOf(e), ErrorUtils::isNetworkError(&e));
 }
 
+// The yes or no a function answers.
+QCoro::Task<bool> yesOf(supabase::PostgrestFilterBuilder call) {
+    const supabase::PostgrestResponse answer = co_await call;
+    co_return answer.data.toBool();
+}
+
 QString requireSignedIn(supabase::SupabaseClient& client) {
     const auto me = api::canonicalUserId(client);
     if (!me)
@@ -167,18 +173,13 @@ QCoro::Task<bool> SpacesApi::deleteSpace(QString spaceId) {
     const auto me = currentUserId();
     if (!me)
         co_return false;
-    try {
-        const auto answer = co_await m_requests->from(kSpaces)
-                                .remove()
-                                .eq(u"id"_s, spaceId)
-                                .eq(u"owner_id"_s, *me)
-                                .select(u"id"_s);
-        co_return !answer.data.toArray().isEmpty();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcSpaces) << "space not deleted:" << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    const supabase::PostgrestFilterBuilder remove = m_requests->from(kSpaces)
+                                                        .remove()
+                                                        .eq(u"id"_s, spaceId)
+                                                        .eq(u"owner_id"_s, *me)
+                                                        .select(u"id"_s);
+    auto removed = api::touchedAny(remove);
+    co_return co_await api::softly(std::move(removed), false, lcSpaces, "space delete");
 }
 
 QCoro::Task<bool> SpacesApi::updateSpacePrivacy(QString spaceId, QString privacy) {
@@ -551,34 +552,24 @@ QCoro::Task<bool> SpacesApi::changeMemberRole(QString spaceId, QString userId, Q
         qCDebug(lcSpaces) << "هذا الدور غير مسموح به." << role;
         co_return false;
     }
-    try {
-        const QJsonObject change{{u"role"_s, role}};
-        const auto answer = co_await m_requests->from(kRoles)
-                                .update(change)
-                                .eq(u"space_id"_s, spaceId)
-                                .eq(u"user_id"_s, userId)
-                                .select(u"id"_s);
-        co_return !answer.data.toArray().isEmpty();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcSpaces) << "role not changed:" << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    const QJsonObject change{{u"role"_s, role}};
+    const supabase::PostgrestFilterBuilder update = m_requests->from(kRoles)
+                                                        .update(change)
+                                                        .eq(u"space_id"_s, spaceId)
+                                                        .eq(u"user_id"_s, userId)
+                                                        .select(u"id"_s);
+    auto changed = api::touchedAny(update);
+    co_return co_await api::softly(std::move(changed), false, lcSpaces, "role change");
 }
 
 QCoro::Task<bool> SpacesApi::removeMemberFromSpace(QString spaceId, QString userId) {
-    try {
-        const auto answer = co_await m_requests->from(kRoles)
-                                .remove()
-                                .eq(u"space_id"_s, spaceId)
-                                .eq(u"user_id"_s, userId)
-                                .select(u"id"_s);
-        co_return !answer.data.toArray().isEmpty();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcSpaces) << "role holder not removed:" << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    const supabase::PostgrestFilterBuilder remove = m_requests->from(kRoles)
+                                                        .remove()
+                                                        .eq(u"space_id"_s, spaceId)
+                                                        .eq(u"user_id"_s, userId)
+                                                        .select(u"id"_s);
+    auto removed = api::touchedAny(remove);
+    co_return co_await api::softly(std::move(removed), false, lcSpaces, "role holder removal");
 }
 
 QCoro::Task<QJsonObject> SpacesApi::inviteUserToSpace(QString spaceId, QString usernameOrEmail,
@@ -636,33 +627,19 @@ QCoro::Task<QJsonObject> SpacesApi::inviteUserToSpace(QString spaceId, QString u
 }
 
 QCoro::Task<bool> SpacesApi::acceptInvitation(QString token) {
-    try {
-        if (!currentUserId())
-            throw UserFacingError(u"يجب تسجيل الدخول"_s);
-        const supabase::RpcArguments args{{u"p_token"_s, token}};
-        auto call = m_requests->rpc(u"accept_space_invitation"_s, args);
-        const auto answer = co_await call;
-        co_return answer.data.toBool();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcSpaces) << "❌ خطأ في قبول الدعوة: " << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    if (!currentUserId())
+        co_return false;
+    const supabase::RpcArguments args{{u"p_token"_s, token}};
+    auto answered = yesOf(m_requests->rpc(u"accept_space_invitation"_s, args));
+    co_return co_await api::softly(std::move(answered), false, lcSpaces, "invitation accept");
 }
 
 QCoro::Task<bool> SpacesApi::updateInvitationStatusByToken(QString token) {
-    try {
-        if (!currentUserId())
-            throw UserFacingError(u"يجب تسجيل الدخول"_s);
-        const supabase::RpcArguments args{{u"p_token"_s, token}};
-        auto call = m_requests->rpc(u"decline_space_invitation"_s, args);
-        const auto answer = co_await call;
-        co_return answer.data.toBool();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcSpaces) << "❌ خطأ في تحديث حالة الدعوة: " << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    if (!currentUserId())
+        co_return false;
+    const supabase::RpcArguments args{{u"p_token"_s, token}};
+    auto answered = yesOf(m_requests->rpc(u"decline_space_invitation"_s, args));
+    co_return co_await api::softly(std::move(answered), false, lcSpaces, "invitation decline");
 }
 
 } // namespace halvio
