@@ -100,6 +100,18 @@ class JourneyTest : public QObject {
         return shell;
     }
 
+    // A tab of the shell's bar, clicked as a user does.
+    static bool clickTab(const Shell& shell, const QString& name) {
+        QToolButton* button = nullptr;
+        for (QToolButton* b : shell.window->findChildren<QToolButton*>(name))
+            if (b->isVisible())
+                button = b;
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
     QString picture(const QString& name) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
@@ -271,12 +283,7 @@ private Q_SLOTS:
                                             {u"content"_s, u"أحدث"_s}})
                      .isNull());
 
-        QToolButton* tabButton = nullptr;
-        for (QToolButton* b : reader->window->findChildren<QToolButton*>(u"home_tab_chat"_s))
-            if (b->isVisible())
-                tabButton = b;
-        QVERIFY(tabButton);
-        QTest::mouseClick(tabButton, Qt::LeftButton);
+        QVERIFY(clickTab(*reader, u"home_tab_chat"_s));
         ModernChatsPage* tab = nullptr;
         const auto top = [&](const QString& id) {
             auto* row = tab ? tab->findChild<QWidget*>(u"chatTile_"_s + id) : nullptr;
@@ -312,6 +319,56 @@ private Q_SLOTS:
                      10000),
                  "the conversation did not come to the top with its count");
         QCOMPARE(tab->streamReads(), reads);
+    }
+
+    // The chats tab as a user uses it: a click on the conversation's last message opens it,
+    // Enter sends what was typed, and the other's open chat shows the answer.
+    void aClickOnTheRowOpensTheChatAndEnterAnswers() {
+        const auto caller = openShell(u"journey-caller"_s);
+        const auto answerer = openShell(u"journey-answerer"_s);
+        QVERIFY(caller && answerer);
+        const QString answererId = answerer->user->userId();
+        const auto made = test::await(caller->root->chats().getOrCreateChat(answererId));
+        QVERIFY(made.ok() && !made.value->isEmpty());
+        const QString chatId = *made.value;
+        QVERIFY(test::await(
+                    caller->root->chats().sendMessage(chatId, u"هل أنت هنا؟"_s, MediaType::Text))
+                    .ok());
+        auto* asking = qobject_cast<ChatPage*>(
+            caller->root->chatPage(chatId, answererId, u"journey-answerer"_s, QString()));
+        QVERIFY(asking);
+        Navigator::of(caller->home).push(asking);
+
+        QVERIFY(clickTab(*answerer, u"home_tab_chat"_s));
+        QLabel* last = nullptr;
+        QVERIFY2(waitFor(
+                     [&] {
+                         auto* tab = answerer->shown<ModernChatsPage>();
+                         auto* row =
+                             tab ? tab->findChild<QWidget*>(u"chatTile_"_s + chatId) : nullptr;
+                         last = row ? row->findChild<QLabel*>(u"chatTileLastMessage"_s) : nullptr;
+                         return last && last->isVisible();
+                     },
+                     20000),
+                 "the conversation is not listed");
+        QTest::mouseClick(last, Qt::LeftButton);
+        ChatPage* chat = nullptr;
+        QVERIFY2(waitFor([&] { return (chat = answerer->shown<ChatPage>()); }),
+                 "a click on the row's message opened nothing");
+        auto* input = chat->findChild<QLineEdit*>(u"chatInput"_s);
+        QVERIFY(input);
+        input->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"نعم"_s);
+        QApplication::sendEvent(input, &press);
+        QTest::keyClick(input, Qt::Key_Return);
+        const auto shows = [&asking](const QString& text) {
+            for (const Message& m : asking->messages())
+                if (m.content == text)
+                    return true;
+            return false;
+        };
+        QVERIFY2(waitFor([&] { return shows(u"نعم"_s); }, 20000),
+                 "the answer did not reach the other's open chat");
     }
 
     // The notifications badge is the session's one count: opening the tab clears it, a new
