@@ -12,6 +12,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
 
 #include <QLabel>
@@ -20,8 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,8 +114,9 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(makeScreenTitle(u"المستخدمون"_s, this));
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new QTabBar(this);
     m_tabs->setObjectName(u"followRequestsTabs"_s);
+    auto* pages = new QStackedWidget(this);
     auto* pendingTab = new QWidget;
     auto* followersTab = new QWidget;
     auto* usersTab = new QWidget;
@@ -129,10 +131,16 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     m_pendingList = requestsTabList(pendingTab, nullptr);
     m_followersList = requestsTabList(followersTab, m_followersField);
     m_usersList = requestsTabList(usersTab, m_usersField);
-    m_tabs->addTab(pendingTab, u"الطلبات المعلقة"_s);
-    m_tabs->addTab(followersTab, u"المتابعون"_s);
-    m_tabs->addTab(usersTab, u"المستخدمون"_s);
-    root->addWidget(m_tabs, 1);
+    for (const auto& [page, label] :
+         {std::pair{pendingTab, u"الطلبات المعلقة"_s}, std::pair{followersTab, u"المتابعون"_s},
+          std::pair{usersTab, u"المستخدمون"_s}}) {
+        pages->addWidget(page);
+        m_tabs->addTab(label);
+    }
+    // Whole tabs at every text size: where they do not fit, the strip scrolls sideways.
+    root->addWidget(new TabStrip(m_tabs, this));
+    root->addWidget(pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
     // Each tab's icon, filled while it is the tab shown.
     const auto tabIcons = [this] {
         static const std::array<std::pair<QString, QString>, 3> names{
@@ -146,7 +154,7 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
         }
     };
     m_tabs->setIconSize(QSize(24, 24));
-    connect(m_tabs, &QTabWidget::currentChanged, this, tabIcons);
+    connect(m_tabs, &QTabBar::currentChanged, this, tabIcons);
     AppTheme::onThemeChange(this, tabIcons);
 
     m_followersTimer = new QTimer(this);

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QTabWidget;
+class QTabBar;
 class QTimer;
 class QVBoxLayout;
 
@@ -41,7 +41,7 @@ public:
     bool isSearching() const { return m_searching; }
     // Backend reads started by this screen so far (lists and searches).
     int requestsStarted() const { return m_requestsStarted; }
-    QTabWidget* tabs() const { return m_tabs; }
+    QTabBar* tabs() const { return m_tabs; }
 
 Q_SIGNALS:
     void profileRequested(const QString& userId, const QString& name);
@@ -64,7 +64,7 @@ private:
     SocialGraphApi& api() const;
 
     Options m_options;
-    QTabWidget* m_tabs = nullptr;
+    QTabBar* m_tabs = nullptr;
     QVBoxLayout* m_pendingList = nullptr;
     QVBoxLayout* m_followersList = nullptr;
     QVBoxLayout* m_usersList = nullptr;

@@ -6,6 +6,7 @@
 #include "app/communities/community_page.h"
 #include "app/communities/create_community_wizard.h"
 #include "app/core/app_theme.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/communities/community_member.h"
@@ -220,6 +221,38 @@ private Q_SLOTS:
         QVERIFY(renamed != shown.data());
         QCOMPARE(halvio::test::findByName<QLabel>(renamed, u"communityCardName"_s)->text(),
                  u"نادي الجري "_s + tag);
+    }
+
+    // Scrolled to its end, the list shows its last card clear of the floating create button.
+    void theLastCardScrollsClearOfTheCreateButton() {
+        CommunityMember a(harness, u"hub-last-card"_s);
+        QVERIFY(a.ok());
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        QStringList ids;
+        for (int i = 0; i < 4; ++i)
+            ids << communityOf(a, u"نادي %1 "_s.arg(i) + tag, u"open"_s, u"قائمة-"_s + tag);
+        QVERIFY(!ids.contains(QString()));
+        HubWindow w(a, 500);
+        w.window->resize(500, 700);
+        QVERIFY(w.loaded());
+        w.hub->setCategory(u"قائمة-"_s + tag);
+        QCOMPARE(w.hub->visibleItems().size(), 4);
+        auto* list = halvio::test::findByName<halvio::LazyList>(w.hub, u"communityHubScroll"_s);
+        auto* create = halvio::test::findByName<QToolButton>(w.hub, u"communityHubCreate"_s);
+        QVERIFY(list && create);
+        const QString lastId = w.hub->visibleItems().last().id;
+        // The list measures its rows as it builds them: scrolled to the end until it stays there.
+        QVERIFY(waitFor([&] {
+            list->setScrollOffset(list->contentExtent());
+            CommunityCard* last = w.hub->cardOf(lastId);
+            return last && last->isVisible() && list->lastVisibleRow() == list->rowCount() - 1 &&
+                   list->scrollOffset() + list->viewport()->height() >= list->contentExtent();
+        }));
+        CommunityCard* last = w.hub->cardOf(lastId);
+        const QRect card(last->mapTo(w.hub, QPoint(0, 0)), last->size());
+        QVERIFY2(!card.intersects(create->geometry()),
+                 qPrintable(u"card bottom %1, button top %2"_s.arg(card.bottom())
+                                .arg(create->geometry().top())));
     }
 
     // The wizard validates its first step, keeps its values across steps and creates once.

@@ -59,7 +59,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QUuid>
 #include <QWheelEvent>
 #include <QtTest/QTest>
