@@ -86,6 +86,23 @@ QCheckBox* settingsSwitch(const QString& title, const QString& line, const QStri
     return box;
 }
 
+// A titled choice of `items` (text, value), under the line that tells what the chosen one means;
+// `name` + "Text" and `name` + "Choice" name the two.
+QComboBox* settingsChoice(const QString& title, const QString& name,
+                          const QList<std::pair<QString, QString>>& items, QLabel** meaning,
+                          QVBoxLayout* into, QWidget* parent) {
+    into->addWidget(new QLabel(title, parent));
+    *meaning = CommunityUi::muted(QString(), parent);
+    (*meaning)->setObjectName(name + u"Text"_s);
+    into->addWidget(*meaning);
+    auto* choice = new QComboBox(parent);
+    choice->setObjectName(name + u"Choice"_s);
+    for (const auto& [text, value] : items)
+        choice->addItem(text, value);
+    into->addWidget(choice);
+    return choice;
+}
+
 QString settingsDate(const QDateTime& at) {
     return QString::number(at.date().day()) + u'/' + QString::number(at.date().month()) + u'/' +
            QString::number(at.date().year());
@@ -252,20 +269,15 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
     m_private = settingsSwitch(u"مجتمع خاص"_s, u"يتطلب موافقة للانضمام"_s,
                                u"communityPrivateSwitch"_s, body, parent);
     connect(m_private, &QCheckBox::toggled, this, [this](bool on) { _isPrivate = on; });
-    body->addWidget(new QLabel(u"نوع الانضمام"_s, parent));
-    m_joinText = CommunityUi::muted(QString(), parent);
-    m_joinText->setObjectName(u"communityJoinTypeText"_s);
-    body->addWidget(m_joinText);
-    m_joinChoice = new QComboBox(parent);
-    m_joinChoice->setObjectName(u"communityJoinTypeChoice"_s);
-    m_joinChoice->addItem(u"مفتوح"_s, u"open"_s);
-    m_joinChoice->addItem(u"بموافقة"_s, u"approval"_s);
-    m_joinChoice->addItem(u"بدعوة فقط"_s, u"invite_only"_s);
+    m_joinChoice = settingsChoice(u"نوع الانضمام"_s, u"communityJoinType"_s,
+                                  {{u"مفتوح"_s, u"open"_s},
+                                   {u"بموافقة"_s, u"approval"_s},
+                                   {u"بدعوة فقط"_s, u"invite_only"_s}},
+                                  &m_joinText, body, parent);
     connect(m_joinChoice, &QComboBox::activated, this, [this](int index) {
         _joinType = m_joinChoice->itemData(index).toString();
         m_joinText->setText(joinTypeText(_joinType));
     });
-    body->addWidget(m_joinChoice);
 
     c->addWidget(CommunityUi::heading(u"إعدادات المحتوى"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
@@ -280,20 +292,15 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
     m_comments = settingsSwitch(u"السماح بالتعليقات"_s, u"يمكن للأعضاء التعليق على المنشورات"_s,
                                 u"communityCommentsSwitch"_s, body, parent);
     connect(m_comments, &QCheckBox::toggled, this, [this](bool on) { _allowComments = on; });
-    body->addWidget(new QLabel(u"صلاحيات النشر"_s, parent));
-    m_postText = CommunityUi::muted(QString(), parent);
-    m_postText->setObjectName(u"communityPostPermissionText"_s);
-    body->addWidget(m_postText);
-    m_postChoice = new QComboBox(parent);
-    m_postChoice->setObjectName(u"communityPostPermissionChoice"_s);
-    m_postChoice->addItem(u"الجميع"_s, u"all"_s);
-    m_postChoice->addItem(u"الأعضاء فقط"_s, u"members"_s);
-    m_postChoice->addItem(u"المدراء فقط"_s, u"admins"_s);
+    m_postChoice = settingsChoice(u"صلاحيات النشر"_s, u"communityPostPermission"_s,
+                                  {{u"الجميع"_s, u"all"_s},
+                                   {u"الأعضاء فقط"_s, u"members"_s},
+                                   {u"المدراء فقط"_s, u"admins"_s}},
+                                  &m_postText, body, parent);
     connect(m_postChoice, &QComboBox::activated, this, [this](int index) {
         _postPermission = m_postChoice->itemData(index).toString();
         m_postText->setText(postPermissionText(_postPermission));
     });
-    body->addWidget(m_postChoice);
 
     c->addWidget(CommunityUi::heading(u"إعدادات التفاعل"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
