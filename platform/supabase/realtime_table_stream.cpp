@@ -121,9 +121,18 @@ void RealtimeTableStream::start() {
             qCDebug(lcRealtime) << "table stream channel error, waiting for the rejoin:" << error;
         }
     });
+    // The first rows never wait for the realtime connection; the join reads once more, for a
+    // change made before it.
+    reload();
 }
 
 QCoro::Task<> RealtimeTableStream::reload() {
+    // One read at a time: one asked for meanwhile follows it, so the changes kept during each
+    // read are replayed on top of its own rows.
+    if (m_loading) {
+        m_reloadPending = true;
+        co_return;
+    }
     QPointer<RealtimeTableStream> self(this);
     const Generation::Ticket generation = m_generation.next();
     PostgrestFilterBuilder query(m_transport, m_restUrl, m_table, m_schema, "GET");
@@ -142,12 +151,16 @@ QCoro::Task<> RealtimeTableStream::reload() {
         query.limit(*m_limit);
     m_loading = true;
     std::optional<BackendError> failure;
+    bool unchanged = false;
     try {
         const PostgrestResponse response = co_await query.execute();
         if (!self || !generation.isCurrent())
             co_return;
+        const bool hadRows = m_loaded;
+        const QJsonArray shown = m_rows;
         m_rows = response.data.toArray();
         m_loaded = true;
+        unchanged = hadRows && m_rows == shown;
     } catch (const BackendError& error) {
         if (!self || !generation.isCurrent())
             co_return;
@@ -163,19 +176,23 @@ QCoro::Task<> RealtimeTableStream::reload() {
         for (const PostgresChangePayload& change : pending)
             apply(change);
     }
+    const bool again = std::exchange(m_reloadPending, false);
     if (failure) {
         qCDebug(lcRealtime) << "table stream read failed:" << failure->status << failure->code;
         if (m_loaded && !pending.isEmpty())
             emitRows();
         if (m_onError)
             m_onError(*failure);
+        if (self && again)
+            reload();
         co_return;
     }
-    emitRows();
-    if (self && wasFull && m_rows.size() < *m_limit) {
-        // A row left the full page: the next one is on the server only.
+    // The join's read of rows already shown says nothing: listeners work on every list.
+    if (!unchanged || !pending.isEmpty())
+        emitRows();
+    // A row left the full page: the next one is on the server only.
+    if (self && (again || (wasFull && m_rows.size() < *m_limit)))
         reload();
-    }
 }
 
 void RealtimeTableStream::onChange(const PostgresChangePayload& change) {

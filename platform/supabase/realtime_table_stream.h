@@ -19,9 +19,10 @@ class RealtimeChannel;
 
 // A running table stream: the first read, then every insert, update and delete applied to
 // the list (kept in order and within the limit), each change delivered as the whole list.
-// After the channel recovers from an error or a reconnect the list is read again, so changes
-// missed while disconnected are not lost. Changes that arrive while a read runs are kept and
-// replayed on top of its rows: the read may have been taken before them.
+// The first read goes out at once, not after the channel's join; once joined, and after the
+// channel recovers from an error or a reconnect, the list is read again, so changes made
+// before the join or missed while disconnected are not lost. Changes that arrive while a read runs
+// are kept and replayed on top of its rows: the read may have been taken before them.
 class RealtimeTableStream : public QObject {
     Q_OBJECT
 public:

@@ -209,9 +209,47 @@ void TableStreamTest::changesDuringReadAreKept() {
         QVERIFY2(halvio::test::waitFor([&] { return fences >= fence; }),
                  qPrintable(u"the change was not handled: "_s + step));
     }
+    // The join's read follows the opening one; on a quiet table it brings what is shown.
+    QVERIFY(halvio::test::waitFor([&] { return network.held.size() >= 2; }));
+    while (reads < network.held.size())
+        network.held.at(reads++)->deliver(
+            CannedResponse{200,
+                           {{"content-type", "application/json"}},
+                           QJsonDocument(notes(expected)).toJson(QJsonDocument::Compact)});
     QVERIFY2(halvio::test::waitFor([&] { return shown(latest) == expected; }),
              qPrintable(shown(latest)));
+    QTest::qWait(50);
     QCOMPARE(network.held.size(), reads); // no read left waiting
+    client.removeAllChannels();
+}
+
+// With no realtime connection at all, the rows still come: the first read does not wait for
+// a join.
+void TableStreamTest::firstRowsDoNotWaitForTheJoin() {
+    HeldNetworkManager network;
+    network.holdIf = [](const QByteArray& url, const QByteArray&) {
+        return url.contains("/rest/v1/notes");
+    };
+    SupabaseClientOptions options;
+    options.networkAccessManager = &network;
+    options.rest.maxRetries = 0;
+    // Nothing listens there: the realtime socket never opens.
+    SupabaseClient client(u"http://127.0.0.1:9"_s, u"ANON_KEY"_s, options);
+    QJsonArray latest;
+    int lists = 0;
+    QObject context;
+    client.from(u"notes"_s).stream({u"id"_s}).listen(&context, [&](const QJsonArray& rows) {
+        latest = rows;
+        ++lists;
+    });
+    QVERIFY2(halvio::test::waitFor([&] { return !network.held.isEmpty(); }, 3000),
+             "the stream waits for the join before its first read");
+    network.held.first()->deliver(
+        CannedResponse{200,
+                       {{"content-type", "application/json"}},
+                       QJsonDocument(notes(u"1:a,2:b"_s)).toJson(QJsonDocument::Compact)});
+    QVERIFY(halvio::test::waitFor([&] { return shown(latest) == u"1:a,2:b"_s; }));
+    QCOMPARE(lists, 1);
     client.removeAllChannels();
 }
 

@@ -11,6 +11,7 @@ class TableStreamTest : public QObject {
 private Q_SLOTS:
     void changesDuringReadAreKept_data();
     void changesDuringReadAreKept();
+    void firstRowsDoNotWaitForTheJoin();
 };
 
 } // namespace halvio::supabase::test
