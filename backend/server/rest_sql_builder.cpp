@@ -1345,8 +1345,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
     // A merge that returns its rows tells how many were inserted, so an upsert that only
     // updated answers 200: the rows returned less those whose conflict key the table held
-    // before the statement (the statement's own reads see the table as it was).
-    const bool tracked = !bare && o.resolution == Resolution::Merge && !rel.isView();
+    // before the statement (the statement's own reads see the table, or the view, as it was).
+    const bool tracked = !bare && o.resolution == Resolution::Merge;
     std::optional<QString> proj;
     std::optional<QStringList> returned;
     if (!bare) {

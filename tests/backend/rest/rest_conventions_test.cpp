@@ -225,6 +225,16 @@ void RestConventionsTest::writeAnswers_data() {
         << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2},{"id":{new},"tag":"{tag}","name":"d","qty":3}])"
         << "Prefer: resolution=merge-duplicates, return=representation" << 201
         << R"([{"name":"a","qty":2},{"name":"d","qty":3}])" << QString() << "a:2 b:7 c:7 d:3";
+    QTest::newRow("merge into a view where every row was there: 200")
+        << QByteArray("POST") << "rd_items_view?select=name,qty"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 200
+        << R"([{"name":"a","qty":2}])" << QString() << "a:2 b:7 c:7";
+    QTest::newRow("merge into a view that inserts one of two: 201")
+        << QByteArray("POST") << "rd_items_view?select=name,qty&order=name"
+        << R"([{"id":{b},"tag":"{tag}","name":"b","qty":4},{"id":{new},"tag":"{tag}","name":"d","qty":3}])"
+        << "Prefer: resolution=merge-duplicates, return=representation" << 201
+        << R"([{"name":"b","qty":4},{"name":"d","qty":3}])" << QString() << "a:7 b:4 c:7 d:3";
     QTest::newRow("headers-only names the new row")
         << QByteArray("POST") << "rd_items"
         << R"({"tag":"{tag}","name":"d"})"
