@@ -872,6 +872,40 @@ QString RestSqlBuilder::limitOffset(const RestQuery::Node& node) {
     return s;
 }
 
+std::optional<QString> RestSqlBuilder::limitedRows(const QString& a,
+                                                   const SchemaCache::Relation& rel,
+                                                   const RestQuery& q) {
+    if (!q.root.limit && !q.root.offset)
+        return QString();
+    // Without an order the rows a limit leaves are any rows: refused, not guessed.
+    if (q.root.order.isEmpty()) {
+        fail(400, QStringLiteral("PGRST109"),
+             QStringLiteral("A 'limit' was applied without an explicit 'order'"), QJsonValue::Null,
+             QStringLiteral("Apply an 'order' using unique column(s)"));
+        return std::nullopt;
+    }
+    const QString l = alias();
+    auto w = where(l, rel, q.root, 0);
+    if (!w)
+        return std::nullopt;
+    auto ord = orderBy(l, rel, q.root);
+    if (!ord)
+        return std::nullopt;
+    // The rows are told by their key, or by their place in a table without one.
+    const QStringList key =
+        rel.primaryKey.isEmpty() ? QStringList{QStringLiteral("ctid")} : rel.primaryKey;
+    QStringList outer;
+    QStringList inner;
+    for (const QString& k : key) {
+        outer.append(a + QLatin1Char('.') + quoteIdent(k));
+        inner.append(l + QLatin1Char('.') + quoteIdent(k));
+    }
+    return QStringLiteral(" and (") + outer.join(QStringLiteral(", ")) +
+           QStringLiteral(") in (select ") + inner.join(QStringLiteral(", ")) +
+           QStringLiteral(" from ") + table(rel) + QLatin1Char(' ') + l +
+           QStringLiteral(" where ") + *w + *ord + limitOffset(q.root) + QLatin1Char(')');
+}
+
 std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
                                                      const SchemaCache::Relation& parent,
                                                      const RestQuery::SelectItem& item, int depth) {
@@ -1461,6 +1495,9 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     auto w = where(a, rel, q.root, 0);
     if (!w)
         return std::nullopt;
+    auto limited = limitedRows(a, rel, q);
+    if (!limited)
+        return std::nullopt;
     const QString b = param(body);
     QStringList sets;
     for (const QString& k : keys) {
@@ -1479,7 +1516,7 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     QString dml = QStringLiteral("update ") + table(rel) + QLatin1Char(' ') + a +
                   QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
                   QStringLiteral(" from json_populate_record(null::") + table(rel) +
-                  QStringLiteral(", ") + record + QStringLiteral(") _b where ") + *w;
+                  QStringLiteral(", ") + record + QStringLiteral(") _b where ") + *w + *limited;
     if (!o.representation && !o.location)
         return PgStatement{dml.toUtf8(), m_params};
     auto proj = projection(q, rel, o);
@@ -1497,8 +1534,11 @@ std::optional<PgStatement> RestSqlBuilder::remove(const RestQuery& q,
     auto w = where(a, rel, q.root, 0);
     if (!w)
         return std::nullopt;
+    auto limited = limitedRows(a, rel, q);
+    if (!limited)
+        return std::nullopt;
     const QString dml = QStringLiteral("delete from ") + table(rel) + QLatin1Char(' ') + a +
-                        QStringLiteral(" where ") + *w;
+                        QStringLiteral(" where ") + *w + *limited;
     if (!o.representation && !o.location)
         return PgStatement{dml.toUtf8(), m_params};
     auto proj = projection(q, rel, o);

@@ -152,6 +152,9 @@ private:
     std::optional<QString> orderBy(const QString& a, const SchemaCache::Relation& rel,
                                    const RestQuery::Node& node);
     QString limitOffset(const RestQuery::Node& node);
+    // " and (...)": a write's limit/offset as the rows it may touch, first in its order.
+    std::optional<QString> limitedRows(const QString& a, const SchemaCache::Relation& rel,
+                                       const RestQuery& q);
     QString totalExpr(const ReadOptions& o, const QString& rowsSql);
     // The page's body from the rows of _src, as JSON or CSV.
     static QString bodyExpr(const ReadOptions& o);

@@ -209,6 +209,19 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"qty":1})"
         << "Range: 0-0" << 204 << QString() << "content-range: 0-2/*"
         << "a:1 b:1 c:1";
+    QTest::newRow("a limited update touches the first rows of its order")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&order=name.desc&limit=2"
+        << R"({"qty":1})" << QString() << 204 << QString() << "content-range: 0-1/*"
+        << "a:7 b:1 c:1";
+    QTest::newRow("a limited delete past an offset, with its rows")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&order=name&limit=1&offset=1&select=name"
+        << QString() << "Prefer: return=representation" << 200 << R"([{"name":"b"}])" << QString()
+        << "a:7 c:7";
+    QTest::newRow("a limited write without an order touches nothing")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&limit=1" << QString() << QString() << 400
+        << R"x({"code":"PGRST109","details":null,"hint":"Apply an 'order' using unique column(s)",)x"
+           R"("message":"A 'limit' was applied without an explicit 'order'"})"
+        << QString() << unchanged;
     QTest::newRow("merge applied")
         << QByteArray("POST") << "rd_items"
         << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2}])"
