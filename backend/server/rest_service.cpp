@@ -372,6 +372,22 @@ std::optional<HttpResponse> applyRange(const HttpRequest& req, RestQuery& q) {
     return std::nullopt;
 }
 
+// OPTIONS: the methods a relation takes by what it is, whatever the caller may do.
+HttpResponse allowedMethods(const SchemaCache::Relation& rel) {
+    QByteArray allow = "OPTIONS,GET,HEAD";
+    if (rel.insertable)
+        allow += ",POST";
+    if (rel.insertable && rel.updatable && !rel.primaryKey.isEmpty())
+        allow += ",PUT";
+    if (rel.updatable)
+        allow += ",PATCH";
+    if (rel.deletable)
+        allow += ",DELETE";
+    HttpResponse resp = HttpResponse::empty(200);
+    resp.header("Allow", allow);
+    return resp;
+}
+
 const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& cache,
                                           const QString& name, Worker& w) {
     if (const auto* r = cache->relation(name))
@@ -568,6 +584,14 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             cache = std::move(fresh);
             overloads = cache->functions(name);
         }
+    }
+    if (req.method == "OPTIONS" && !overloads.isEmpty()) {
+        // A volatile function is called by POST only: GET runs read-only.
+        const bool volatileFn = std::any_of(overloads.cbegin(), overloads.cend(),
+                                            [](auto* f) { return f->volatility == 'v'; });
+        HttpResponse resp = HttpResponse::empty(200);
+        resp.header("Allow", volatileFn ? "OPTIONS,POST" : "OPTIONS,GET,HEAD,POST");
+        return resp;
     }
     const QString& schema = cache->schema();
     const bool isGet = req.method == "GET" || req.method == "HEAD";
@@ -1145,7 +1169,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
                     prefer.invalid.join(QStringLiteral(", "))));
 
     if (segments.size() == 2) {
-        if (!isRead && req.method != "POST")
+        if (!isRead && req.method != "POST" && req.method != "OPTIONS")
             return HttpResponse::restError(405, QStringLiteral("PGRST101"),
                                            QStringLiteral("Cannot use the %1 method on RPC")
                                                .arg(QString::fromLatin1(req.method.left(16))));
@@ -1166,6 +1190,8 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
                 : QJsonValue(
                       QStringLiteral("Perhaps you meant the table '%1.%2'").arg(schema, near)));
     }
+    if (req.method == "OPTIONS")
+        return allowedMethods(*rel);
     RestQuery q;
     QString error;
     if (!q.parse(req.params, {}, &error))

@@ -219,6 +219,23 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         rel.columns.append(col);
     }
 
+    // pg_relation_is_updatable's events: update 4, insert 8, delete 16.
+    PgResult writable = db.exec("select c.relname, pg_relation_is_updatable(c.oid, true) "
+                                "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                "where n.nspname = $1 and c.relkind in ('v','m','f')",
+                                onSchema);
+    if (!writable.ok())
+        return fail(writable);
+    for (int i = 0; i < writable.rows(); ++i) {
+        auto it = cache->m_relations.find(writable.text(i, 0));
+        if (it == cache->m_relations.end())
+            continue;
+        const int events = writable.value(i, 1).toInt();
+        it->updatable = events & 4;
+        it->insertable = events & 8;
+        it->deletable = events & 16;
+    }
+
     PgResult cons =
         db.exec("select con.conname, con.contype::text, c.relname, "
                 "  array(select a.attname from unnest(con.conkey) with ordinality k(n, o) "

@@ -43,6 +43,10 @@ public:
         QList<QStringList> uniqueKeys; // including the primary key
         const Column* column(const QString& name) const;
         bool isView() const { return kind == 'v' || kind == 'm'; }
+        // What a view (by its own rules or its INSTEAD OF triggers) or a foreign table takes.
+        bool insertable = true;
+        bool updatable = true;
+        bool deletable = true;
     };
     // A foreign key from `table`(`columns`) to `refTable`(`refColumns`). Keys of views are
     // inferred from the tables they select from.

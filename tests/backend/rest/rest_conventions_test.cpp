@@ -307,6 +307,36 @@ void RestConventionsTest::writeAnswers() {
     runCase();
 }
 
+// OPTIONS names the methods a relation takes by what it is: a view by its rules or triggers, a
+// function by its volatility.
+void RestConventionsTest::allowedMethods_data() {
+    addColumns();
+    const QByteArray options("OPTIONS");
+    auto row = [&](const char* name, const char* path, const char* allow) {
+        QTest::newRow(name) << options << path << QString() << QString() << 200 << QString()
+                            << QString(QStringLiteral("allow: ") + QLatin1String(allow))
+                            << "a:7 b:7 c:7";
+    };
+    row("a table", "rd_items", "OPTIONS,GET,HEAD,POST,PUT,PATCH,DELETE");
+    row("a table without a primary key: no PUT", "rp_tallies",
+        "OPTIONS,GET,HEAD,POST,PATCH,DELETE");
+    row("a view PostgreSQL writes through", "rd_items_view",
+        "OPTIONS,GET,HEAD,POST,PUT,PATCH,DELETE");
+    row("a join view without triggers", "re_alpha_projects", "OPTIONS,GET,HEAD");
+    row("a view with an insert trigger only", "re_project_rows", "OPTIONS,GET,HEAD,POST");
+    row("a materialized view", "rv_projects_snapshot", "OPTIONS,GET,HEAD");
+    row("a stable function", "rpc/rd_items_of", "OPTIONS,GET,HEAD,POST");
+    row("a volatile function", "rpc/rx_raise", "OPTIONS,POST");
+    QTest::newRow("an unknown table") << options << "rd_nowhere" << QString() << QString() << 404
+                                      << "@PGRST205" << QString() << QString();
+    QTest::newRow("an unknown function") << options << "rpc/rd_nowhere" << QString() << QString()
+                                         << 404 << "@PGRST202" << QString() << QString();
+}
+
+void RestConventionsTest::allowedMethods() {
+    runCase();
+}
+
 void RestConventionsTest::putAndPatchBodies_data() {
     addColumns();
     const QString unchanged = QStringLiteral("a:7 b:7 c:7");

@@ -72,4 +72,7 @@ private Q_SLOTS:
 
     void columnPrivileges_data();
     void columnPrivileges();
+
+    void allowedMethods_data();
+    void allowedMethods();
 };
