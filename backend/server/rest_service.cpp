@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -37,10 +38,24 @@ struct Prefer {
     bool rollback = false;
     bool strict = false;
     bool singleObject = false; // params=single-object
+    QString timezone;          // one the database knows
     std::optional<qint64> maxAffected;
 };
 
-Prefer parsePrefer(const QByteArray& header) {
+// The database's time zone names, read once: a preference naming another is not understood.
+bool knownTimezone(Worker& w, const QString& name) {
+    static QMutex mutex;
+    static QSet<QString> names;
+    const QMutexLocker lock(&mutex);
+    if (names.isEmpty()) {
+        const PgResult r = w.admin().exec("select name from pg_timezone_names");
+        for (int i = 0; r.ok() && i < r.rows(); ++i)
+            names.insert(r.text(i, 0));
+    }
+    return names.contains(name);
+}
+
+Prefer parsePrefer(const QByteArray& header, Worker& w) {
     Prefer p;
     static const QHash<QString, QStringList> known = {
         {QStringLiteral("return"),
@@ -64,7 +79,10 @@ Prefer parsePrefer(const QByteArray& header) {
         const QString v = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
         bool number = false;
         v.toLongLong(&number);
-        if (k == QLatin1String("max-affected") ? !number : !known.value(k).contains(v))
+        const bool understood = k == QLatin1String("max-affected") ? number
+                                : k == QLatin1String("timezone")   ? knownTimezone(w, v)
+                                                                   : known.value(k).contains(v);
+        if (!understood)
             p.invalid.append(part.left(100));
         if (eq < 0)
             continue;
@@ -82,6 +100,8 @@ Prefer parsePrefer(const QByteArray& header) {
             p.rollback = v == QLatin1String("rollback");
         else if (k == QLatin1String("handling"))
             p.strict = v == QLatin1String("strict");
+        else if (k == QLatin1String("timezone") && understood)
+            p.timezone = v;
         else if (k == QLatin1String("max-affected")) {
             bool ok = false;
             const qint64 n = v.toLongLong(&ok);
@@ -935,11 +955,11 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
 }
 
 // The preferences a request's answer honoured, in the order the hosted service lists them.
-QByteArray preferenceApplied(const HttpRequest& req, const QString& schema) {
+QByteArray preferenceApplied(const HttpRequest& req, const QString& schema, Worker& w) {
     const QByteArray header = req.header("prefer");
     if (header.isEmpty())
         return {}; // nothing asked, nothing applied
-    const Prefer p = parsePrefer(header);
+    const Prefer p = parsePrefer(header, w);
     const bool isRpc = req.path.contains(QLatin1String("/rpc/"));
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const bool tableWrite = !isRpc && !isRead;
@@ -975,6 +995,7 @@ QByteArray preferenceApplied(const HttpRequest& req, const QString& schema) {
     if (header.contains("handling="))
         given(QStringLiteral("handling"),
               p.strict ? QStringLiteral("strict") : QStringLiteral("lenient"));
+    given(QStringLiteral("timezone"), p.timezone);
     if (p.strict && p.maxAffected && !isRead)
         given(QStringLiteral("max-affected"), QString::number(*p.maxAffected));
     return out.join(", ");
@@ -1038,6 +1059,8 @@ Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& s
         if (extra != schema)
             path.append(Builder::quoteIdent(extra));
     s.searchPath = path.join(QStringLiteral(", ")).toUtf8();
+    if (const QByteArray prefer = req.header("prefer"); prefer.contains("timezone="))
+        s.timezone = parsePrefer(prefer, w).timezone.toUtf8();
     return s;
 }
 
@@ -1112,7 +1135,7 @@ HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestC
     const Worker::RequestSettings settings = requestSettings(request, schema, w);
     HttpResponse resp = handleIn(request, ctx, w, schema, settings, defer);
     auto finishUp = [profile = exposed.size() > 1 ? schema.toUtf8() : QByteArray(),
-                     applied = preferenceApplied(request, schema)](HttpResponse resp) {
+                     applied = preferenceApplied(request, schema, w)](HttpResponse resp) {
         // With several schemas the answer names the one it came from.
         if (!profile.isEmpty())
             resp.header("Content-Profile", profile);
@@ -1160,7 +1183,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         return HttpResponse::restError(406, QStringLiteral("PGRST107"),
                                        QStringLiteral("None of these media types are available: ") +
                                            QString::fromUtf8(req.header("accept")).left(100));
-    const Prefer prefer = parsePrefer(req.header("prefer"));
+    const Prefer prefer = parsePrefer(req.header("prefer"), w);
     if (prefer.strict && !prefer.invalid.isEmpty())
         return HttpResponse::restError(
             400, QStringLiteral("PGRST122"),

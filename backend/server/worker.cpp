@@ -47,9 +47,15 @@ PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
         params.push_back(request->headers);
         params.push_back(request->cookies);
     }
-    if (sharedRead && readOnly && request)
-        return {shared, params};
-    return {variants[(readOnly ? 1 : 0) + (request ? 2 : 0)], params};
+    QByteArray sql = sharedRead && readOnly && request
+                         ? shared
+                         : variants[(readOnly ? 1 : 0) + (request ? 2 : 0)];
+    if (request && !request->timezone.isEmpty()) {
+        sql.chop(1);
+        sql += ", set_config('timezone', $9, true))";
+        params.push_back(request->timezone);
+    }
+    return {sql, params};
 }
 
 std::vector<PgResult> Worker::runAs(const RequestContext& ctx,

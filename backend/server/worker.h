@@ -36,6 +36,7 @@ public:
         QByteArray headers;
         QByteArray cookies;
         QByteArray searchPath;
+        QByteArray timezone; // the caller's Prefer: timezone, when the database knows it
     };
     struct RunOptions {
         bool readOnly = false; // a read-only transaction: for GET/HEAD

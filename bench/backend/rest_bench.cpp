@@ -418,7 +418,7 @@ int main(int argc, char** argv) {
                                             {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
                                 .toJson(QJsonDocument::Compact);
                         const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
-                                                               "\"public\""};
+                                                               "\"public\"", {}};
                         return std::function<bool(int)>([=](int) {
                             PgStatement s = same;
                             const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));

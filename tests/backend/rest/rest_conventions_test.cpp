@@ -406,6 +406,26 @@ void RestConventionsTest::functions_data() {
         << QByteArray("POST") << "rpc/rc_inout_one"
         << R"({"n":3})" << QString() << 200 << R"({"n":4})"
         << "content-range: 0-0/*" << QString();
+    QTest::newRow("a time zone preference sets the session's")
+        << QByteArray("GET") << "rpc/rc_moment" << QString()
+        << "Prefer: timezone=America/Los_Angeles" << 200 << R"("2019-12-31T16:00:00-08:00")"
+        << "preference-applied: timezone=America/Los_Angeles" << QString();
+    QTest::newRow("with other preferences, on a write")
+        << QByteArray("POST") << "rpc/rc_moment"
+        << "{}"
+        << "Prefer: count=exact, timezone=Asia/Riyadh, handling=lenient" << 200
+        << R"("2020-01-01T03:00:00+03:00")"
+        << "preference-applied: count=exact, handling=lenient, timezone=Asia/Riyadh" << QString();
+    QTest::newRow("an unknown time zone is ignored")
+        << QByteArray("GET") << "rpc/rc_moment" << QString() << "Prefer: timezone=Nowhere/Else"
+        << 200 << R"("2020-01-01T00:00:00+00:00")"
+        << "!preference-applied" << QString();
+    QTest::newRow("and refused under handling=strict")
+        << QByteArray("GET") << "rpc/rc_moment" << QString()
+        << "Prefer: handling=strict, timezone=Nowhere/Else" << 400
+        << R"({"code":"PGRST122","details":"Invalid preferences: timezone=Nowhere/Else",)"
+           R"("hint":null,"message":"Invalid preferences given with handling=strict"})"
+        << QString() << QString();
     QTest::newRow("a scalar result's range, counted")
         << QByteArray("POST") << "rpc/rc_join"
         << R"({"a":"x"})"
