@@ -119,17 +119,48 @@ struct Media {
     bool ok = true;
 };
 
+// The first media type of the Accept header that we answer in, by quality and then by place
+// (a quality of 0 refuses the type).
 Media parseAccept(const QByteArray& header) {
     Media m;
-    const QByteArray a = header.toLower();
-    if (a.isEmpty())
+    if (header.trimmed().isEmpty())
         return m;
-    // The object media type, with or without its +json suffix.
-    m.singular = a.contains("application/vnd.pgrst.object");
-    m.stripNulls = a.contains("nulls=stripped");
-    m.csv = !m.singular && a.contains("text/csv");
-    m.ok = m.singular || m.csv || a.contains("application/json") || a.contains("*/*") ||
-           a.contains("application/vnd.pgrst.array+json") || a.contains("application/*");
+    struct Range {
+        QByteArray type;
+        QList<QByteArray> params;
+        double quality = 1;
+    };
+    QList<Range> ranges;
+    for (const QByteArray& part : header.toLower().split(',')) {
+        QList<QByteArray> fields = part.split(';');
+        Range r;
+        r.type = fields.takeFirst().trimmed();
+        for (const QByteArray& f : fields) {
+            const QByteArray param = f.trimmed();
+            if (param.startsWith("q="))
+                r.quality = param.mid(2).toDouble();
+            else
+                r.params.append(param);
+        }
+        if (!r.type.isEmpty() && r.quality > 0)
+            ranges.append(r);
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range& a, const Range& b) { return a.quality > b.quality; });
+    for (const Range& r : ranges) {
+        // The object media type, with or without its +json suffix.
+        const bool singular = r.type == "application/vnd.pgrst.object+json" ||
+                              r.type == "application/vnd.pgrst.object";
+        if (!singular && r.type != "text/csv" && r.type != "application/json" &&
+            r.type != "application/vnd.pgrst.array+json" && r.type != "*/*" &&
+            r.type != "application/*")
+            continue;
+        m.singular = singular;
+        m.csv = r.type == "text/csv";
+        m.stripNulls = r.params.contains("nulls=stripped");
+        return m;
+    }
+    m.ok = false;
     return m;
 }
 

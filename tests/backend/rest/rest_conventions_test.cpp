@@ -337,6 +337,34 @@ void RestConventionsTest::allowedMethods() {
     runCase();
 }
 
+// Accept picks the answer's type by quality, then by place.
+void RestConventionsTest::mediaTypes_data() {
+    addColumns();
+    const QByteArray get("GET");
+    const QString path = QStringLiteral("rd_items?tag=eq.{tag}&select=name&order=name&limit=1");
+    const QString json = QStringLiteral("content-type: application/json; charset=utf-8");
+    QTest::newRow("JSON weighs more than CSV listed after it")
+        << get << path << QString() << "Accept: application/json, text/csv;q=0.5" << 200
+        << R"([{"name":"a"}])" << json << QString();
+    QTest::newRow("and than CSV listed first")
+        << get << path << QString() << "Accept: text/csv;q=0.9, application/json" << 200
+        << R"([{"name":"a"}])" << json << QString();
+    QTest::newRow("CSV when it weighs most")
+        << get << path << QString() << "Accept: application/json;q=0.2, text/csv" << 200
+        << QString() << "content-type: text/csv; charset=utf-8" << QString();
+    QTest::newRow("one object weighs more than a list")
+        << get << "rd_items?tag=eq.{tag}&select=name&name=eq.a" << QString()
+        << "Accept: application/json;q=0.5, application/vnd.pgrst.object+json" << 200
+        << R"({"name":"a"})" << QString() << QString();
+    QTest::newRow("a quality of 0 refuses the type")
+        << get << path << QString() << "Accept: application/json;q=0" << 406 << "@PGRST107"
+        << QString() << QString();
+}
+
+void RestConventionsTest::mediaTypes() {
+    runCase();
+}
+
 void RestConventionsTest::putAndPatchBodies_data() {
     addColumns();
     const QString unchanged = QStringLiteral("a:7 b:7 c:7");

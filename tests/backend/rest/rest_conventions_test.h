@@ -75,4 +75,7 @@ private Q_SLOTS:
 
     void allowedMethods_data();
     void allowedMethods();
+
+    void mediaTypes_data();
+    void mediaTypes();
 };
