@@ -538,7 +538,8 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
             body = unwrapSingle(body);
         resp = HttpResponse::rawJson(inserted ? 201 : 200, body);
         resp.headers.clear();
-        resp.header("Content-Type", contentType(media.singular));
+        resp.header("Content-Type", media.csv ? QByteArrayLiteral("text/csv; charset=utf-8")
+                                              : contentType(media.singular));
     } else {
         resp = HttpResponse::empty(inserted ? 201 : 204);
     }
@@ -1290,6 +1291,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     wo.representation = prefer.ret == QLatin1String("representation");
     wo.count = !prefer.count.isEmpty();
     wo.stripNulls = media.stripNulls;
+    wo.csv = media.csv;
     wo.location = prefer.ret == QLatin1String("headers-only");
     wo.missingDefault = prefer.missingDefault;
     wo.resolution =

@@ -1268,12 +1268,11 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
         auto ord = orderBy(a, rel, q.root);
         if (!ord)
             return std::nullopt;
-        body =
-            QStringLiteral("(select ") +
-            (o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
-                          : QStringLiteral("coalesce(json_agg(_src), '[]')::text")) +
-            QStringLiteral(" from (select ") + lv->select + QStringLiteral(" from _w ") + a +
-            lv->joins + lv->groupBy + *ord + QStringLiteral(") _src)");
+        body = QStringLiteral("(with _src as (select ") + lv->select + QStringLiteral(" from _w ") +
+               a + lv->joins + lv->groupBy + *ord + QStringLiteral(") select ") +
+               bodyExpr({.stripNulls = o.stripNulls, .csv = o.csv}) +
+               // The JSON aggregates the rows; the CSV reads them itself.
+               (o.csv ? QStringLiteral(")") : QStringLiteral(" from _src)"));
     }
     QString location = QStringLiteral("null::text");
     if (o.location && !rel.primaryKey.isEmpty()) {

@@ -38,6 +38,7 @@ public:
         bool representation = false;
         bool count = false;
         bool stripNulls = false;
+        bool csv = false; // the representation as CSV text
         bool location = false;
         bool missingDefault = false;
         Resolution resolution = Resolution::None;

@@ -595,6 +595,9 @@ void RestFeaturesTest::csvAnswers_data() {
         << QByteArray("rf_numbers\n1\n2\n3");
     QTest::newRow("nothing found") << QByteArray("GET") << "rf_people?select=name&tag=eq.none-{tag}"
                                    << QByteArray() << QByteArray();
+    QTest::newRow("a write's rows")
+        << QByteArray("PATCH") << "rf_people?select=name,bio&tag=eq.{tag}&name=neq.c&order=name"
+        << QByteArray(R"({"bio":"x, y"})") << QByteArray("name,bio\na,\"x, y\"\nb,\"x, y\"");
 }
 
 void RestFeaturesTest::csvAnswers() {
@@ -604,7 +607,8 @@ void RestFeaturesTest::csvAnswers() {
     QFETCH(QByteArray, expected);
     const QHash<QString, QString> vars = seed();
     QVERIFY2(!vars.isEmpty(), "seeding failed");
-    const auto r = call(method, expanded(path, vars), body, {{"Accept", "text/csv"}});
+    const auto r = call(method, expanded(path, vars), body,
+                        {{"Accept", "text/csv"}, {"Prefer", "return=representation"}});
     QVERIFY2(r.status == 200, r.body.constData());
     QCOMPARE(r.header("content-type"), QByteArray("text/csv; charset=utf-8"));
     QCOMPARE(r.body, expected);
