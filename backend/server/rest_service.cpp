@@ -548,7 +548,7 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
         resp.header("Content-Range", "*/" + total);
     else if (kind != Write::Put)
         resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);
-    if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
+    if (kind == Write::Insert && prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
         // The key's columns and values in its order, a NULL as `is.null`.
         const QJsonArray key = QJsonDocument::fromJson(r.value(0, 2)).array();
         QByteArray location = '/' + QUrl::toPercentEncoding(table);
@@ -1292,7 +1292,8 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     wo.count = !prefer.count.isEmpty();
     wo.stripNulls = media.stripNulls;
     wo.csv = media.csv;
-    wo.location = prefer.ret == QLatin1String("headers-only");
+    // Only a new row has an address to give.
+    wo.location = prefer.ret == QLatin1String("headers-only") && req.method == "POST";
     wo.missingDefault = prefer.missingDefault;
     wo.resolution =
         prefer.resolution == QLatin1String("merge-duplicates")    ? Builder::Resolution::Merge

@@ -253,6 +253,15 @@ void RestConventionsTest::writeAnswers_data() {
         << R"({"tag":"{tag}","name":"d"})"
         << "Prefer: return=headers-only" << 201 << QString() << "location~ /rd_items?id=eq."
         << "a:7 b:7 c:7 d:7";
+    QTest::newRow("headers-only on an update or a delete names no row")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=eq.a"
+        << R"({"qty":1})"
+        << "Prefer: return=headers-only" << 204 << QString() << "!location"
+        << "a:1 b:7 c:7";
+    QTest::newRow("nor on a delete")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.a" << QString()
+        << "Prefer: return=headers-only" << 204 << QString() << "!location"
+        << "b:7 c:7";
     QTest::newRow("headers-only into a view over two tables names both keys, a null one by is")
         << QByteArray("POST") << "re_project_rows"
         << R"({"id":{new},"name":"p"})"
