@@ -1,6 +1,7 @@
 // Saves the offline copy of one profile's posts after another, as visiting profiles does, and
-// times each save and load from its call to its return; then the sign-out's removal of them
-// all. The same saves go to a preference file for comparison.
+// times each save and load from its call to its return; then every copy read back, the oldest
+// first, and the sign-out's removal of them all. The same saves go to a preference file for
+// comparison.
 #include "app/offline/offline_cache_service.h"
 #include "platform/store/preference_store.h"
 
@@ -94,6 +95,22 @@ int main(int argc, char** argv) {
                         last(loads));
         }
     }
+    // Every copy read back, the oldest first: those long out of SQLite's page cache are read
+    // from the file again (as going back to a profile visited early in the session).
+    std::vector<double> readBacks;
+    for (int n = 1; n <= profiles; ++n) {
+        const QString key = u"profile_posts_"_s + QString::number(n);
+        QElapsedTimer t;
+        t.start();
+        const bool loaded = halvio::OfflineCacheService::loadJson(key).has_value();
+        readBacks.push_back(msSince(t));
+        if (!loaded) {
+            std::fprintf(stderr, "the copy of profile %d did not load back\n", n);
+            return 1;
+        }
+    }
+    std::printf("all %d read back, the oldest first: median %.2f ms, slowest %.2f ms\n", profiles,
+                median(readBacks), *std::max_element(readBacks.begin(), readBacks.end()));
     const double fileMb = double(QFileInfo(home.filePath(u"preferences.json"_s)).size()) / 1e6;
     const QStringList keys = preferences.keys();
     QElapsedTimer t;
