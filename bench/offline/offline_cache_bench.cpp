@@ -46,6 +46,21 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+QString profileKey(int profile) {
+    return u"profile_posts_"_s + QString::number(profile);
+}
+
+// Loads the copy of `profile`'s posts and notes the time it took; false when it did not load.
+bool timedLoad(int profile, std::vector<double>& times) {
+    QElapsedTimer t;
+    t.start();
+    const bool loaded = halvio::OfflineCacheService::loadJson(profileKey(profile)).has_value();
+    times.push_back(msSince(t));
+    if (!loaded)
+        std::fprintf(stderr, "the copy of profile %d did not load back\n", profile);
+    return loaded;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +82,7 @@ int main(int argc, char** argv) {
     std::vector<double> prefSaves, cacheSaves, loads;
     for (int n = 1; n <= profiles; ++n) {
         const QJsonValue posts = tenPosts(n);
-        const QString key = u"profile_posts_"_s + QString::number(n);
+        const QString key = profileKey(n);
         QElapsedTimer t;
         t.start();
         preferences.setString(
@@ -78,13 +93,8 @@ int main(int argc, char** argv) {
         t.start();
         halvio::OfflineCacheService::saveJson(key, posts);
         cacheSaves.push_back(msSince(t));
-        t.start();
-        const bool loaded = halvio::OfflineCacheService::loadJson(key).has_value();
-        loads.push_back(msSince(t));
-        if (!loaded) {
-            std::fprintf(stderr, "the copy of profile %d did not load back\n", n);
+        if (!timedLoad(n, loads))
             return 1;
-        }
         if (n % step == 0 || n == 1) {
             // The median of the last step's saves, so one slow disk write does not stand for it.
             const auto last = [&](const std::vector<double>& v) {
@@ -99,15 +109,8 @@ int main(int argc, char** argv) {
     // from the file again (as going back to a profile visited early in the session).
     std::vector<double> readBacks;
     for (int n = 1; n <= profiles; ++n) {
-        const QString key = u"profile_posts_"_s + QString::number(n);
-        QElapsedTimer t;
-        t.start();
-        const bool loaded = halvio::OfflineCacheService::loadJson(key).has_value();
-        readBacks.push_back(msSince(t));
-        if (!loaded) {
-            std::fprintf(stderr, "the copy of profile %d did not load back\n", n);
+        if (!timedLoad(n, readBacks))
             return 1;
-        }
     }
     std::printf("all %d read back, the oldest first: median %.2f ms, slowest %.2f ms\n", profiles,
                 median(readBacks), *std::max_element(readBacks.begin(), readBacks.end()));
