@@ -25,7 +25,7 @@ constexpr int kHeaderIconSize = 72;
 
 // The bundled icon at `size` with rounded corners; null when the bundle has none. Draws on an
 // image and no text, so it runs on any thread.
-QImage readRoundedIcon(int size) {
+QImage roundFromBundle(int size) {
     for (const QString& path : {u":/assets/preload_icon.png"_s, u"assets/preload_icon.png"_s}) {
         // Read as the PNG it is: left to guess, the reader first loads every image format
         // plugin to ask each, which is most of this page's first-start cost of the picture.
@@ -47,6 +47,20 @@ QImage readRoundedIcon(int size) {
         return rounded;
     }
     return {};
+}
+
+// At the header's size the bundle also has the icon already cut and rounded
+// (AuthBrandHeader::roundedFromBundle(72) saved as a PNG): a start decodes that small picture
+// instead of the large one, and scales and clips nothing.
+QImage readRoundedIcon(int size) {
+    if (size == kHeaderIconSize) {
+        QImageReader reader(u":/assets/preload_icon_header.png"_s, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage ready = reader.read();
+        if (!ready.isNull() && ready.size() == QSize(size, size))
+            return ready.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return roundFromBundle(size);
 }
 
 // The header's icon read ahead on a thread of its own, taken by the first header.
@@ -87,6 +101,10 @@ void AuthBrandHeader::prepareIcon() {
     p.reader = SideThread([promise] {
         promise->set_value(auth_brand_header::readRoundedIcon(auth_brand_header::kHeaderIconSize));
     });
+}
+
+QImage AuthBrandHeader::roundedFromBundle(int size) {
+    return auth_brand_header::roundFromBundle(size);
 }
 
 QPixmap AuthBrandHeader::appIcon(int size) {

@@ -45,6 +45,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +59,13 @@ void startupStamp(const QElapsedTimer& clock, const char* phase) {
     if (on)
         std::fprintf(stderr, "halvio-startup-stamp %s %lld\n", phase,
                      static_cast<long long>(clock.nsecsElapsed() / 1000));
+}
+
+double processorMs(const rusage& usage) {
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Quits once the first page is painted and prints the time it took
@@ -86,6 +94,11 @@ protected:
             // After this paint has finished.
             QTimer::singleShot(0, this, [this] {
                 const long long ms = _clock.elapsed();
+                // The processor time of every thread until now, before the line that stops the
+                // benchmark's clock: what the start-up took, without the quitting after it.
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                std::printf("halvio-first-page-cpu %.3f\n", processorMs(usage));
                 std::printf("first-frame-ms %lld\nhalvio-first-page %s %lld\n", ms,
                             qPrintable(_page), ms);
                 std::fflush(stdout);

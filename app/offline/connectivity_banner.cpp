@@ -165,6 +165,8 @@ void ConnectivityBanner::showBar(bool restored, bool animate) {
     m_ctrl->setDirection(QAbstractAnimation::Forward);
     m_ctrl->setEasingCurve(QEasingCurve::OutCubic);
     if (animate) {
+        // Placed where the slide starts: a hidden bar is not laid out on resizes.
+        layoutBar();
         m_ctrl->start();
     } else {
         m_ctrl->setCurrentTime(m_ctrl->duration());
@@ -197,7 +199,10 @@ void ConnectivityBanner::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_child)
         m_child->setGeometry(rect());
-    layoutBar();
+    // Measuring the hidden bar's text would make its font's engine before the first frame, for
+    // a bar most starts never show; showBar() places it.
+    if (!m_bar->isHidden())
+        layoutBar();
 }
 
 } // namespace halvio

@@ -1,6 +1,7 @@
 // Saves the offline copy of one profile's posts after another, as visiting profiles does, and
-// times each save and load from its call to its return; then the sign-out's removal of them
-// all. The same saves go to a preference file for comparison.
+// times each save and load from its call to its return; then every copy read back, the oldest
+// first, and the sign-out's removal of them all. The same saves go to a preference file for
+// comparison.
 #include "app/offline/offline_cache_service.h"
 #include "platform/store/preference_store.h"
 
@@ -45,6 +46,21 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+QString profileKey(int profile) {
+    return u"profile_posts_"_s + QString::number(profile);
+}
+
+// Loads the copy of `profile`'s posts and notes the time it took; false when it did not load.
+bool timedLoad(int profile, std::vector<double>& times) {
+    QElapsedTimer t;
+    t.start();
+    const bool loaded = halvio::OfflineCacheService::loadJson(profileKey(profile)).has_value();
+    times.push_back(msSince(t));
+    if (!loaded)
+        std::fprintf(stderr, "the copy of profile %d did not load back\n", profile);
+    return loaded;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +82,7 @@ int main(int argc, char** argv) {
     std::vector<double> prefSaves, cacheSaves, loads;
     for (int n = 1; n <= profiles; ++n) {
         const QJsonValue posts = tenPosts(n);
-        const QString key = u"profile_posts_"_s + QString::number(n);
+        const QString key = profileKey(n);
         QElapsedTimer t;
         t.start();
         preferences.setString(
@@ -77,13 +93,8 @@ int main(int argc, char** argv) {
         t.start();
         halvio::OfflineCacheService::saveJson(key, posts);
         cacheSaves.push_back(msSince(t));
-        t.start();
-        const bool loaded = halvio::OfflineCacheService::loadJson(key).has_value();
-        loads.push_back(msSince(t));
-        if (!loaded) {
-            std::fprintf(stderr, "the copy of profile %d did not load back\n", n);
+        if (!timedLoad(n, loads))
             return 1;
-        }
         if (n % step == 0 || n == 1) {
             // The median of the last step's saves, so one slow disk write does not stand for it.
             const auto last = [&](const std::vector<double>& v) {
@@ -94,6 +105,15 @@ int main(int argc, char** argv) {
                         last(loads));
         }
     }
+    // Every copy read back, the oldest first: those long out of SQLite's page cache are read
+    // from the file again (as going back to a profile visited early in the session).
+    std::vector<double> readBacks;
+    for (int n = 1; n <= profiles; ++n) {
+        if (!timedLoad(n, readBacks))
+            return 1;
+    }
+    std::printf("all %d read back, the oldest first: median %.2f ms, slowest %.2f ms\n", profiles,
+                median(readBacks), *std::max_element(readBacks.begin(), readBacks.end()));
     const double fileMb = double(QFileInfo(home.filePath(u"preferences.json"_s)).size()) / 1e6;
     const QStringList keys = preferences.keys();
     QElapsedTimer t;

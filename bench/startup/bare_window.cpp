@@ -1,11 +1,13 @@
 // The baseline of the start-up benchmark: a bare Qt window with one Arabic label. Prints
-// "halvio-first-page bare <ms>" once the label has been painted, then quits.
+// "halvio-first-page bare <ms>" once the label has been painted (after its processor time,
+// "halvio-first-page-cpu <ms>"), then quits.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -19,6 +21,14 @@ protected:
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             QTimer::singleShot(0, this, [this] {
+                // Every thread's processor time until now, as the program prints its own.
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                const auto ms = [](const timeval& t) {
+                    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+                };
+                std::printf("halvio-first-page-cpu %.3f\n",
+                            ms(usage.ru_utime) + ms(usage.ru_stime));
                 std::printf("halvio-first-page bare %lld\n",
                             static_cast<long long>(m_clock.elapsed()));
                 std::fflush(stdout);

@@ -17,10 +17,13 @@ QtBoxDatabase::QtBoxDatabase(const QString& filePath, const QString& connectionN
         return;
     }
     QSqlQuery q(m_db);
-    // WAL with full sync: a committed put is on disk before put() returns.
-    const bool pragmas = q.exec(u"PRAGMA journal_mode=WAL"_s) &&
-                         q.exec(u"PRAGMA synchronous=FULL"_s) &&
-                         q.exec(u"PRAGMA busy_timeout=5000"_s);
+    // WAL with full sync: a committed put is on disk before put() returns. A value is read and
+    // written whole by its key, so the page cache need hold little more than the tree's upper
+    // pages and one value's pages; the file's pages stay in the system's cache. SQLite's default
+    // (2,000 KiB) kept copies of pages long since read for as long as the program ran.
+    const bool pragmas =
+        q.exec(u"PRAGMA journal_mode=WAL"_s) && q.exec(u"PRAGMA synchronous=FULL"_s) &&
+        q.exec(u"PRAGMA busy_timeout=5000"_s) && q.exec(u"PRAGMA cache_size=-256"_s);
     if (!pragmas) {
         fail(q.lastError());
         q.finish();

@@ -119,7 +119,9 @@ QString installedFamily(const QString& family, const QFont& sized) {
     auto it = resolved.constFind(family);
     if (it == resolved.constEnd()) {
         QString face = faceFamilyOf(family);
-        if (face.isEmpty() || !QFontDatabase::hasFamily(face)) {
+        // The face's own family, not an alias: looked up in Qt's list as it is (hasFamily would
+        // run fontconfig's rules over it once more to resolve it as an alias).
+        if (face.isEmpty() || !QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
             QFont probe = sized;
             probe.setFamilies({family});
             face = QFontInfo(probe).family();

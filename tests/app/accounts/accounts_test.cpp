@@ -32,6 +32,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -831,6 +832,14 @@ void AccountsTest::headerPictureReadAhead() {
     QCOMPARE(qAlpha(first.pixel(0, 0)), 0);
     const QImage bundled = QImage(u":/assets/preload_icon.png"_s).scaled(72, 72);
     QCOMPARE(first.pixelColor(36, 36).rgb(), bundled.pixelColor(36, 36).rgb());
+    // The header's picture saved ahead is the bundled icon rounded at 72, pixel for pixel.
+    const QImage rounded = AuthBrandHeader::roundedFromBundle(72);
+    if (first.convertToFormat(QImage::Format_ARGB32_Premultiplied) != rounded) {
+        const QString fresh = QDir::temp().filePath(u"preload_icon_header.png"_s);
+        rounded.save(fresh, "png");
+        QFAIL(qPrintable(u"the header's picture is not the bundled icon rounded at 72: save "_s +
+                         fresh + u" as assets/preload_icon_header.png"_s));
+    }
 }
 
 void AccountsTest::loginPageSignsIn() {

@@ -417,6 +417,28 @@ private Q_SLOTS:
         QVERIFY(!fresh.barShown());
     }
 
+    // The hidden bar is not laid out while the page is resized: when the connection drops it
+    // still slides in across the page's width as it is then, from above to the top edge.
+    void bannerBarSlidesInAcrossTheResizedPage() {
+        OfflineService& service = OfflineService::instance();
+        service.setRecheckIntervalForTesting(std::chrono::hours(1));
+        run(service.initialize());
+        service.isOffline.set(false);
+        ConnectivityBanner page(new QLabel(u"الصفحة"_s));
+        page.resize(400, 300);
+        page.show();
+        page.resize(520, 300);
+        auto* bar = page.findChild<QWidget*>(u"connectivityBar"_s);
+        QVERIFY(bar && !page.barShown());
+        service.isOffline.set(true);
+        QVERIFY(page.barShown());
+        QCOMPARE(bar->width(), 520);
+        QVERIFY(bar->y() < 0);
+        QVERIFY(halvio::test::waitFor([&] { return bar->y() == 0; }, 2000));
+        QCOMPARE(bar->geometry(), QRect(0, 0, 520, bar->height()));
+        service.isOffline.set(false);
+    }
+
     void bannerFollowsAProbeServerStoppedAndStarted() {
         // A probe server of its own, stopped and started on the same port.
         StatusServer server;

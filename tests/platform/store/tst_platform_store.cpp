@@ -27,6 +27,7 @@
 #include <QtTest/QTest>
 #include <cstring>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -237,6 +238,7 @@ private Q_SLOTS:
     void boxValuesRoundTrip_data();
     void boxValuesRoundTrip();
     void boxKeysRemoveClearAndReopen();
+    void boxPageCacheStaysSmall();
     void boxNameCannotLeaveFolder();
     void boxDamagedFileIsMovedAside();
     void boxPutSurvivesKill();
@@ -524,6 +526,29 @@ void TestPlatformStore::boxKeysRemoveClearAndReopen() {
     QCOMPARE(again.keys(), QStringList{u"theme_mode"_s});
     QVERIFY(again.clear());
     QVERIFY(again.keys().isEmpty());
+}
+
+// Values are read and written whole by key: the connection keeps few pages, not SQLite's
+// default 2 MB of pages once read, for as long as the program runs.
+void TestPlatformStore::boxPageCacheStaysSmall() {
+    const auto sqliteBytes = [] {
+        sqlite3_int64 current = 0;
+        sqlite3_int64 highest = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+        return current;
+    };
+    const sqlite3_int64 before = sqliteBytes();
+    Box& box = Box::open(u"page_cache"_s);
+    QVERIFY(box.isOpen());
+    QVERIFY(box.clear());
+    const QString value(10'000, QChar(u'ك')); // about 20 KB in the file
+    for (int i = 0; i < 150; ++i)
+        QVERIFY(box.putWithoutSync(u"copy_"_s + QString::number(i), value));
+    for (int i = 0; i < 150; ++i)
+        QCOMPARE(box.get(u"copy_"_s + QString::number(i)).toString().size(), value.size());
+    const sqlite3_int64 grown = sqliteBytes() - before;
+    QVERIFY2(grown < 1024 * 1024, qPrintable(u"SQLite holds %1 KiB"_s.arg(grown / 1024)));
+    QVERIFY(box.clear());
 }
 
 void TestPlatformStore::boxNameCannotLeaveFolder() {
