@@ -20,9 +20,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -89,7 +87,7 @@ QColor withAlpha(QColor c, double alpha) {
 NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString communityId,
                                      QString communityName, PostCallback onPostCreated,
                                      Services services, QWidget* parent)
-    : QWidget(parent)
+    : ComposerSheet(Ground::Always, parent)
     , m_spaceId(std::move(spaceId))
     , m_spaceName(std::move(spaceName))
     , m_communityId(std::move(communityId))
@@ -111,9 +109,7 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    buildHeader(header);
-    layout->addLayout(header);
+    buildHeader(layout);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
@@ -186,40 +182,18 @@ QString NewSpacePostSheet::userId() const {
     return m_services.composer.userId ? m_services.composer.userId() : QString();
 }
 
-void NewSpacePostSheet::buildHeader(QHBoxLayout* header) {
-    m_close = new QToolButton;
-    m_close->setObjectName(u"composerClose"_s);
-    m_close->setToolTip(u"إغلاق"_s);
-    m_close->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon, 24));
-    m_close->setAutoRaise(true);
-    // The close button asks like every other way out: typed work is never dropped silently.
-    connect(m_close, &QToolButton::clicked, this, [this] { spawn(requestClose()); });
-    header->addWidget(m_close);
-
-    auto* middle = new QVBoxLayout;
-    auto* title = new QLabel(u"إضافة منشور"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(18);
-    title->setFont(tf);
-    middle->addWidget(title);
+void NewSpacePostSheet::buildHeader(QVBoxLayout* layout) {
     m_anonymous = new AnonymousToggleWidget(false, [this](bool on) {
         m_isAnonymous = on;
         Q_EMIT stateChanged();
     });
-    middle->addWidget(m_anonymous, 0, Qt::AlignHCenter);
-    header->addLayout(middle, 1);
-
-    m_next = new QPushButton(u"التالي"_s);
-    m_next->setObjectName(u"nextButton"_s);
-    m_next->setStyleSheet(u"QPushButton{background:%1;color:%2;font-weight:bold;"
-                          "border-radius:18px;padding:6px 18px;}"
-                          "QPushButton:disabled{background:%3;}"_s.arg(
-                              QColor(0x1B, 0x5E, 0x20).name(), QColor(Qt::white).name(),
-                              QColor(0x66, 0xBB, 0x6A).name()));
+    m_next = actionButton(u"التالي"_s, u"nextButton"_s, QColor(0x1B, 0x5E, 0x20).name(),
+                          QColor(Qt::white).name(), QColor(0x66, 0xBB, 0x6A).name());
     connect(m_next, &QPushButton::clicked, this, [this] { spawn(_createPost(), u"publish"_s); });
-    header->addWidget(m_next);
+    layout->addLayout(headerRow({.title = u"إضافة منشور"_s,
+                                 .underTitle = m_anonymous,
+                                 .action = m_next,
+                                 .closeToolTip = u"إغلاق"_s}));
 }
 
 void NewSpacePostSheet::buildBody(QWidget* body) {
@@ -738,28 +712,6 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
     }
     closeSheet(this);
     co_return false;
-}
-
-QCoro::Task<> NewSpacePostSheet::requestClose() {
-    QPointer self{this};
-    const bool now = co_await _onCloseRequested();
-    if (self && now)
-        closeSheet(this);
-}
-
-void NewSpacePostSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        spawn(requestClose());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void NewSpacePostSheet::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    p.fillRect(rect(), ThemeData::of(this).isDark() ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
-    QWidget::paintEvent(event);
 }
 
 // --- tools --------------------------------------------------------------------------------
