@@ -4,10 +4,8 @@
 #include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
 #include "app/composer/feeling_step.h"
-#include "app/composer/mention_picker_sheet.h"
+#include "app/composer/mention_step.h"
 #include "app/core/app_theme.h"
-#include "app/core/error_utils.h"
-#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -113,41 +111,13 @@ void ComposerAudienceSection::applyAnonymousToText(bool anonymous) {
 // --- mentions ----------------------------------------------------------------------------
 
 QCoro::Task<> ComposerAudienceSection::_openMentionPicker() {
-    QPointer self{this};
-    QList<PickerUser> users;
-    const auto load = m_options.mutualFollowers;
-    try {
-        if (load)
-            users = co_await load();
-    } catch (const std::exception& e) {
-        if (self)
-            ComposerSnack::show(this, u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e),
-                                ComposerSnack::kFailure);
-        co_return;
-    }
-    if (!self || users.isEmpty())
-        co_return;
-    MentionPickerSheet* sheet = nullptr;
-    auto onInsert = [self, &sheet](const PickerUser& user) {
-        if (!self)
-            return;
-        self->m_options.text->insertAtCursor(ComposerRules::mentionInsertText(user.username));
-        if (sheet) {
-            sheet->add(user.id);
-            self->_setMentionedUserIds(sheet->selection());
-        }
-    };
-    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
-    BottomSheetOptions options;
-    options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    // The sheet is gone by now: the insert handler must not reach it any more.
-    sheet = nullptr;
-    if (!self)
-        co_return;
-    if (result.metaType() == QMetaType::fromType<QStringList>())
-        _setMentionedUserIds(result.toStringList());
+    // The step calls back only while the section is there.
+    return MentionStep::ask(
+        this, m_options.mutualFollowers, m_mentionedUserIds,
+        [this](const PickerUser& user) {
+            m_options.text->insertAtCursor(ComposerRules::mentionInsertText(user.username));
+        },
+        [this](const QStringList& ids) { _setMentionedUserIds(ids); });
 }
 
 void ComposerAudienceSection::_setMentionedUserIds(const QStringList& ids) {

@@ -68,6 +68,8 @@ class ToolsRecorder : public halvio::media::AudioRecorder {
 public:
     QByteArray content = voiceBytes();
     bool device = true;
+    // Whether its stop says where the clip is.
+    bool tells = true;
     bool recording = false;
     QString path;
 
@@ -81,7 +83,7 @@ public:
     }
     QCoro::Task<QString> stop() override {
         recording = false;
-        const QString finished = path;
+        const QString finished = tells ? path : QString();
         co_return finished;
     }
     void cancel() override { recording = false; }
@@ -206,6 +208,7 @@ private Q_SLOTS:
         QTest::newRow("no microphone") << u"device"_s << u"لا يوجد إذن لاستخدام الميكروفون"_s;
         QTest::newRow("empty recording") << u"empty"_s << u"فشل تسجيل الصوت"_s;
         QTest::newRow("cancelled") << u"cancel"_s << QString();
+        QTest::newRow("recorder silent on stop") << u"silent"_s << QString();
         QTest::newRow("upload refused") << u"upload"_s << QString();
     }
     void voiceToolFailures() {
@@ -220,6 +223,7 @@ private Q_SLOTS:
         recorder.device = kind != u"device";
         if (kind == u"empty")
             recorder.content.clear();
+        recorder.tells = kind != u"silent";
         rig.services.recorder = &recorder;
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
@@ -242,7 +246,9 @@ private Q_SLOTS:
                 [&] { return snackText(open.window.get()).isEmpty() && finished.isEmpty(); },
                 std::chrono::milliseconds(500)));
         }
-        // Nothing was published and the composer stays, ready for another try.
+        // Nothing was published, no recording is left behind, and the composer stays, ready
+        // for another try.
+        QVERIFY(!QFile::exists(recorder.path));
         QVERIFY(!open.result.isDone());
         QVERIFY(!open.sheet->publishing()->_isPosting());
         QVERIFY(!open.sheet->instantPosts()->_isRecording());
