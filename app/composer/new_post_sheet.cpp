@@ -228,7 +228,7 @@ QCoro::Task<> NewPostSheet::_submit() {
         if (services.playErrorSound)
             services.playErrorSound();
         if (self) {
-            ComposerSnack::show(this, ComposerPublisher::failureText(failure),
+            ComposerSnack::show(this, ComposerPublisher::failureText(failure, u"فشل النشر"_s),
                                 ComposerSnack::kFailure);
             m_publishing->setPosting(false);
             Q_EMIT publishFinished(QString());
