@@ -15,7 +15,6 @@
 #include "app/reactions/reaction_icon.h"
 #include "platform/device/position_source.h"
 #include "platform/media/audio_player.h"
-#include "platform/media/audio_recorder.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -75,32 +74,6 @@ struct Sheet {
                !sheet->isVisible();
     }
     QWidget* dialog() const { return findByName(window.get(), u"spaceDraftDialog"_s); }
-};
-
-// A recorder that writes its clip at once; `tells` is whether its stop says where the clip is.
-class SheetRecorder : public halvio::media::AudioRecorder {
-public:
-    bool device = true;
-    bool tells = true;
-    bool recording = false;
-    QString path;
-
-    bool hasDevice() const override { return device; }
-    void start(const QString& to) override {
-        path = to;
-        QFile file(to);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("clip");
-        recording = true;
-    }
-    QCoro::Task<QString> stop() override {
-        recording = false;
-        const QString finished = tells ? path : QString();
-        co_return finished;
-    }
-    void cancel() override { recording = false; }
-    bool isRecording() const override { return recording; }
-    qint64 durationMs() const override { return 0; }
 };
 
 QString snackText(QWidget* window) {
@@ -376,7 +349,7 @@ private Q_SLOTS:
     void voiceToolKeepsTheStoppedClip() {
         QFETCH(QString, end);
         QFETCH(QString, message);
-        SheetRecorder recorder;
+        halvio::test::ClipRecorder recorder;
         recorder.device = end != u"device";
         recorder.tells = end != u"silent";
         NewSpacePostSheet::Services withMicrophone = services;
