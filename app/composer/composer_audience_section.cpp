@@ -1,5 +1,6 @@
 #include "app/composer/composer_audience_section.h"
 
+#include "app/composer/composer_chip.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
@@ -22,30 +23,11 @@ namespace halvio {
 namespace {
 
 // A white rounded chip with an icon, a text and a small "x".
-QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** label,
-                      QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(chip, u"placeholderFill"_s)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
-    row->addWidget(glyph);
-    *label = new QLabel;
-    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
-        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x616161), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
+ComposerChip::Parts audienceChip(QWidget* context, const QString& objectName, const QString& icon) {
+    return ComposerChip::make(objectName, {.icon = icon,
+                                           .iconColor = 0xFFE91E63,
+                                           .border = AppTheme::css(context, u"placeholderFill"_s),
+                                           .themedLabel = true});
 }
 
 } // namespace
@@ -60,15 +42,16 @@ ComposerAudienceSection::ComposerAudienceSection(Options options, QWidget* paren
         applyAnonymousToText(on);
     });
 
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    m_feelingChip =
-        composerChip(u"feelingChip"_s, u"sentiment_satisfied"_s, &m_feelingLabel, &clearFeeling);
-    m_mentionChip =
-        composerChip(u"mentionChip"_s, u"alternate_email"_s, &m_mentionLabel, &clearMentions);
-    connect(clearFeeling, &QToolButton::clicked, this,
+    const ComposerChip::Parts feeling =
+        audienceChip(this, u"feelingChip"_s, u"sentiment_satisfied"_s);
+    const ComposerChip::Parts mentions = audienceChip(this, u"mentionChip"_s, u"alternate_email"_s);
+    m_feelingChip = feeling.chip;
+    m_feelingLabel = feeling.label;
+    m_mentionChip = mentions.chip;
+    m_mentionLabel = mentions.label;
+    connect(feeling.clear, &QToolButton::clicked, this,
             [this] { _setFeeling(std::nullopt, QString(), QString()); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
+    connect(mentions.clear, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
     // The row the chips stood in inside the sheet's column, with its spacing.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

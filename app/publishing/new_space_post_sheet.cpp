@@ -1,5 +1,6 @@
 #include "app/publishing/new_space_post_sheet.h"
 
+#include "app/composer/composer_chip.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/drafts/anonymous_toggle_widget.h"
 #include "app/core/app_theme.h"
@@ -40,35 +41,6 @@ namespace halvio {
 namespace {
 
 const QString kHashtagsKey = u"popular_hashtags_v1"_s;
-
-QWidget* sheetChip(const QString& objectName, const QString& icon, QRgb iconColor, QLabel** label,
-                   QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(ThemeData::of(chip).colors.border)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    if (!icon.isEmpty()) {
-        auto* glyph = new QLabel;
-        glyph->setPixmap(Icons::pixmap(icon, QColor::fromRgba(iconColor), 18));
-        row->addWidget(glyph);
-    }
-    *label = new QLabel;
-    QFont f = (*label)->font();
-    f.setWeight(QFont::DemiBold);
-    (*label)->setFont(f);
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x61, 0x61, 0x61), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
-}
 
 void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
     QPalette p = field->palette();
@@ -255,17 +227,22 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     m_hashtagsRow->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_hashtagsRow);
 
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    QToolButton* clearLocation = nullptr;
-    m_feelingChip = sheetChip(u"feelingChip"_s, QString(), 0, &m_feelingLabel, &clearFeeling);
-    m_mentionChip = sheetChip(u"mentionChip"_s, u"alternate_email"_s, 0xFF3949AB, &m_mentionLabel,
-                              &clearMentions);
-    m_locationChip =
-        sheetChip(u"locationChip"_s, u"place"_s, 0xFFFB8C00, &m_locationLabel, &clearLocation);
-    connect(clearFeeling, &QToolButton::clicked, this, [this] { setFeeling(std::nullopt, {}); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { setMentionedUserIds({}); });
-    connect(clearLocation, &QToolButton::clicked, this,
+    const QString border = AppTheme::css(ThemeData::of(this).colors.border);
+    const auto chip = [&border](const QString& name, const QString& icon, QRgb color) {
+        return ComposerChip::make(name, {.icon = icon, .iconColor = color, .border = border});
+    };
+    const ComposerChip::Parts feeling = chip(u"feelingChip"_s, QString(), 0);
+    const ComposerChip::Parts mentions = chip(u"mentionChip"_s, u"alternate_email"_s, 0xFF3949AB);
+    const ComposerChip::Parts place = chip(u"locationChip"_s, u"place"_s, 0xFFFB8C00);
+    m_feelingChip = feeling.chip;
+    m_feelingLabel = feeling.label;
+    m_mentionChip = mentions.chip;
+    m_mentionLabel = mentions.label;
+    m_locationChip = place.chip;
+    m_locationLabel = place.label;
+    connect(feeling.clear, &QToolButton::clicked, this, [this] { setFeeling(std::nullopt, {}); });
+    connect(mentions.clear, &QToolButton::clicked, this, [this] { setMentionedUserIds({}); });
+    connect(place.clear, &QToolButton::clicked, this,
             [this] { setSelectedLocation(std::nullopt); });
     for (QWidget* chip : {m_feelingChip, m_mentionChip, m_locationChip}) {
         auto* row = new QHBoxLayout;
