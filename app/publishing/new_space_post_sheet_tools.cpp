@@ -308,12 +308,7 @@ QCoro::Task<std::optional<QStringList>> NewSpacePostSheet::_showLinkComposer() {
     sheet->urlField()->setPlaceholderText(u"https://example.com/event"_s);
     BottomSheetOptions options;
     options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    const QStringList parts = result.toStringList();
-    if (parts.size() != 2)
-        co_return std::nullopt;
-    co_return parts;
+    return LinkComposerSheet::ask(this, sheet, options);
 }
 
 QCoro::Task<> NewSpacePostSheet::_addLink() {
