@@ -7,7 +7,6 @@
 #include "app/composer/link_composer_sheet.h"
 #include "app/core/error_utils.h"
 #include "platform/device/link_details_reader.h"
-#include "platform/ui/bottom_sheet.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -141,14 +140,8 @@ QCoro::Task<> ComposerAttachmentsSection::_pickSliderImages() {
 }
 
 QCoro::Task<std::optional<QStringList>> ComposerAttachmentsSection::_showLinkComposer() {
-    auto* content =
-        new LinkComposerSheet(m_linkLabel.value_or(QString()), m_linkUrl.value_or(QString()));
-    const PageResult shown = showBottomSheet(this, content);
-    const QVariant result = co_await shown;
-    const QStringList pair = result.toStringList();
-    if (pair.size() != 2)
-        co_return std::nullopt;
-    co_return pair;
+    return LinkComposerSheet::ask(this, new LinkComposerSheet(m_linkLabel.value_or(QString()),
+                                                              m_linkUrl.value_or(QString())));
 }
 
 QCoro::Task<> ComposerAttachmentsSection::_addLink() {

@@ -1,13 +1,12 @@
 #include "app/composer/composer_audience_section.h"
 
+#include "app/composer/composer_chip.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
 #include "app/composer/feeling_step.h"
-#include "app/composer/mention_picker_sheet.h"
+#include "app/composer/mention_step.h"
 #include "app/core/app_theme.h"
-#include "app/core/error_utils.h"
-#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -24,30 +23,11 @@ namespace halvio {
 namespace {
 
 // A white rounded chip with an icon, a text and a small "x".
-QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** label,
-                      QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(chip, u"placeholderFill"_s)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
-    row->addWidget(glyph);
-    *label = new QLabel;
-    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
-        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x616161), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
+ComposerChip::Parts audienceChip(QWidget* context, const QString& objectName, const QString& icon) {
+    return ComposerChip::make(objectName, {.icon = icon,
+                                           .iconColor = 0xFFE91E63,
+                                           .border = AppTheme::css(context, u"placeholderFill"_s),
+                                           .themedLabel = true});
 }
 
 } // namespace
@@ -62,15 +42,16 @@ ComposerAudienceSection::ComposerAudienceSection(Options options, QWidget* paren
         applyAnonymousToText(on);
     });
 
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    m_feelingChip =
-        composerChip(u"feelingChip"_s, u"sentiment_satisfied"_s, &m_feelingLabel, &clearFeeling);
-    m_mentionChip =
-        composerChip(u"mentionChip"_s, u"alternate_email"_s, &m_mentionLabel, &clearMentions);
-    connect(clearFeeling, &QToolButton::clicked, this,
+    const ComposerChip::Parts feeling =
+        audienceChip(this, u"feelingChip"_s, u"sentiment_satisfied"_s);
+    const ComposerChip::Parts mentions = audienceChip(this, u"mentionChip"_s, u"alternate_email"_s);
+    m_feelingChip = feeling.chip;
+    m_feelingLabel = feeling.label;
+    m_mentionChip = mentions.chip;
+    m_mentionLabel = mentions.label;
+    connect(feeling.clear, &QToolButton::clicked, this,
             [this] { _setFeeling(std::nullopt, QString(), QString()); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
+    connect(mentions.clear, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
     // The row the chips stood in inside the sheet's column, with its spacing.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -113,41 +94,13 @@ void ComposerAudienceSection::applyAnonymousToText(bool anonymous) {
 // --- mentions ----------------------------------------------------------------------------
 
 QCoro::Task<> ComposerAudienceSection::_openMentionPicker() {
-    QPointer self{this};
-    QList<PickerUser> users;
-    const auto load = m_options.mutualFollowers;
-    try {
-        if (load)
-            users = co_await load();
-    } catch (const std::exception& e) {
-        if (self)
-            ComposerSnack::show(this, u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e),
-                                ComposerSnack::kFailure);
-        co_return;
-    }
-    if (!self || users.isEmpty())
-        co_return;
-    MentionPickerSheet* sheet = nullptr;
-    auto onInsert = [self, &sheet](const PickerUser& user) {
-        if (!self)
-            return;
-        self->m_options.text->insertAtCursor(ComposerRules::mentionInsertText(user.username));
-        if (sheet) {
-            sheet->add(user.id);
-            self->_setMentionedUserIds(sheet->selection());
-        }
-    };
-    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
-    BottomSheetOptions options;
-    options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    // The sheet is gone by now: the insert handler must not reach it any more.
-    sheet = nullptr;
-    if (!self)
-        co_return;
-    if (result.metaType() == QMetaType::fromType<QStringList>())
-        _setMentionedUserIds(result.toStringList());
+    // The step calls back only while the section is there.
+    return MentionStep::ask(
+        this, m_options.mutualFollowers, m_mentionedUserIds,
+        [this](const PickerUser& user) {
+            m_options.text->insertAtCursor(ComposerRules::mentionInsertText(user.username));
+        },
+        [this](const QStringList& ids) { _setMentionedUserIds(ids); });
 }
 
 void ComposerAudienceSection::_setMentionedUserIds(const QStringList& ids) {

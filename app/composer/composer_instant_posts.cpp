@@ -5,12 +5,11 @@
 #include "app/composer/composer_publish_section.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_snack.h"
-#include "app/composer/recording_dialog.h"
+#include "app/composer/voice_recording_step.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_progress_bar.h"
 #include "app/posts/post_create_api.h"
-#include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
@@ -18,12 +17,10 @@
 #include "platform/ui/theme_data.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -232,61 +229,32 @@ QCoro::Task<> ComposerInstantPosts::_recordAndSendVoice() {
     if (m_isRecording || isPosting())
         co_return;
     QPointer self{this};
-    media::AudioRecorder* recorder = m_options.services.recorder;
-    if (!recorder || !recorder->hasDevice()) {
-        ComposerSnack::show(m_sheet, u"لا يوجد إذن لاستخدام الميكروفون"_s, ComposerSnack::kFailure);
-        co_return;
-    }
-    const QString fileName = ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch());
-    const QString path =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(fileName);
-    m_isRecording = true;
-    try {
-        recorder->start(path);
-    } catch (const std::exception& e) {
-        m_isRecording = false;
-        ComposerSnack::show(m_sheet, ErrorUtils::userFriendlyMessage(e, u"فشل تسجيل الصوت"_s),
-                            ComposerSnack::kFailure);
-        co_return;
-    }
-    QPointer<QWidget> holder;
-    auto* dialog = new RecordingDialog(
-        [&holder] {
-            if (holder)
-                closeSheet(holder, true);
-        },
-        [&holder] {
-            if (holder)
-                closeSheet(holder, false);
-        });
-    holder = dialog;
-    const PageResult shown = showDialog(m_sheet, dialog);
-    const QVariant stopped = co_await shown;
-    holder = nullptr;
-    // However the dialog went, the recorder stops.
-    QString finished;
-    try {
-        finished = co_await recorder->stop();
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "recording not finished:" << ErrorUtils::errorText(e);
-    }
-    const auto dropFile = [finished, path] { QFile::remove(finished.isEmpty() ? path : finished); };
+    QCoro::Task<VoiceRecordingStep::Outcome> recording = VoiceRecordingStep::record(
+        m_sheet, m_options.services.recorder, {}, [this] { m_isRecording = true; });
+    const VoiceRecordingStep::Outcome outcome = co_await std::move(recording);
+    const std::optional<VoiceRecordingStep::Clip> clip = outcome.clip;
     if (!self) {
-        dropFile();
+        if (clip)
+            QFile::remove(clip->file());
         co_return;
     }
+    if (!outcome.ran)
+        co_return;
     m_isRecording = false;
-    if (!stopped.toBool() || finished.isEmpty()) {
-        dropFile();
+    // Only a clip the recorder says it finished is sent.
+    if (!clip || clip->written.isEmpty()) {
+        if (clip)
+            QFile::remove(clip->asked);
         co_return;
     }
+    const QString fileName = QFileInfo(clip->asked).fileName();
     QByteArray bytes;
     {
-        QFile file(finished);
+        QFile file(clip->written);
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     }
-    dropFile();
+    QFile::remove(clip->written);
     if (bytes.isEmpty()) {
         ComposerSnack::show(m_sheet, u"فشل تسجيل الصوت"_s, ComposerSnack::kFailure);
         co_return;

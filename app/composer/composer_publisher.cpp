@@ -35,7 +35,7 @@ void ComposerPublisher::start() {
     QTimer::singleShot(0, this, [this] { spawn(run(), u"composer publish"_s); });
 }
 
-QString ComposerPublisher::failureText(const std::exception_ptr& error) {
+QString ComposerPublisher::failureText(const std::exception_ptr& error, const QString& fallback) {
     try {
         if (error)
             std::rethrow_exception(error);
@@ -43,7 +43,7 @@ QString ComposerPublisher::failureText(const std::exception_ptr& error) {
         return e.message();
     } catch (...) {
     }
-    return ErrorUtils::userFriendlyMessage(error, u"فشل النشر"_s);
+    return ErrorUtils::userFriendlyMessage(error, fallback);
 }
 
 QCoro::Task<> ComposerPublisher::run() {

@@ -43,8 +43,9 @@ public:
 
     // The new post's id, or the failure that stopped the publish.
     OneShot<QString> done() const { return m_done; }
-    // The failure as the sheet words it.
-    static QString failureText(const std::exception_ptr& error);
+    // The failure as the sheet words it: a user-facing error's own message, else `fallback`
+    // for what the user cannot act on.
+    static QString failureText(const std::exception_ptr& error, const QString& fallback);
     // Storage paths this publish stored (removed again after a failure).
     const QStringList& storedPaths() const { return m_stored; }
 

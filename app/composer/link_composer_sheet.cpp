@@ -88,6 +88,16 @@ void LinkComposerSheet::save() {
     closeSheet(this, QStringList{url, label});
 }
 
+QCoro::Task<std::optional<QStringList>>
+LinkComposerSheet::ask(QWidget* context, LinkComposerSheet* sheet, BottomSheetOptions options) {
+    const PageResult shown = showBottomSheet(context, sheet, options);
+    const QVariant result = co_await shown;
+    const QStringList pair = result.toStringList();
+    if (pair.size() != 2)
+        co_return std::nullopt;
+    co_return pair;
+}
+
 bool LinkComposerSheet::isWebAddress(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

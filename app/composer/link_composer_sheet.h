@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/ui/bottom_sheet.h"
+
+#include <QCoroTask>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +23,9 @@ public:
                       const QString& labelHint = QStringLiteral("مثال: صفحة المنتج"));
 
     static bool isWebAddress(const QString& text);
+    // Shows `sheet` over `context`: the {address, label} it saved, none when it was left.
+    static QCoro::Task<std::optional<QStringList>> ask(QWidget* context, LinkComposerSheet* sheet,
+                                                       BottomSheetOptions options = {});
 
     QLineEdit* labelField() const { return m_label; }
     QLineEdit* urlField() const { return m_url; }

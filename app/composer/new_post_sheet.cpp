@@ -13,18 +13,12 @@
 #include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
-#include "platform/ui/theme_data.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,7 +27,7 @@ namespace halvio {
 
 NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices services,
                            QWidget* parent)
-    : QWidget(parent)
+    : ComposerSheet(Ground::DarkOnly, parent)
     , m_onPosted(std::move(onPosted))
     , m_services(std::move(services))
     , m_textSection(new ComposerTextSection({m_services.box,
@@ -86,7 +80,7 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
 
 NewPostSheet::~NewPostSheet() = default;
 
-void NewPostSheet::buildHeader(QLayout* layout) {
+void NewPostSheet::buildHeader(QVBoxLayout* layout) {
     auto* handle = new QWidget;
     handle->setFixedSize(40, 4);
     handle->setAttribute(Qt::WA_StyledBackground);
@@ -96,42 +90,16 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     handleRow->addStretch(1);
     handleRow->addWidget(handle);
     handleRow->addStretch(1);
-    static_cast<QVBoxLayout*>(layout)->addLayout(handleRow);
+    layout->addLayout(handleRow);
 
-    auto* header = new QHBoxLayout;
-    m_close = new QToolButton;
-    m_close->setObjectName(u"composerClose"_s);
-    m_close->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon, 24));
-    m_close->setAutoRaise(true);
-    connect(m_close, &QToolButton::clicked, this, [this] { spawn(requestClose()); });
-    header->addWidget(m_close);
-
-    auto* middle = new QVBoxLayout;
-    auto* title = new QLabel(u"إضافة منشور"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(18);
-    title->setFont(tf);
-    middle->addWidget(title);
-    auto* anonRow = new QHBoxLayout;
-    anonRow->addStretch(1);
-    anonRow->addWidget(m_audience->anonymousToggle());
-    anonRow->addStretch(1);
-    middle->addLayout(anonRow);
-    header->addLayout(middle, 1);
-
-    m_publish = new QPushButton(u"نشر"_s);
-    m_publish->setObjectName(u"publishButton"_s);
-    m_publish->setStyleSheet(
-        u"QPushButton{background:%1;color:%2;font-weight:bold;"
-        "border-radius:18px;padding:6px 18px;}"
-        "QPushButton:disabled{background:%3;}"_s.arg(AppTheme::css(this, u"publishFill"_s),
-                                                     AppTheme::css(this, u"onBadge"_s),
-                                                     AppTheme::css(this, u"publishDisabled"_s)));
+    m_publish =
+        actionButton(u"نشر"_s, u"publishButton"_s, AppTheme::css(this, u"publishFill"_s),
+                     AppTheme::css(this, u"onBadge"_s), AppTheme::css(this, u"publishDisabled"_s));
     connect(m_publish, &QPushButton::clicked, this, [this] { spawn(_submit()); });
-    header->addWidget(m_publish);
-    static_cast<QVBoxLayout*>(layout)->addLayout(header);
+    layout->addLayout(headerRow({.title = u"إضافة منشور"_s,
+                                 .underTitle = m_audience->anonymousToggle(),
+                                 .action = m_publish,
+                                 .closeToolTip = QString()}));
 }
 
 QString NewPostSheet::text() const {
@@ -220,30 +188,6 @@ QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
     co_return false;
 }
 
-QCoro::Task<> NewPostSheet::requestClose() {
-    QPointer self{this};
-    const bool now = co_await _onCloseRequested();
-    if (self && now)
-        closeSheet(this);
-}
-
-void NewPostSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        spawn(requestClose());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void NewPostSheet::paintEvent(QPaintEvent* event) {
-    if (ThemeData::of(this).isDark()) {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x12, 0x12, 0x12));
-    }
-    QWidget::paintEvent(event);
-}
-
 // --- publishing --------------------------------------------------------------------------
 
 ComposerPost NewPostSheet::currentPost() const {
@@ -284,7 +228,7 @@ QCoro::Task<> NewPostSheet::_submit() {
         if (services.playErrorSound)
             services.playErrorSound();
         if (self) {
-            ComposerSnack::show(this, ComposerPublisher::failureText(failure),
+            ComposerSnack::show(this, ComposerPublisher::failureText(failure, u"فشل النشر"_s),
                                 ComposerSnack::kFailure);
             m_publishing->setPosting(false);
             Q_EMIT publishFinished(QString());

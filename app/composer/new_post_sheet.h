@@ -2,17 +2,17 @@
 
 #include "app/composer/composer_post.h"
 #include "app/composer/composer_services.h"
+#include "app/composer/composer_sheet.h"
 #include "app/composer/composer_tools.h"
 #include "platform/ui/page_result.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
 class QPushButton;
-class QToolButton;
+class QVBoxLayout;
 
 namespace halvio {
 
@@ -29,16 +29,14 @@ class ComposerTextSection;
 // own and the sheet does not close while it runs. The sheet is the header and the composition
 // of its sections: the text, the attachments, the author and mentions, the publish step and
 // the tools that publish at once; each owns its state.
-class NewPostSheet : public QWidget {
+class NewPostSheet : public ComposerSheet {
     Q_OBJECT
 public:
     NewPostSheet(std::function<void()> onPosted, ComposerServices services,
                  QWidget* parent = nullptr);
     ~NewPostSheet() override;
 
-    // True when the sheet may close at once; after "save" or "discard" it closes itself and
-    // gives false.
-    QCoro::Task<bool> _onCloseRequested();
+    QCoro::Task<bool> _onCloseRequested() override;
     QCoro::Task<> _submit();
     // The background picker: a colour applied there drops the media and the link, after
     // a warning.
@@ -66,14 +64,9 @@ Q_SIGNALS:
     // empty after a failure or when nothing was published.
     void toolPublishFinished(const QString& tool, const QString& id);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    void buildHeader(QLayout* layout);
+    void buildHeader(QVBoxLayout* layout);
     void onTool(ComposerTools::Tool tool);
-    QCoro::Task<> requestClose();
     QCoro::Task<> openArticle();
     void refreshPosting();
 
@@ -87,7 +80,6 @@ private:
     ComposerPublishSection* m_publishing;
     ComposerInstantPosts* m_instantPosts;
 
-    QToolButton* m_close = nullptr;
     QPushButton* m_publish = nullptr;
     ComposerTools* m_tools = nullptr;
 };

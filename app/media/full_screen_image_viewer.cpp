@@ -1,18 +1,12 @@
 #include "app/media/full_screen_image_viewer.h"
 
 #include "app/media/media_page_chrome.h"
-#include "app/media/media_save_service.h"
 #include "app/media/send_in_chat_dialog.h"
 #include "platform/media/zoom_image_view.h"
-#include "platform/ui/navigator.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,7 +16,7 @@ namespace halvio {
 
 FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
                                              MediaPageParts parts, QWidget* parent)
-    : QWidget(parent)
+    : FullScreenImageHost(QStringLiteral("full_screen_image_viewer"), parent)
     , m_urls(imageUrls)
     , m_chats(parts.chats)
     , m_pages(new QStackedWidget(this))
@@ -30,18 +24,12 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
     , m_position(MediaPageChrome::positionChip(140, QFont::DemiBold, 12,
                                                QStringLiteral("image_viewer_position"), m_bottom))
     , m_fade(new QVariantAnimation(this)) {
-    setObjectName(QStringLiteral("full_screen_image_viewer"));
-    MediaPageChrome::makeBlack(this);
-    setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < m_urls.size(); ++i)
         m_pages->addWidget(new QWidget(m_pages)); // stand-ins until a page is first shown
 
     m_close = MediaPageChrome::roundButton(QStringLiteral("close"), 26,
                                            QStringLiteral("image_viewer_close"), this);
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-    });
+    connect(m_close, &QToolButton::clicked, this, &FullScreenImageViewer::leave);
     m_menu = MediaPageChrome::moreMenu(
         MediaPageChrome::imageMenuItems(true), QStringLiteral("image_viewer_more"),
         [this](const QString& value) { chooseMenu(value); }, this);
@@ -74,7 +62,8 @@ void FullScreenImageViewer::chooseMenu(const QString& value) {
         return;
     const QString url = m_urls.at(m_currentIndex);
     if (value == QLatin1String("save"))
-        spawn(save(url), QStringLiteral("save image"));
+        spawn(saveImage(url, QStringLiteral("فشل في حفظ الصورة"), {}),
+              QStringLiteral("save image"));
     else if (value == QLatin1String("send"))
         SendInChatDialog::open(this, url, {.directory = m_chats});
 }
@@ -95,11 +84,7 @@ media::ZoomImageView* FullScreenImageViewer::page(int index) {
     connect(view, &media::ZoomImageView::tapped, this, &FullScreenImageViewer::toggleControls);
     connect(view, &media::ZoomImageView::doubleTapped, this,
             [this, index] { _onDoubleTap(index); });
-    connect(view, &media::ZoomImageView::swiped, this, [this](qreal dx) {
-        // A drag towards the reading end brings the next picture.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        setCurrentIndex(m_currentIndex + ((dx < 0) != rtl ? 1 : -1));
-    });
+    connect(view, &media::ZoomImageView::swiped, this, &FullScreenImageViewer::turnForSwipe);
     QWidget* standIn = m_pages->widget(index);
     m_pages->insertWidget(index, view);
     m_pages->removeWidget(standIn);
@@ -114,7 +99,7 @@ void FullScreenImageViewer::setCurrentIndex(int index) {
     m_currentIndex = index;
     m_pages->setCurrentWidget(page(index));
     m_position->setText(positionText());
-    layoutOverlays();
+    layoutContent();
 }
 
 void FullScreenImageViewer::_onDoubleTap(int index) {
@@ -137,22 +122,7 @@ void FullScreenImageViewer::toggleControls() {
     m_bottom->setAttribute(Qt::WA_TransparentForMouseEvents, !m_controlsVisible);
 }
 
-QCoro::Task<> FullScreenImageViewer::save(QString url) {
-    QPointer self{this};
-    bool ok = false;
-    try {
-        ok = co_await MediaSaveService::saveImageFromUrl(url);
-    } catch (...) {
-        if (self)
-            showSnackBar(self, QStringLiteral("فشل في حفظ الصورة"));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    MediaSaveService::showSaveResult(this, ok, QStringLiteral("الصورة"));
-}
-
-void FullScreenImageViewer::layoutOverlays() {
+void FullScreenImageViewer::layoutContent() {
     m_pages->setGeometry(rect());
     m_close->move(12, 16);
     m_menu->move(68, 16);
@@ -161,23 +131,6 @@ void FullScreenImageViewer::layoutOverlays() {
     m_bottom->raise();
     m_close->raise();
     m_menu->raise();
-}
-
-void FullScreenImageViewer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutOverlays();
-}
-
-void FullScreenImageViewer::keyPressEvent(QKeyEvent* event) {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (event->key() == Qt::Key_Left)
-        setCurrentIndex(m_currentIndex + (rtl ? 1 : -1));
-    else if (event->key() == Qt::Key_Right)
-        setCurrentIndex(m_currentIndex + (rtl ? -1 : 1));
-    else if (event->key() == Qt::Key_Escape && Navigator::maybeOf(this))
-        Navigator::of(this).pop();
-    else
-        QWidget::keyPressEvent(event);
 }
 
 } // namespace halvio

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/media/full_screen_image_host.h"
 #include "app/media/media_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QStringList>
 #include <QTransform>
-#include <QWidget>
 
 class QLabel;
 class QStackedWidget;
@@ -22,7 +22,7 @@ class ZoomImageView;
 // The pager over the pictures of one post: one zoomable page per picture (1.0 to 4.0; a double
 // tap toggles 2.5 and fit), a tap shows or hides the controls, the position chip ("2 / 5") and
 // the post card's rows at the bottom. Each page's zoom is kept while the user moves between them.
-class FullScreenImageViewer : public QWidget {
+class FullScreenImageViewer : public FullScreenImageHost {
     Q_OBJECT
 public:
     FullScreenImageViewer(const QStringList& imageUrls, int initialIndex, MediaPageParts parts = {},
@@ -39,14 +39,10 @@ public:
     // A value of the "more" menu: "save" or "send", for the shown picture.
     void chooseMenu(const QString& value);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
+    void turnBy(int by) override { setCurrentIndex(m_currentIndex + by); }
+    void layoutContent() override;
     void toggleControls();
-    void layoutOverlays();
-    QCoro::Task<> save(QString url);
 
     QStringList m_urls;
     ChatDirectory* m_chats;

@@ -12,14 +12,12 @@
 #include "app/posts/post_writes_api.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -69,12 +67,12 @@ void viewerWhiteText(QWidget* widget) {
                               .arg(AppTheme::css(widget, QStringLiteral("onMedia"))));
 }
 
-void viewerRedBar(QWidget* context, const QString& text) {
+SnackBarOptions viewerRedBar() {
     SnackBarOptions options;
     options.durationMs = 3000;
     options.background = QColor(0xF4, 0x43, 0x36);
     options.textColor = Qt::white;
-    showSnackBar(context, text, options);
+    return options;
 }
 
 // One button of the action column: a round gradient box (or a bare icon) with its count under
@@ -168,7 +166,7 @@ private:
 } // namespace
 
 ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
-    : QWidget(parent)
+    : FullScreenImageHost(QStringLiteral("image_viewer"), parent)
     , m_post(std::move(post))
     , m_options(std::move(options))
     , m_imageUrls(imageUrlsOf(m_post))
@@ -180,18 +178,10 @@ ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
                                                QStringLiteral("image_viewer_post_position"), this))
     , m_actions(new QWidget(this))
     , m_author(new QWidget(this)) {
-    setObjectName(QStringLiteral("image_viewer"));
-    MediaPageChrome::makeBlack(this);
-    setFocusPolicy(Qt::StrongFocus);
-
     for (int i = 0; i < m_imageUrls.size(); ++i) {
         auto* page = new PageFlipImage(m_imageUrls.at(i), i, m_controller, m_stage);
         connect(page->view(), &media::ZoomImageView::tapped, this, &ImageViewer::toggleInfo);
-        connect(page->view(), &media::ZoomImageView::swiped, this, [this](qreal dx) {
-            // A drag towards the reading end brings the next picture.
-            const bool rtl = layoutDirection() == Qt::RightToLeft;
-            setCurrentIndex(m_currentIndex + ((dx < 0) != rtl ? 1 : -1), true);
-        });
+        connect(page->view(), &media::ZoomImageView::swiped, this, &ImageViewer::turnForSwipe);
         m_pages << page;
     }
     m_turn->setDuration(320);
@@ -208,10 +198,7 @@ ImageViewer::ImageViewer(Post post, Options options, QWidget* parent)
     close->setAutoRaise(true);
     close->setIcon(Icons::icon(QStringLiteral("close"), Qt::white, 24));
     close->setIconSize({24, 24});
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-    });
+    connect(close, &QToolButton::clicked, this, &ImageViewer::leave);
     bar->addWidget(close);
     bar->addStretch(1);
     bar->addWidget(MediaPageChrome::moreMenu(
@@ -544,17 +531,7 @@ void ImageViewer::_handleMenuAction(const QString& value) {
 }
 
 QCoro::Task<> ImageViewer::_saveCurrentImage(QString url) {
-    QPointer self{this};
-    bool ok = false;
-    try {
-        ok = co_await MediaSaveService::saveImageFromUrl(url);
-    } catch (...) {
-        if (self)
-            viewerRedBar(self, QStringLiteral("حدث خطأ أثناء حفظ الصورة"));
-        co_return;
-    }
-    if (self)
-        MediaSaveService::showSaveResult(self, ok, QStringLiteral("الصورة"));
+    return saveImage(std::move(url), QStringLiteral("حدث خطأ أثناء حفظ الصورة"), viewerRedBar());
 }
 
 QCoro::Task<> ImageViewer::_shareCurrentImage(QString url) {
@@ -565,7 +542,7 @@ QCoro::Task<> ImageViewer::_shareCurrentImage(QString url) {
         ok = co_await MediaSaveService::shareImageFromUrl(url, text);
     } catch (...) {
         if (self)
-            viewerRedBar(self, QStringLiteral("حدث خطأ أثناء مشاركة الصورة"));
+            showSnackBar(self, QStringLiteral("حدث خطأ أثناء مشاركة الصورة"), viewerRedBar());
         co_return;
     }
     if (self)
@@ -634,8 +611,7 @@ void ImageViewer::layoutOverlays() {
         w->raise();
 }
 
-void ImageViewer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+void ImageViewer::layoutContent() {
     layoutPages();
     layoutOverlays();
 }
@@ -644,18 +620,6 @@ void ImageViewer::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         toggleInfo();
     QWidget::mouseReleaseEvent(event);
-}
-
-void ImageViewer::keyPressEvent(QKeyEvent* event) {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (event->key() == Qt::Key_Left)
-        setCurrentIndex(m_currentIndex + (rtl ? 1 : -1), true);
-    else if (event->key() == Qt::Key_Right)
-        setCurrentIndex(m_currentIndex + (rtl ? -1 : 1), true);
-    else if (event->key() == Qt::Key_Escape && Navigator::maybeOf(this))
-        Navigator::of(this).pop();
-    else
-        QWidget::keyPressEvent(event);
 }
 
 } // namespace halvio

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/media/full_screen_image_host.h"
 #include "app/posts/post.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 
 class QLabel;
@@ -26,7 +26,7 @@ class PostWritesApi;
 // text, and a column to like, open the comments, share, and (for posts that are not videos) the
 // view count. Menus save or share the shown picture and send it into a chat. The like is applied
 // at once and undone when the backend refuses it.
-class ImageViewer : public QWidget {
+class ImageViewer : public FullScreenImageHost {
     Q_OBJECT
 public:
     struct Options {
@@ -71,11 +71,11 @@ public:
     void _openChatPickerAndForward(const QString& url);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void turnBy(int by) override { setCurrentIndex(m_currentIndex + by, true); }
+    void layoutContent() override;
     void buildActions();
     void buildAuthor();
     void refreshActions();

@@ -1,5 +1,6 @@
 #include "app/publishing/new_space_post_sheet.h"
 
+#include "app/composer/composer_chip.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/drafts/anonymous_toggle_widget.h"
 #include "app/core/app_theme.h"
@@ -20,9 +21,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,35 +42,6 @@ namespace {
 
 const QString kHashtagsKey = u"popular_hashtags_v1"_s;
 
-QWidget* sheetChip(const QString& objectName, const QString& icon, QRgb iconColor, QLabel** label,
-                   QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(ThemeData::of(chip).colors.border)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    if (!icon.isEmpty()) {
-        auto* glyph = new QLabel;
-        glyph->setPixmap(Icons::pixmap(icon, QColor::fromRgba(iconColor), 18));
-        row->addWidget(glyph);
-    }
-    *label = new QLabel;
-    QFont f = (*label)->font();
-    f.setWeight(QFont::DemiBold);
-    (*label)->setFont(f);
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x61, 0x61, 0x61), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
-}
-
 void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
     QPalette p = field->palette();
     p.setColor(QPalette::Text, text);
@@ -89,7 +59,7 @@ QColor withAlpha(QColor c, double alpha) {
 NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString communityId,
                                      QString communityName, PostCallback onPostCreated,
                                      Services services, QWidget* parent)
-    : QWidget(parent)
+    : ComposerSheet(Ground::Always, parent)
     , m_spaceId(std::move(spaceId))
     , m_spaceName(std::move(spaceName))
     , m_communityId(std::move(communityId))
@@ -111,9 +81,7 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    buildHeader(header);
-    layout->addLayout(header);
+    buildHeader(layout);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
@@ -186,40 +154,18 @@ QString NewSpacePostSheet::userId() const {
     return m_services.composer.userId ? m_services.composer.userId() : QString();
 }
 
-void NewSpacePostSheet::buildHeader(QHBoxLayout* header) {
-    m_close = new QToolButton;
-    m_close->setObjectName(u"composerClose"_s);
-    m_close->setToolTip(u"إغلاق"_s);
-    m_close->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon, 24));
-    m_close->setAutoRaise(true);
-    // The close button asks like every other way out: typed work is never dropped silently.
-    connect(m_close, &QToolButton::clicked, this, [this] { spawn(requestClose()); });
-    header->addWidget(m_close);
-
-    auto* middle = new QVBoxLayout;
-    auto* title = new QLabel(u"إضافة منشور"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(18);
-    title->setFont(tf);
-    middle->addWidget(title);
+void NewSpacePostSheet::buildHeader(QVBoxLayout* layout) {
     m_anonymous = new AnonymousToggleWidget(false, [this](bool on) {
         m_isAnonymous = on;
         Q_EMIT stateChanged();
     });
-    middle->addWidget(m_anonymous, 0, Qt::AlignHCenter);
-    header->addLayout(middle, 1);
-
-    m_next = new QPushButton(u"التالي"_s);
-    m_next->setObjectName(u"nextButton"_s);
-    m_next->setStyleSheet(u"QPushButton{background:%1;color:%2;font-weight:bold;"
-                          "border-radius:18px;padding:6px 18px;}"
-                          "QPushButton:disabled{background:%3;}"_s.arg(
-                              QColor(0x1B, 0x5E, 0x20).name(), QColor(Qt::white).name(),
-                              QColor(0x66, 0xBB, 0x6A).name()));
+    m_next = actionButton(u"التالي"_s, u"nextButton"_s, QColor(0x1B, 0x5E, 0x20).name(),
+                          QColor(Qt::white).name(), QColor(0x66, 0xBB, 0x6A).name());
     connect(m_next, &QPushButton::clicked, this, [this] { spawn(_createPost(), u"publish"_s); });
-    header->addWidget(m_next);
+    layout->addLayout(headerRow({.title = u"إضافة منشور"_s,
+                                 .underTitle = m_anonymous,
+                                 .action = m_next,
+                                 .closeToolTip = u"إغلاق"_s}));
 }
 
 void NewSpacePostSheet::buildBody(QWidget* body) {
@@ -281,17 +227,22 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     m_hashtagsRow->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_hashtagsRow);
 
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    QToolButton* clearLocation = nullptr;
-    m_feelingChip = sheetChip(u"feelingChip"_s, QString(), 0, &m_feelingLabel, &clearFeeling);
-    m_mentionChip = sheetChip(u"mentionChip"_s, u"alternate_email"_s, 0xFF3949AB, &m_mentionLabel,
-                              &clearMentions);
-    m_locationChip =
-        sheetChip(u"locationChip"_s, u"place"_s, 0xFFFB8C00, &m_locationLabel, &clearLocation);
-    connect(clearFeeling, &QToolButton::clicked, this, [this] { setFeeling(std::nullopt, {}); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { setMentionedUserIds({}); });
-    connect(clearLocation, &QToolButton::clicked, this,
+    const QString border = AppTheme::css(ThemeData::of(this).colors.border);
+    const auto chip = [&border](const QString& name, const QString& icon, QRgb color) {
+        return ComposerChip::make(name, {.icon = icon, .iconColor = color, .border = border});
+    };
+    const ComposerChip::Parts feeling = chip(u"feelingChip"_s, QString(), 0);
+    const ComposerChip::Parts mentions = chip(u"mentionChip"_s, u"alternate_email"_s, 0xFF3949AB);
+    const ComposerChip::Parts place = chip(u"locationChip"_s, u"place"_s, 0xFFFB8C00);
+    m_feelingChip = feeling.chip;
+    m_feelingLabel = feeling.label;
+    m_mentionChip = mentions.chip;
+    m_mentionLabel = mentions.label;
+    m_locationChip = place.chip;
+    m_locationLabel = place.label;
+    connect(feeling.clear, &QToolButton::clicked, this, [this] { setFeeling(std::nullopt, {}); });
+    connect(mentions.clear, &QToolButton::clicked, this, [this] { setMentionedUserIds({}); });
+    connect(place.clear, &QToolButton::clicked, this,
             [this] { setSelectedLocation(std::nullopt); });
     for (QWidget* chip : {m_feelingChip, m_mentionChip, m_locationChip}) {
         auto* row = new QHBoxLayout;
@@ -738,28 +689,6 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
     }
     closeSheet(this);
     co_return false;
-}
-
-QCoro::Task<> NewSpacePostSheet::requestClose() {
-    QPointer self{this};
-    const bool now = co_await _onCloseRequested();
-    if (self && now)
-        closeSheet(this);
-}
-
-void NewSpacePostSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        spawn(requestClose());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void NewSpacePostSheet::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    p.fillRect(rect(), ThemeData::of(this).isDark() ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
-    QWidget::paintEvent(event);
 }
 
 // --- tools --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/composer_services.h"
+#include "app/composer/composer_sheet.h"
 #include "app/posts/post.h"
 #include "app/publishing/composer_preview_panel.h"
 #include "app/publishing/location_picker_sheet.h"
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -27,8 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTextDocument;
-class QToolButton;
-class QHBoxLayout;
+class QVBoxLayout;
 
 namespace halvio {
 
@@ -46,7 +45,7 @@ class AudioPlayer;
 // community, with its media, voice clip, file, sticker, links, feeling, mentions, place and
 // background. Its draft belongs to its target and its user; the publish runs as a job that
 // outlives the sheet, and the post's insert is the point after which nothing is undone.
-class NewSpacePostSheet : public QWidget {
+class NewSpacePostSheet : public ComposerSheet {
     Q_OBJECT
 public:
     struct Services {
@@ -80,9 +79,7 @@ public:
 
     static QList<QColor> _dedupePalette(const QList<QColor>& colors);
 
-    // Closing: true lets the sheet close at once; after "save" or "discard" it closes itself.
-    QCoro::Task<bool> _onCloseRequested();
-    QCoro::Task<> requestClose();
+    QCoro::Task<bool> _onCloseRequested() override;
 
     // Publishing.
     // One publish at a time: a tap while one runs joins it.
@@ -161,7 +158,6 @@ public:
     ComposerPreviewPanel* previews() const { return m_previews; }
     InlineColorPalette* palette() const { return m_palette; }
     QPushButton* nextButton() const { return m_next; }
-    QToolButton* closeButton() const { return m_close; }
     QWidget* hashtagsRow() const { return m_hashtagsRow; }
     QWidget* feelingChip() const { return m_feelingChip; }
     QWidget* mentionChip() const { return m_mentionChip; }
@@ -180,15 +176,11 @@ Q_SIGNALS:
     void hashtagsLoaded();
     void paletteLoaded();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QCoro::Task<> createPostRun();
     QCoro::Task<> publishRun(PostPublishOptions options);
     QCoro::Task<> recordRun();
-    void buildHeader(QHBoxLayout* header);
+    void buildHeader(QVBoxLayout* layout);
     void buildBody(QWidget* body);
     void onTool(SpaceComposerToolbar::Tool tool);
     void refreshText();
@@ -256,7 +248,6 @@ private:
     QHash<QString, QString> m_fileStoredForPost; // post id -> address
     QStringList m_warnings;
 
-    QToolButton* m_close = nullptr;
     QPushButton* m_next = nullptr;
     AnonymousToggleWidget* m_anonymous = nullptr;
     QStackedWidget* m_textStack = nullptr;

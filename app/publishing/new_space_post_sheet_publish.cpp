@@ -3,7 +3,6 @@
 // (file, place), the place check and the hand-over of the published post.
 #include "app/composer/composer_publisher.h"
 #include "app/core/error_utils.h"
-#include "app/core/user_facing_error.h"
 #include "app/media/upload_tracker.h"
 #include "app/posts/post_create_api.h"
 #include "app/posts/post_reads_api.h"
@@ -99,17 +98,6 @@ QCoro::Task<QStringList> runAfterCreate(AfterCreateInputs in, QString postId) {
         }
     }
     co_return warnings;
-}
-
-QString publishFailureText(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const UserFacingError& e) {
-        return e.message();
-    } catch (...) {
-    }
-    return ErrorUtils::userFriendlyMessage(error, u"فشل في نشر المنشور"_s);
 }
 
 } // namespace
@@ -351,7 +339,7 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
             m_storedFiles.clear();
         m_isPosting = false;
         refreshPosting();
-        showPublishError(publishFailureText(failure));
+        showPublishError(ComposerPublisher::failureText(failure, u"فشل في نشر المنشور"_s));
         Q_EMIT publishFinished(QString());
         co_return;
     }

@@ -3,8 +3,8 @@
 #include "app/composer/composer_rules.h"
 #include "app/composer/feeling_step.h"
 #include "app/composer/link_composer_sheet.h"
-#include "app/composer/mention_picker_sheet.h"
-#include "app/composer/recording_dialog.h"
+#include "app/composer/mention_step.h"
+#include "app/composer/voice_recording_step.h"
 #include "app/core/coming_soon_overlay.h"
 #include "app/core/error_utils.h"
 #include "app/publishing/new_space_post_sheet.h"
@@ -12,15 +12,11 @@
 #include "platform/async/with_timeout.h"
 #include "platform/device/link_details_reader.h"
 #include "platform/media/audio_player.h"
-#include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/store/box.h"
 #include "platform/ui/bottom_sheet.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/snack_bar.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -173,56 +168,24 @@ QCoro::Task<> NewSpacePostSheet::_recordAndSendVoice() {
 
 QCoro::Task<> NewSpacePostSheet::recordRun() {
     QPointer self{this};
-    media::AudioRecorder* recorder = m_services.composer.recorder;
-    if (!recorder || !recorder->hasDevice()) {
-        notify(u"لا يوجد إذن لاستخدام الميكروفون"_s, kToolsFailure);
-        co_return;
-    }
-    const QString path =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-            .filePath(ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch()));
-    try {
-        recorder->start(path);
-    } catch (const std::exception& e) {
-        notify(ErrorUtils::userFriendlyMessage(e, u"فشل تسجيل الصوت"_s), kToolsFailure);
-        co_return;
-    }
-    m_isRecording = true;
-    refreshPreviews();
-    QPointer<RecordingDialog> holder;
-    auto* dialog = new RecordingDialog(
-        [&holder] {
-            if (holder)
-                closeSheet(holder, holder->seconds());
-        },
-        [&holder] {
-            if (holder)
-                closeSheet(holder);
+    QCoro::Task<VoiceRecordingStep::Outcome> recording = VoiceRecordingStep::record(
+        this, m_services.composer.recorder,
+        {u"جاري التسجيل..."_s, u"اضغط إيقاف لحفظ التسجيل أو إلغاء للإلغاء"_s,
+         PublishingRules::kVoiceLimitSeconds},
+        [this] {
+            m_isRecording = true;
+            refreshPreviews();
         });
-    dialog->setTexts(u"جاري التسجيل..."_s, u"اضغط إيقاف لحفظ التسجيل أو إلغاء للإلغاء"_s);
-    dialog->setLimit(PublishingRules::kVoiceLimitSeconds);
-    holder = dialog;
-    const PageResult shown = showDialog(this, dialog);
-    const QVariant stopped = co_await shown;
-    holder = nullptr;
-    QString finished;
-    try {
-        finished = co_await recorder->stop();
-    } catch (const std::exception& e) {
-        qCDebug(lcPublishing) << "recorder did not stop:" << ErrorUtils::errorText(e);
-    }
-    const QString file = finished.isEmpty() ? path : finished;
-    if (!self) {
-        QFile::remove(file);
+    const VoiceRecordingStep::Outcome outcome = co_await std::move(recording);
+    if (!self || !outcome.ran)
         co_return;
-    }
     m_isRecording = false;
-    if (!stopped.isValid()) {
-        QFile::remove(file);
+    if (!outcome.clip) {
         refreshPreviews();
         co_return;
     }
-    _keepVoiceClip(file, stopped.toInt());
+    // The clip is kept wherever the recorder left it.
+    _keepVoiceClip(outcome.clip->file(), outcome.clip->seconds);
     notify(u"تم حفظ التسجيل الصوتي"_s);
 }
 
@@ -311,41 +274,14 @@ QCoro::Task<> NewSpacePostSheet::_openReactionPicker() {
 }
 
 QCoro::Task<> NewSpacePostSheet::_openMentionPicker() {
-    QPointer self{this};
-    QList<PickerUser> users;
-    const auto load = m_services.composer.mutualFollowers;
-    try {
-        if (load)
-            users = co_await load();
-    } catch (const std::exception& e) {
-        if (self)
-            notify(u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e), kToolsFailure);
-        co_return;
-    }
-    if (!self || users.isEmpty())
-        co_return;
-    MentionPickerSheet* sheet = nullptr;
-    auto onInsert = [self, &sheet](const PickerUser& user) {
-        if (!self)
-            return;
-        const QString handle = !user.username.isEmpty() ? user.username : user.name;
-        insertRaw(self->activeTextField(), self->m_text,
-                  handle.isEmpty() ? u"@mention "_s : u'@' + handle + u' ');
-        if (sheet) {
-            sheet->add(user.id);
-            self->setMentionedUserIds(sheet->selection());
-        }
-    };
-    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
-    BottomSheetOptions options;
-    options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    sheet = nullptr;
-    if (!self)
-        co_return;
-    if (result.metaType() == QMetaType::fromType<QStringList>())
-        setMentionedUserIds(result.toStringList());
+    // The step calls back only while the sheet is there.
+    return MentionStep::ask(
+        this, m_services.composer.mutualFollowers, m_mentionedUserIds,
+        [this](const PickerUser& user) {
+            const QString handle = !user.username.isEmpty() ? user.username : user.name;
+            insertRaw(activeTextField(), m_text, ComposerRules::mentionInsertText(handle));
+        },
+        [this](const QStringList& ids) { setMentionedUserIds(ids); });
 }
 
 // --- place --------------------------------------------------------------------------------
@@ -372,12 +308,7 @@ QCoro::Task<std::optional<QStringList>> NewSpacePostSheet::_showLinkComposer() {
     sheet->urlField()->setPlaceholderText(u"https://example.com/event"_s);
     BottomSheetOptions options;
     options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    const QStringList parts = result.toStringList();
-    if (parts.size() != 2)
-        co_return std::nullopt;
-    co_return parts;
+    return LinkComposerSheet::ask(this, sheet, options);
 }
 
 QCoro::Task<> NewSpacePostSheet::_addLink() {

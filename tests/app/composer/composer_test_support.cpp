@@ -14,6 +14,7 @@
 #include "tests/support/test_posts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QTcpSocket>
 #include <QTimer>
@@ -23,6 +24,29 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio::test {
+
+QByteArray ClipRecorder::m4aBytes() {
+    QByteArray bytes("\x00\x00\x00\x18"
+                     "ftyp",
+                     8);
+    bytes += QByteArray("M4A ") + QByteArray("\x00\x00\x00\x00", 4) + "M4A isom";
+    bytes += QByteArray(512, '\0');
+    return bytes;
+}
+
+void ClipRecorder::start(const QString& to) {
+    path = to;
+    QFile file(to);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    recording = true;
+}
+
+QCoro::Task<QString> ClipRecorder::stop() {
+    recording = false;
+    const QString finished = tells ? path : QString();
+    co_return finished;
+}
 
 QCoro::Task<std::optional<QString>> QueuedPicker::pickFile(QWidget*, Kind) {
     ++calls;

@@ -2,6 +2,7 @@
 
 #include "app/composer/composer_services.h"
 #include "app/posts/post.h"
+#include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 
 #include <QHash>
@@ -31,6 +32,26 @@ public:
     QCoro::Task<std::optional<QString>> pickFileWithExtensions(QWidget* parent, QString label,
                                                                QStringList extensions) override;
     QCoro::Task<QStringList> pickFiles(QWidget* parent, Kind kind) override;
+};
+
+// A recorder without a microphone: `start` writes `content` (the start of an m4a file) to the
+// asked path at once; `tells` is whether its stop says where the clip is.
+class ClipRecorder : public media::AudioRecorder {
+public:
+    static QByteArray m4aBytes();
+
+    QByteArray content = m4aBytes();
+    bool device = true;
+    bool tells = true;
+    bool recording = false;
+    QString path;
+
+    bool hasDevice() const override { return device; }
+    void start(const QString& to) override;
+    QCoro::Task<QString> stop() override;
+    void cancel() override { recording = false; }
+    bool isRecording() const override { return recording; }
+    qint64 durationMs() const override { return 0; }
 };
 
 // A loopback web server for link pages: each path answers its body after an optional delay,

@@ -9,7 +9,6 @@
 #include "app/posts/new_post.h"
 #include "app/posts/post_pages_api.h"
 #include "app/posts/posts_parts.h"
-#include "platform/media/audio_recorder.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -53,41 +52,6 @@ using halvio::test::SignedInClient;
 using halvio::test::waitFor;
 
 namespace {
-
-QByteArray voiceBytes() {
-    QByteArray bytes("\x00\x00\x00\x18"
-                     "ftyp",
-                     8);
-    bytes += QByteArray("M4A ") + QByteArray("\x00\x00\x00\x00", 4) + "M4A isom";
-    bytes += QByteArray(512, '\0');
-    return bytes;
-}
-
-// Writes what the test chose into the recording's file.
-class ToolsRecorder : public halvio::media::AudioRecorder {
-public:
-    QByteArray content = voiceBytes();
-    bool device = true;
-    bool recording = false;
-    QString path;
-
-    bool hasDevice() const override { return device; }
-    void start(const QString& to) override {
-        path = to;
-        QFile file(to);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(content);
-        recording = true;
-    }
-    QCoro::Task<QString> stop() override {
-        recording = false;
-        const QString finished = path;
-        co_return finished;
-    }
-    void cancel() override { recording = false; }
-    bool isRecording() const override { return recording; }
-    qint64 durationMs() const override { return 0; }
-};
 
 // The newest visible widget of that name (an older one may still be fading out).
 template <typename T> T* shownNamed(QWidget* window, const QString& name) {
@@ -168,7 +132,7 @@ private Q_SLOTS:
         SignedInClient reader(harness, harness.createUser(u"voice-reader"_s));
         QVERIFY2(author.ok() && reader.ok(), qPrintable(author.error() + reader.error()));
         ComposerRig rig(author.client(), author.userId());
-        ToolsRecorder recorder;
+        halvio::test::ClipRecorder recorder;
         rig.services.recorder = &recorder;
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
@@ -206,6 +170,7 @@ private Q_SLOTS:
         QTest::newRow("no microphone") << u"device"_s << u"لا يوجد إذن لاستخدام الميكروفون"_s;
         QTest::newRow("empty recording") << u"empty"_s << u"فشل تسجيل الصوت"_s;
         QTest::newRow("cancelled") << u"cancel"_s << QString();
+        QTest::newRow("recorder silent on stop") << u"silent"_s << QString();
         QTest::newRow("upload refused") << u"upload"_s << QString();
     }
     void voiceToolFailures() {
@@ -216,10 +181,11 @@ private Q_SLOTS:
         // A client without a session: its upload is refused.
         auto signedOut = harness.makeClient();
         ComposerRig rig(kind == u"upload" ? *signedOut : author.client(), author.userId());
-        ToolsRecorder recorder;
+        halvio::test::ClipRecorder recorder;
         recorder.device = kind != u"device";
         if (kind == u"empty")
             recorder.content.clear();
+        recorder.tells = kind != u"silent";
         rig.services.recorder = &recorder;
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
@@ -242,7 +208,9 @@ private Q_SLOTS:
                 [&] { return snackText(open.window.get()).isEmpty() && finished.isEmpty(); },
                 std::chrono::milliseconds(500)));
         }
-        // Nothing was published and the composer stays, ready for another try.
+        // Nothing was published, no recording is left behind, and the composer stays, ready
+        // for another try.
+        QVERIFY(!QFile::exists(recorder.path));
         QVERIFY(!open.result.isDone());
         QVERIFY(!open.sheet->publishing()->_isPosting());
         QVERIFY(!open.sheet->instantPosts()->_isRecording());

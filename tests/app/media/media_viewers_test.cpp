@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void pagesTurnWhileThePagerMoves();
     void sendInChat_data();
     void sendInChat();
+    void viewersTurnInReadingOrder_data();
+    void viewersTurnInReadingOrder();
     void viewerScreenshots();
 
 private:
@@ -420,6 +423,64 @@ void MediaViewersTest::sendInChat() {
     } else {
         QTRY_VERIFY(!pageGuard);
     }
+}
+
+void MediaViewersTest::viewersTurnInReadingOrder_data() {
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("pager, right to left") << u"pager"_s << true;
+    QTest::newRow("pager, left to right") << u"pager"_s << false;
+    QTest::newRow("post pictures, right to left") << u"post"_s << true;
+    QTest::newRow("post pictures, left to right") << u"post"_s << false;
+}
+
+// Both picture pages: the arrow keys and a swipe turn in reading order and stop at the ends;
+// Escape leaves the page.
+void MediaViewersTest::viewersTurnInReadingOrder() {
+    QFETCH(QString, viewer);
+    QFETCH(bool, rtl);
+    const QStringList urls = pictures(viewerTag(u"turn"_s), 3);
+    auto* root = new QWidget;
+    ViewersHost host(root);
+    host.window->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QPointer<QWidget> page;
+    std::function<int()> index;
+    std::function<media::ZoomImageView*()> shown;
+    if (viewer == u"pager") {
+        auto* pager = new FullScreenImageViewer(urls, 0);
+        page = pager;
+        index = [pager] { return pager->currentIndex(); };
+        shown = [pager] { return pager->page(pager->currentIndex()); };
+    } else {
+        auto* post = new ImageViewer(picturePost(urls), {});
+        page = post;
+        index = [post] { return post->currentIndex(); };
+        shown = [post] { return post->page(post->currentIndex())->view(); };
+    }
+    Navigator& navigator = Navigator::of(root);
+    const PageResult pushed = navigator.push(page);
+    QTRY_VERIFY(navigator.currentPage() == page && page->isVisible());
+
+    const Qt::Key forward = rtl ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
+    QTest::keyClick(page, forward);
+    QCOMPARE(index(), 1);
+    QTest::keyClick(page, backward);
+    QCOMPARE(index(), 0);
+    QTest::keyClick(page, backward);
+    QCOMPARE(index(), 0);
+    // A drag towards the reading end: leftwards in a left-to-right interface.
+    Q_EMIT shown()->swiped(rtl ? 80.0 : -80.0);
+    QCOMPARE(index(), 1);
+    Q_EMIT shown()->swiped(rtl ? -80.0 : 80.0);
+    QCOMPARE(index(), 0);
+    QTest::keyClick(page, forward);
+    QTest::keyClick(page, forward);
+    QTest::keyClick(page, forward);
+    QCOMPARE(index(), 2);
+
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!page || navigator.currentPage() != page);
 }
 
 void MediaViewersTest::viewerScreenshots() {

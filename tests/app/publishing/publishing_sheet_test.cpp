@@ -2,6 +2,8 @@
 // cursor, the inline palette, the before/after tool, refusals of bad input, and pictures of
 // the sheet and its pages in both themes at three widths.
 #include "app/composer/link_composer_sheet.h"
+#include "app/composer/mention_picker_sheet.h"
+#include "app/composer/recording_dialog.h"
 #include "app/core/app_theme.h"
 #include "app/publishing/community_drafts_widget.h"
 #include "app/publishing/inline_color_palette.h"
@@ -17,6 +19,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "tests/app/composer/composer_test_support.h"
 #include "tests/support/backend_harness.h"
@@ -25,6 +28,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +75,11 @@ struct Sheet {
     }
     QWidget* dialog() const { return findByName(window.get(), u"spaceDraftDialog"_s); }
 };
+
+QString snackText(QWidget* window) {
+    const auto* bar = halvio::currentSnackBar(window);
+    return bar ? bar->text() : QString();
+}
 
 } // namespace
 
@@ -281,6 +290,97 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return open.sheet->_selectedFeeling().has_value(); }));
         QCOMPARE(open.sheet->text(), text);
         QCOMPARE(open.sheet->_selectedFeelingTitle(), label);
+    }
+
+    // The mention tool writes each inserted person's handle (the name when there is no user
+    // name) and keeps the people chosen as the picker closes; a swipe away keeps those before.
+    void mentionToolWritesHandles() {
+        NewSpacePostSheet::Services withPeople = services;
+        withPeople.composer.mutualFollowers = []() -> QCoro::Task<QList<halvio::PickerUser>> {
+            co_return QList<halvio::PickerUser>{
+                {u"id-sara"_s, u"سارة"_s, u"sara_k"_s, QString(), QString()},
+                {u"id-nour"_s, u"نور"_s, QString(), QString(), QString()},
+            };
+        };
+        Sheet open(withPeople, {});
+        open.sheet->setText(u"مرحبا "_s);
+        const auto picker = [&] {
+            halvio::MentionPickerSheet* shown = nullptr;
+            waitFor([&] {
+                for (auto* p : open.window->findChildren<halvio::MentionPickerSheet*>())
+                    if (p->isVisible())
+                        shown = p;
+                return shown != nullptr;
+            });
+            return QPointer<halvio::MentionPickerSheet>(shown);
+        };
+        halvio::spawn(open.sheet->_openMentionPicker());
+        QPointer<halvio::MentionPickerSheet> sheet = picker();
+        QVERIFY(sheet);
+        halvio::test::click(findByName<QToolButton>(sheet, u"mentionInsert_id-nour"_s));
+        QCOMPARE(open.sheet->text(), u"مرحبا @نور "_s);
+        halvio::test::click(findByName<QToolButton>(sheet, u"mentionInsert_id-sara"_s));
+        QCOMPARE(open.sheet->text(), u"مرحبا @نور @sara_k "_s);
+        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList({u"id-nour"_s, u"id-sara"_s}));
+        halvio::test::click(findByName<QPushButton>(sheet, u"mentionPickerDone"_s));
+        QVERIFY(waitFor([&] { return !sheet || !sheet->isVisible(); }));
+        QCOMPARE(open.sheet->mentionChipLabel()->text(), u"ذكرت 2 شخص"_s);
+        QVERIFY(!open.sheet->mentionChip()->isHidden());
+
+        halvio::spawn(open.sheet->_openMentionPicker());
+        sheet = picker();
+        QVERIFY(sheet);
+        sheet->toggle(u"id-sara"_s);
+        halvio::closeSheet(sheet);
+        QVERIFY(waitFor([&] { return !sheet || !sheet->isVisible(); }));
+        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList({u"id-nour"_s, u"id-sara"_s}));
+    }
+
+    // The voice tool attaches the stopped clip where the recorder left it, or where it was asked
+    // to write when its stop says nothing; a cancel leaves no file and no clip.
+    void voiceToolKeepsTheStoppedClip_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stopped") << u"stop"_s << u"تم حفظ التسجيل الصوتي"_s;
+        QTest::newRow("stopped, the recorder silent") << u"silent"_s << u"تم حفظ التسجيل الصوتي"_s;
+        QTest::newRow("cancelled") << u"cancel"_s << QString();
+        QTest::newRow("no microphone") << u"device"_s << u"لا يوجد إذن لاستخدام الميكروفون"_s;
+    }
+    void voiceToolKeepsTheStoppedClip() {
+        QFETCH(QString, end);
+        QFETCH(QString, message);
+        halvio::test::ClipRecorder recorder;
+        recorder.device = end != u"device";
+        recorder.tells = end != u"silent";
+        NewSpacePostSheet::Services withMicrophone = services;
+        withMicrophone.composer.recorder = &recorder;
+        Sheet open(withMicrophone, {});
+        halvio::spawn(open.sheet->_recordAndSendVoice());
+        if (end != u"device") {
+            QVERIFY(waitFor([&] { return open.sheet->_isRecording(); }));
+            QPushButton* button = nullptr;
+            QVERIFY(waitFor([&] {
+                button = findByName<QPushButton>(open.window.get(), end == u"cancel"
+                                                                        ? u"recordingCancel"_s
+                                                                        : u"recordingStop"_s);
+                return button && button->isVisible();
+            }));
+            // The main composer's wording and its five-minute limit.
+            auto* dialog = open.window->findChild<halvio::RecordingDialog*>();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->limit(), 300);
+            QVERIFY(findByText(dialog, u"جاري التسجيل..."_s));
+            halvio::test::click(button);
+        }
+        if (!message.isEmpty())
+            QVERIFY(waitFor([&] { return snackText(open.window.get()) == message; }));
+        QVERIFY(waitFor([&] { return !recorder.recording && !open.sheet->_isRecording(); }));
+        const bool kept = end == u"stop" || end == u"silent";
+        QCOMPARE(open.sheet->_recordedAudioPath().has_value(), kept);
+        if (kept)
+            QCOMPARE(*open.sheet->_recordedAudioPath(), recorder.path);
+        if (!recorder.path.isEmpty())
+            QCOMPARE(QFile::exists(recorder.path), kept);
     }
 
     // The palette: a picked colour waits for "تطبيق"; the block's close mark keeps it pending;
