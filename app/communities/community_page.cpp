@@ -15,6 +15,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -237,19 +237,14 @@ QWidget* CommunityPage::buildControls() {
     connect(search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
     col->addWidget(search);
 
-    auto* catScroll = new QScrollArea(content);
-    catScroll->setObjectName(u"communityHubCategories"_s);
-    catScroll->setFrameShape(QFrame::NoFrame);
-    catScroll->setFixedHeight(44);
-    catScroll->setWidgetResizable(true);
-    catScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* categoryBox = new QWidget(catScroll);
+    auto* categoryBox = new QWidget(content);
     m_categoryBox = categoryBox;
     auto* categoryRow = new QHBoxLayout(categoryBox);
     m_categoryRow = categoryRow;
     categoryRow->setContentsMargins(0, 0, 0, 0);
     categoryRow->setSpacing(8);
-    catScroll->setWidget(categoryBox);
+    auto* catScroll = new SidewaysStrip(categoryBox, content);
+    catScroll->setObjectName(u"communityHubCategories"_s);
     m_shownCategories.clear();
     col->addWidget(catScroll);
 

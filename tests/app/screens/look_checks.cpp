@@ -391,10 +391,23 @@ QStringList LookChecks::findings(QWidget* window, const QImage& shot) {
             continue;
         }
         if (byArea) {
-            // Only what the viewport shows now is drawn; the rest is checked when scrolled to.
+            // Only what the viewport shows now is drawn; the rest is checked when scrolled to,
+            // which it can only be on an axis the area scrolls along.
             const QRect viewport = inWindow(byArea->viewport(), window);
-            if (!viewport.contains(whole))
+            if (!viewport.contains(whole)) {
+                const bool cutAcross =
+                    whole.top() < viewport.top() || whole.bottom() > viewport.bottom();
+                const bool cutAlong =
+                    whole.left() < viewport.left() || whole.right() > viewport.right();
+                // A hidden vertical bar reaches nothing a reader can find; a row scrolls
+                // sideways by the wheel with its bar hidden.
+                const bool across = byArea->verticalScrollBar()->maximum() > 0 &&
+                                    byArea->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                const bool along = byArea->horizontalScrollBar()->maximum() > 0;
+                if ((cutAcross && !across) || (cutAlong && !along))
+                    out << u"cut by a scroll area that cannot scroll to it: %1"_s.arg(describe(w));
                 continue;
+            }
         }
         if (QWidget* cover = coverOf(w, shown, window)) {
             if (isFloating(cover, window) && shown.width() >= 8 && shown.height() >= 8)
