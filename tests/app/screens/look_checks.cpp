@@ -310,6 +310,11 @@ void checkUnderBar(QWidget* w, const QRect& shown, QWidget* window, QStringList&
 // What is drawn over the middle of a control instead of it: null when the control shows there.
 // A floating button or a bar laid over it is a fault; a sheet or dialog over the whole page is not.
 QWidget* coverOf(QWidget* w, const QRect& shown, QWidget* window) {
+    // The window finds no widget that lets the mouse through: a badge laid over a picture
+    // would read as covered by the picture under it.
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (p->testAttribute(Qt::WA_TransparentForMouseEvents))
+            return nullptr;
     QWidget* top = window->childAt(shown.center());
     if (!top || top == w || w->isAncestorOf(top) || top->isAncestorOf(w))
         return nullptr;

@@ -183,6 +183,17 @@ private Q_SLOTS:
             bar->setGeometry(0, 0, 120, 40);
             return bar;
         }) << u"tab"_s;
+        QTest::newRow("a badge over a picture") << Build([](QWidget* w) {
+            auto* picture = new QLabel(w);
+            picture->setGeometry(0, 0, 140, 90);
+            picture->setAutoFillBackground(true);
+            auto* overlay = new QWidget(w);
+            overlay->setGeometry(0, 0, 140, 90);
+            overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* badge = new QLabel(u"جديد"_s, overlay);
+            badge->setGeometry(80, 10, 50, 24);
+            return overlay;
+        }) << QString();
         QTest::newRow("beyond the end of its scrolled content") << Build([](QWidget* w) {
             auto* area = new QScrollArea(w);
             area->setGeometry(0, 0, 200, 100);
