@@ -13,6 +13,7 @@
 #include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/media/device_camera_capture.h"
+#include "platform/media/file_dialogs.h"
 #include "platform/media/media_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -28,7 +29,6 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -87,8 +87,8 @@ QDate today() {
 std::optional<QString> RegisterWizardPage::defaultImagePicker(ImageSource source) {
     if (source == ImageSource::Camera)
         return std::nullopt;
-    const QString path = QFileDialog::getOpenFileName(nullptr, u"المعرض"_s, {},
-                                                      u"الصور (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
+    const QString path = media::FileDialogs::openFileName(
+        nullptr, u"المعرض"_s, {}, u"الصور (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -8,6 +8,7 @@
 #include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "platform/media/file_dialogs.h"
 #include "platform/media/media_error.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/icons.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/theme_data.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,7 +253,7 @@ QCoro::Task<> ChatPage::_pickAndSendFile() {
         path = co_await std::move(pick);
     } else {
         const QString chosen =
-            QFileDialog::getOpenFileName(this, u"اختر ملفًا"_s, QString(), filter);
+            media::FileDialogs::openFileName(this, u"اختر ملفًا"_s, QString(), filter);
         if (!chosen.isEmpty())
             path = chosen;
     }

@@ -15,16 +15,17 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -148,6 +149,9 @@ void CommunityPage::buildUi() {
                         [this](int index) { return buildRow(index); });
     connect(m_list, &LazyList::scrolled, this, [this] { placePinnedTabs(); });
     root->addWidget(m_list, 1);
+    // The create button has a band of its own under the list: floating over the list it lay
+    // over the cards' names and descriptions.
+    root->addSpacing(kCreateBand);
     // Pulling past the top reloads the hub, as the refresh button does.
     new PullToRefresh(
         m_list, [this] { return m_list->scrollOffset() <= 0; },
@@ -227,9 +231,10 @@ QWidget* CommunityPage::buildControls() {
     search->setClearButtonEnabled(true);
     search->setMinimumHeight(40);
     search->setText(_typedSearch);
-    AppTheme::onThemeChange(search, [search] {
-        search->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(search), 20),
-                          QLineEdit::LeadingPosition);
+    // One search mark, drawn again in each theme (adding one per theme showed two).
+    QAction* searchMark = search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    AppTheme::onThemeChange(search, [search, searchMark] {
+        searchMark->setIcon(Icons::icon(u"search"_s, AppTheme::getIconColor(search), 20));
         search->setStyleSheet(
             u"QLineEdit { background: %1; border: none; border-radius: 14px;"
             " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(search))));
@@ -237,19 +242,14 @@ QWidget* CommunityPage::buildControls() {
     connect(search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
     col->addWidget(search);
 
-    auto* catScroll = new QScrollArea(content);
-    catScroll->setObjectName(u"communityHubCategories"_s);
-    catScroll->setFrameShape(QFrame::NoFrame);
-    catScroll->setFixedHeight(44);
-    catScroll->setWidgetResizable(true);
-    catScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* categoryBox = new QWidget(catScroll);
+    auto* categoryBox = new QWidget(content);
     m_categoryBox = categoryBox;
     auto* categoryRow = new QHBoxLayout(categoryBox);
     m_categoryRow = categoryRow;
     categoryRow->setContentsMargins(0, 0, 0, 0);
     categoryRow->setSpacing(8);
-    catScroll->setWidget(categoryBox);
+    auto* catScroll = new SidewaysStrip(categoryBox, content);
+    catScroll->setObjectName(u"communityHubCategories"_s);
     m_shownCategories.clear();
     col->addWidget(catScroll);
 
@@ -325,7 +325,7 @@ QWidget* CommunityPage::buildRow(int index) {
         auto* emptyView = new QWidget;
         emptyView->setObjectName(u"communityHubEmpty"_s);
         auto* empty = new QVBoxLayout(emptyView);
-        empty->setContentsMargins(16, 40, 16, 96);
+        empty->setContentsMargins(16, 40, 16, 16);
         auto* emptyIcon = new QLabel(emptyView);
         emptyIcon->setAlignment(Qt::AlignCenter);
         emptyIcon->setPixmap(Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(this), 48));
@@ -349,8 +349,7 @@ QWidget* CommunityPage::buildRow(int index) {
     holder->hide();
     holder->setObjectName(u"communityHubRow"_s);
     auto* line = new QVBoxLayout(holder);
-    // The last card leaves room for the floating create button.
-    line->setContentsMargins(16, 0, 16, row == m_items.size() - 1 ? 96 : 0);
+    line->setContentsMargins(16, 0, 16, row == m_items.size() - 1 ? 16 : 0);
     // A card built before (the list changed order) comes back as it is.
     QPointer<CommunityCard> card = m_cards.value(c.id);
     if (card && card->community() == c) {
@@ -401,7 +400,8 @@ void CommunityPage::resizeEvent(QResizeEvent* event) {
 }
 
 void CommunityPage::placeCreateButton() {
-    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 20);
+    m_create->move((width() - m_create->width()) / 2,
+                   height() - (kCreateBand + m_create->height()) / 2);
     m_create->raise();
 }
 

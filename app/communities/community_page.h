@@ -131,6 +131,8 @@ private:
     QStringList m_bannerTexts;
 
     static constexpr int kLeadingRows = 2;
+    // The height of the band under the list that holds the create button.
+    static constexpr int kCreateBand = 80;
     LazyList* m_list = nullptr;
     QPointer<QLineEdit> m_search;
     QPointer<QWidget> m_categoryBox;

@@ -6,6 +6,7 @@
 #include "app/settings/settings_api.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -29,10 +29,6 @@ HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidge
     , m_service(*m_options.messages) {
     QVBoxLayout* col = content();
     m_chipRow = new QWidget(this);
-    auto* chipScroll = new QScrollArea(this);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* chips = new QHBoxLayout(m_chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
     m_chips = new QButtonGroup(this);
@@ -47,8 +43,7 @@ HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidge
         chips->addWidget(chip);
     }
     chips->addStretch(1);
-    chipScroll->setWidget(m_chipRow);
-    chipScroll->setFixedHeight(m_chipRow->sizeHint().height() + 12);
+    auto* chipScroll = new SidewaysStrip(m_chipRow, this);
     m_chipScroll = chipScroll;
     col->addWidget(chipScroll);
     m_stack = new QStackedWidget(this);

@@ -16,6 +16,7 @@
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -202,12 +202,7 @@ QWidget* NotesPage::buildAllTab() {
                               {u"total_tasks"_s, u"المهام"_s},
                               {u"archived_notes"_s, u"الأرشيف"_s}},
                              u"notes_all_counts"_s));
-    auto* scroll = new QScrollArea(page);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(52);
-    auto* strip = new QWidget(scroll);
+    auto* strip = new QWidget(page);
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(12, 6, 12, 6);
     auto addChip = [&](const QString& key, const QString& label, const QString& iconName,
@@ -243,8 +238,7 @@ QWidget* NotesPage::buildAllTab() {
     for (NoteCategory c : NoteKinds::categories())
         addChip(u"category"_s, NoteKinds::look(c).label, NoteKinds::look(c).icon, c);
     chips->addStretch(1);
-    scroll->setWidget(strip);
-    col->addWidget(scroll);
+    col->addWidget(new SidewaysStrip(strip, page));
     auto* list = new NoteListView(
         [this](const Note& n) {
             return NoteCard::Callbacks{

@@ -7,6 +7,7 @@
 #include "app/notes/note.h"
 #include "app/notes/notes_service.h"
 #include "app/notes/notes_ui.h"
+#include "platform/media/file_dialogs.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/dialog.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -39,8 +39,8 @@ namespace halvio {
 namespace {
 
 QString pickJson(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, u"استيراد المذكرات"_s, QString(),
-                                        u"JSON (*.json)"_s);
+    return media::FileDialogs::openFileName(parent, u"استيراد المذكرات"_s, QString(),
+                                            u"JSON (*.json)"_s);
 }
 
 QFrame* settingsCard(QWidget* parent, const QString& name, const QString& iconName,

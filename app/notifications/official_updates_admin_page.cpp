@@ -6,6 +6,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/notifications/outcome_message.h"
+#include "platform/media/file_dialogs.h"
 #include "platform/media/mime_table.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -13,7 +14,6 @@
 
 #include <QButtonGroup>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +35,7 @@ QString defaultPick(QWidget* parent, OfficialUpdatesApi::Kind kind) {
     const QString filter = kind == OfficialUpdatesApi::Kind::Video
                                ? u"فيديو (*.mp4 *.mov *.m4v *.webm *.mkv *.avi)"_s
                                : u"صور (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"_s;
-    return QFileDialog::getOpenFileName(parent, u"اختيار ملف"_s, QString(), filter);
+    return media::FileDialogs::openFileName(parent, u"اختيار ملف"_s, QString(), filter);
 }
 
 // Whether the file's first bytes are what its kind says; a renamed or broken file is refused

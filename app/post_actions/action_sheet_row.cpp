@@ -42,9 +42,6 @@ ActionSheetRow::ActionSheetRow(const Look& look, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setProperty("actionSheetRow", true);
-    setStyleSheet(
-        u"QFrame[actionSheetRow=\"true\"] { border: 1px solid %1; border-radius: 12px; }"_s.arg(
-            AppTheme::getBorderColor(this).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -53,50 +50,58 @@ ActionSheetRow::ActionSheetRow(const Look& look, QWidget* parent)
     icon->setObjectName(u"actionRowIcon"_s);
     icon->setFixedSize(22, 22);
     icon->setStyleSheet(u"border: none;"_s);
-    const qreal dpr = devicePixelRatioF();
-    // Packaged assets live under ":/" + their path.
-    const QString resource = look.assetPath.isEmpty() ? QString() : u":/"_s + look.assetPath;
-    if (!resource.isEmpty() && QFile::exists(resource)) {
-        const QColor ink = AppTheme::isDark(this) ? Qt::white : Qt::black;
-        icon->setPixmap(actionRowTintedSvg(resource, ink, 22, dpr));
-        m_drawsAsset = true;
-    }
-    if (!m_drawsAsset) {
-        m_glyphColor = look.glyphColor.isValid()
-                           ? look.glyphColor
-                           : (look.destructive ? kActionRowRed : AppTheme::getIconColor(this));
-        icon->setPixmap(Icons::pixmap(look.glyph, m_glyphColor, 22, dpr));
-    }
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(look.title, this);
     m_title->setObjectName(u"actionRowTitle"_s);
-    const QColor titleColor =
-        look.destructive ? kActionRowRed : AppTheme::getTextPrimaryColor(this);
     m_title->setFont(ThemeData::of(this).font({16, QFont::DemiBold, {}}));
-    m_title->setStyleSheet(u"border: none; color: %1;"_s.arg(titleColor.name()));
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(look.subtitle, this);
     m_subtitle->setObjectName(u"actionRowSubtitle"_s);
     m_subtitle->setFont(ThemeData::of(this).font({14, QFont::Normal, {}}));
-    m_subtitle->setStyleSheet(
-        u"border: none; color: %1;"_s.arg(AppTheme::getTextSecondaryColor(this).name()));
     m_subtitle->setWordWrap(true);
     m_subtitle->setVisible(!look.subtitle.isEmpty());
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
 
+    QLabel* arrow = nullptr;
     if (look.showArrow) {
-        auto* arrow = new QLabel(this);
+        arrow = new QLabel(this);
         arrow->setStyleSheet(u"border: none;"_s);
-        // Forward is to the left in a right-to-left layout.
-        arrow->setPixmap(
-            Icons::pixmap(u"chevron_left"_s, AppTheme::getTextSecondaryColor(this), 18, dpr));
         row->addWidget(arrow, 0, Qt::AlignVCenter);
     }
+
+    // Packaged assets live under ":/" + their path.
+    const QString resource = look.assetPath.isEmpty() ? QString() : u":/"_s + look.assetPath;
+    m_drawsAsset = !resource.isEmpty() && QFile::exists(resource);
+    // Drawn again in each theme: a sheet built before a switch kept the other theme's ink.
+    AppTheme::onThemeChange(this, [this, look, resource, icon, arrow] {
+        setStyleSheet(
+            u"QFrame[actionSheetRow=\"true\"] { border: 1px solid %1; border-radius: 12px; }"_s.arg(
+                AppTheme::getBorderColor(this).name()));
+        const qreal dpr = devicePixelRatioF();
+        if (m_drawsAsset) {
+            const QColor ink = AppTheme::isDark(this) ? Qt::white : Qt::black;
+            icon->setPixmap(actionRowTintedSvg(resource, ink, 22, dpr));
+        } else {
+            m_glyphColor = look.glyphColor.isValid()
+                               ? look.glyphColor
+                               : (look.destructive ? kActionRowRed : AppTheme::getIconColor(this));
+            icon->setPixmap(Icons::pixmap(look.glyph, m_glyphColor, 22, dpr));
+        }
+        const QColor titleColor =
+            look.destructive ? kActionRowRed : AppTheme::getTextPrimaryColor(this);
+        m_title->setStyleSheet(u"border: none; color: %1;"_s.arg(titleColor.name()));
+        m_subtitle->setStyleSheet(
+            u"border: none; color: %1;"_s.arg(AppTheme::getTextSecondaryColor(this).name()));
+        if (arrow)
+            // Forward is to the left in a right-to-left layout.
+            arrow->setPixmap(
+                Icons::pixmap(u"chevron_left"_s, AppTheme::getTextSecondaryColor(this), 18, dpr));
+    });
 }
 
 QString ActionSheetRow::title() const {

@@ -23,6 +23,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -303,12 +304,7 @@ QWidget* PostFullViewScreen::buildCommentsHeader() {
 }
 
 QWidget* PostFullViewScreen::buildChips() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto* strip = new QWidget(scroll);
+    auto* strip = new QWidget(this);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 2, 12, 4);
     row->setSpacing(6);
@@ -326,9 +322,7 @@ QWidget* PostFullViewScreen::buildChips() {
         row->addWidget(chip);
     }
     row->addStretch(1);
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 4);
-    return scroll;
+    return new SidewaysStrip(strip, this);
 }
 
 bool PostFullViewScreen::eventFilter(QObject* watched, QEvent* event) {

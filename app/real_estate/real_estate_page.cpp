@@ -19,6 +19,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
@@ -232,12 +233,7 @@ QWidget* RealEstatePage::_buildAllPropertiesTab() {
     panel->addWidget(refresh);
     column->addLayout(panel);
 
-    auto* chipsArea = new QScrollArea(tab);
-    chipsArea->setFrameShape(QFrame::NoFrame);
-    chipsArea->setWidgetResizable(true);
-    chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsArea->setFixedHeight(48);
-    auto* chipsRow = new QWidget;
+    auto* chipsRow = new QWidget(tab);
     auto* chips = new QHBoxLayout(chipsRow);
     chips->setContentsMargins(16, 4, 16, 4);
     m_chips.clear();
@@ -254,8 +250,7 @@ QWidget* RealEstatePage::_buildAllPropertiesTab() {
         m_chips.append(chip);
     }
     chips->addStretch();
-    chipsArea->setWidget(chipsRow);
-    column->addWidget(chipsArea);
+    column->addWidget(new SidewaysStrip(chipsRow, tab));
 
     m_body = new QStackedWidget(tab);
     m_body->setObjectName(u"realEstateBody"_s);

@@ -8,6 +8,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -282,12 +283,7 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
     connect(all, &QPushButton::clicked, this, &SearchResultsPage::_openHistorySheet);
     head->addWidget(all);
     column->addLayout(head);
-    auto* chipsScroll = new QScrollArea(box);
-    chipsScroll->setFrameShape(QFrame::NoFrame);
-    chipsScroll->setFixedHeight(52);
-    chipsScroll->setWidgetResizable(true);
-    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* strip = new QWidget(chipsScroll);
+    auto* strip = new QWidget(box);
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
@@ -305,8 +301,7 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
         chips->addWidget(remove);
     }
     chips->addStretch(1);
-    chipsScroll->setWidget(strip);
-    column->addWidget(chipsScroll);
+    column->addWidget(new SidewaysStrip(strip, box));
     return box;
 }
 

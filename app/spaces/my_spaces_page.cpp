@@ -15,6 +15,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>
@@ -129,14 +130,7 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     searchRow->addWidget(m_search, 1);
     root->addLayout(searchRow);
     // The category chips of a search: "all" first, then every category in its order.
-    auto* chips = new QScrollArea(this);
-    chips->setObjectName(u"spacesCategory"_s);
-    chips->setFrameShape(QFrame::NoFrame);
-    chips->setWidgetResizable(true);
-    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chips->setFixedHeight(48);
-    auto* chipRow = new QWidget(chips);
+    auto* chipRow = new QWidget(this);
     auto* chipLayout = new QHBoxLayout(chipRow);
     chipLayout->setContentsMargins(12, 2, 12, 6);
     chipLayout->setSpacing(6);
@@ -159,7 +153,8 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     for (SpaceCategory c : SpaceEnums::categories())
         addChip(SpaceEnums::label(c), c);
     chipLayout->addStretch(1);
-    chips->setWidget(chipRow);
+    auto* chips = new SidewaysStrip(chipRow, this);
+    chips->setObjectName(u"spacesCategory"_s);
     chips->hide();
     m_category = chips;
     root->addWidget(chips);

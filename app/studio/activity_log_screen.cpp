@@ -7,6 +7,7 @@
 #include "app/studio/studio_chip.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -117,14 +118,7 @@ QWidget* ActivityLogScreen::_buildHeader() {
 }
 
 QWidget* ActivityLogScreen::_filters() {
-    auto* area = new QScrollArea(this);
-    area->setObjectName(u"activityFilters"_s);
-    area->setFixedHeight(44);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setWidgetResizable(true);
-    auto* inner = new QWidget(area);
+    auto* inner = new QWidget(this);
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
@@ -137,7 +131,8 @@ QWidget* ActivityLogScreen::_filters() {
         m_chips.append(chip);
     }
     row->addStretch();
-    area->setWidget(inner);
+    auto* area = new SidewaysStrip(inner, this);
+    area->setObjectName(u"activityFilters"_s);
     return area;
 }
 

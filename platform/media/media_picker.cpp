@@ -1,7 +1,7 @@
 #include "platform/media/media_picker.h"
 
 #include "platform/async/one_shot.h"
-#include "platform/media/file_dialog_details.h"
+#include "platform/media/file_dialogs.h"
 
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -73,7 +73,8 @@ QCoro::Task<QStringList> DesktopMediaPicker::open(QWidget* parent, Kind kind, bo
 
 QCoro::Task<QStringList> DesktopMediaPicker::openFiltered(QWidget* parent, QString folder,
                                                           QString filter, bool many) {
-    auto* dialog = new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s, folder, filter);
+    auto* dialog = new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s,
+                                   FileDialogs::existingFolder(folder), filter);
     dialog->setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The choice is read when the dialog finishes, while it still lives: it deletes itself on
@@ -85,7 +86,7 @@ QCoro::Task<QStringList> DesktopMediaPicker::openFiltered(QWidget* parent, QStri
         chosen.resolve(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     dialog->open();
-    FileDialogDetails::apply(dialog);
+    FileDialogs::prepare(dialog);
     co_return co_await chosen;
 }
 

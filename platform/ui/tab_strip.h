@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include "platform/ui/sideways_strip.h"
 
 class QTabBar;
 
@@ -10,22 +10,17 @@ namespace halvio {
 // the wheel, and to bring the chosen tab into view) instead of cutting the last tabs or laying
 // the bar's own arrows over them. An expanding bar still shares a wide strip's width. Follows
 // the bar's font, so a larger text size widens the strip rather than cutting it.
-class TabStrip : public QScrollArea {
+class TabStrip : public SidewaysStrip {
     Q_OBJECT
 public:
     explicit TabStrip(QTabBar* bar, QWidget* parent = nullptr);
 
     QTabBar* bar() const { return m_bar; }
+    using SidewaysStrip::reveal;
     // Scrolls so that the whole of tab `index` shows.
     void reveal(int index);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The bar's width and the strip's height for the bar's tabs as they are drawn now.
-    void fit();
-
     QTabBar* m_bar;
 };
 

@@ -6,13 +6,13 @@
 #include "app/profiles/identity/user_skeleton.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/sideways_strip.h"
 #include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -52,17 +52,10 @@ JobSearchTab::JobSearchTab(NewJobSeekersPage* page, QWidget* parent)
             [this](const QString& t) { m_page->_onSearch(t); });
     v->addWidget(m_field);
 
-    auto* chipsArea = new QScrollArea(this);
-    chipsArea->setFrameShape(QFrame::NoFrame);
-    chipsArea->setWidgetResizable(true);
-    chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* chipsHost = new QWidget(chipsArea);
+    auto* chipsHost = new QWidget(this);
     m_chips = new QHBoxLayout(chipsHost);
     m_chips->setContentsMargins(0, 4, 0, 4);
-    chipsArea->setWidget(chipsHost);
-    chipsArea->setFixedHeight(52);
-    v->addWidget(chipsArea);
+    v->addWidget(new SidewaysStrip(chipsHost, this));
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(skeletons(8, m_body));

@@ -223,8 +223,8 @@ private Q_SLOTS:
                  u"نادي الجري "_s + tag);
     }
 
-    // Scrolled to its end, the list shows its last card clear of the floating create button.
-    void theLastCardScrollsClearOfTheCreateButton() {
+    // As it opens and scrolled to its end, the list shows its cards clear of the create button.
+    void theCardsStayClearOfTheCreateButton() {
         CommunityMember a(harness, u"hub-last-card"_s);
         QVERIFY(a.ok());
         const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -240,6 +240,16 @@ private Q_SLOTS:
         auto* list = halvio::test::findByName<halvio::LazyList>(w.hub, u"communityHubScroll"_s);
         auto* create = halvio::test::findByName<QToolButton>(w.hub, u"communityHubCreate"_s);
         QVERIFY(list && create);
+        QVERIFY(waitFor([&] { return w.hub->cardOf(w.hub->visibleItems().first().id); }));
+        for (const Community& c : w.hub->visibleItems()) {
+            CommunityCard* card = w.hub->cardOf(c.id);
+            if (!card || !card->isVisible())
+                continue;
+            const QRect shown(card->mapTo(w.hub, QPoint(0, 0)), card->size());
+            const QRect view(list->viewport()->mapTo(w.hub, QPoint(0, 0)),
+                             list->viewport()->size());
+            QVERIFY2(!(shown & view).intersects(create->geometry()), qPrintable(c.name));
+        }
         const QString lastId = w.hub->visibleItems().last().id;
         // The list measures its rows as it builds them: scrolled to the end until it stays there.
         QVERIFY(waitFor([&] {

@@ -102,6 +102,8 @@ struct Shown {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     Navigator* nav = nullptr;
     explicit Shown(QWidget* page, int width = 900) {
+        // Right to left, as the program lays out every window.
+        window->setLayoutDirection(Qt::RightToLeft);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         nav = new Navigator(page);

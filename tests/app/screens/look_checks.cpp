@@ -310,6 +310,11 @@ void checkUnderBar(QWidget* w, const QRect& shown, QWidget* window, QStringList&
 // What is drawn over the middle of a control instead of it: null when the control shows there.
 // A floating button or a bar laid over it is a fault; a sheet or dialog over the whole page is not.
 QWidget* coverOf(QWidget* w, const QRect& shown, QWidget* window) {
+    // The window finds no widget that lets the mouse through: a badge laid over a picture
+    // would read as covered by the picture under it.
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (p->testAttribute(Qt::WA_TransparentForMouseEvents))
+            return nullptr;
     QWidget* top = window->childAt(shown.center());
     if (!top || top == w || w->isAncestorOf(top) || top->isAncestorOf(w))
         return nullptr;
@@ -391,10 +396,23 @@ QStringList LookChecks::findings(QWidget* window, const QImage& shot) {
             continue;
         }
         if (byArea) {
-            // Only what the viewport shows now is drawn; the rest is checked when scrolled to.
+            // Only what the viewport shows now is drawn; the rest is checked when scrolled to,
+            // which it can only be on an axis the area scrolls along.
             const QRect viewport = inWindow(byArea->viewport(), window);
-            if (!viewport.contains(whole))
+            if (!viewport.contains(whole)) {
+                const bool cutAcross =
+                    whole.top() < viewport.top() || whole.bottom() > viewport.bottom();
+                const bool cutAlong =
+                    whole.left() < viewport.left() || whole.right() > viewport.right();
+                // A hidden vertical bar reaches nothing a reader can find; a row scrolls
+                // sideways by the wheel with its bar hidden.
+                const bool across = byArea->verticalScrollBar()->maximum() > 0 &&
+                                    byArea->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                const bool along = byArea->horizontalScrollBar()->maximum() > 0;
+                if ((cutAcross && !across) || (cutAlong && !along))
+                    out << u"cut by a scroll area that cannot scroll to it: %1"_s.arg(describe(w));
                 continue;
+            }
         }
         if (QWidget* cover = coverOf(w, shown, window)) {
             if (isFloating(cover, window) && shown.width() >= 8 && shown.height() >= 8)

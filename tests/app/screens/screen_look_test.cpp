@@ -35,10 +35,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
@@ -181,6 +183,17 @@ private Q_SLOTS:
             bar->setGeometry(0, 0, 120, 40);
             return bar;
         }) << u"tab"_s;
+        QTest::newRow("a badge over a picture") << Build([](QWidget* w) {
+            auto* picture = new QLabel(w);
+            picture->setGeometry(0, 0, 140, 90);
+            picture->setAutoFillBackground(true);
+            auto* overlay = new QWidget(w);
+            overlay->setGeometry(0, 0, 140, 90);
+            overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* badge = new QLabel(u"جديد"_s, overlay);
+            badge->setGeometry(80, 10, 50, 24);
+            return overlay;
+        }) << QString();
         QTest::newRow("beyond the end of its scrolled content") << Build([](QWidget* w) {
             auto* area = new QScrollArea(w);
             area->setGeometry(0, 0, 200, 100);
@@ -191,6 +204,20 @@ private Q_SLOTS:
             area->setWidget(content);
             return area;
         }) << u"cut by its window or parent"_s;
+        // A row of chips scrolling sideways whose bar takes the room of the chips below it.
+        QTest::newRow("a chip row under its own scroll bar") << Build([](QWidget* w) {
+            auto* area = new QScrollArea(w);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setWidgetResizable(true);
+            area->setGeometry(0, 0, 200, 40);
+            auto* row = new QWidget;
+            auto* chips = new QHBoxLayout(row);
+            for (const QString& chip : {u"الكل"_s, u"المثبتة"_s, u"المهام"_s})
+                chips->addWidget(new QPushButton(chip, row));
+            area->setWidget(row);
+            return area;
+        }) << u"cut by a scroll area that cannot scroll to it"_s;
     }
 
     void eachFaultIsFound() {
@@ -310,6 +337,10 @@ private Q_SLOTS:
               qsizetype(fresh.size()));
         for (const QString& f : std::as_const(fresh))
             qInfo("new: %s", qPrintable(f));
+        // Lines of the allow file this run did not meet: mended, or not drawn in this run.
+        for (const QString& key : allowed)
+            if (key.startsWith(look + u" | "_s) && !key.endsWith(u'*') && !seen.contains(key))
+                qInfo("listed, not met: %s", qPrintable(key));
         // The shared test backend holds the rows every other suite of the run wrote, and they
         // change what the lists on these screens show from run to run: in the whole suite the
         // new findings are reported; HALVIO_LOOK_STRICT=1 (a run of this suite alone, on a fresh

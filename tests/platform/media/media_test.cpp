@@ -15,6 +15,7 @@
 #include "platform/media/video_player.h"
 #include "platform/media/video_view.h"
 #include "platform/media/waveform.h"
+#include "tests/app/screens/look_checks.h"
 #include "tests/platform/media/media_fixtures.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/stays_true.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -753,6 +755,11 @@ void MediaTest::fileDialogDetailsInArabic() {
     QFileDialog* dialog = nullptr;
     QVERIFY(waitFor([&] { return (dialog = shownFileDialog()) != nullptr; }));
     QPointer<QFileDialog> guard(dialog);
+    // A picker's folder the machine lacks is no name to open.
+    auto* nameField = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    QVERIFY(nameField);
+    if (!QFileInfo(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).isDir())
+        QVERIFY2(nameField->text().isEmpty(), qPrintable(nameField->text()));
     dialog->resize(width, 500);
     dialog->setDirectory(folder.path());
     auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
@@ -780,6 +787,19 @@ void MediaTest::fileDialogDetailsInArabic() {
     for (const QString& text : std::as_const(shown))
         QVERIFY2(!text.contains(latin), qPrintable(text));
     test::saveScreenshot(dialog, u"file_dialog_ar_%1"_s.arg(width));
+    // A shortcut mark splits the joined letters it falls on, and a filter's Latin patterns come
+    // out mirrored in a right-to-left box.
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            QVERIFY2(!button->text().contains(u'&'), qPrintable(button->text()));
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            QVERIFY2(!label->text().contains(u'&'), qPrintable(label->text()));
+    auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_s);
+    QVERIFY(types);
+    QVERIFY2(!types->currentText().contains(u'('), qPrintable(types->currentText()));
+    const QStringList cut = test::LookChecks::findings(dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     // Every detail fits its column whole (Qt elides what does not).
     QTest::qWait(0);
     const QFontMetrics metrics(view->font());
