@@ -1,7 +1,7 @@
 -- A change read back for all the subscribers of one role in one statement: the entries are the
 -- outer side of a nested loop that sets each one's claims, and the read is its inner side, run
 -- again for each entry under the table's row-level security. An entry's read there costs a
--- rescan instead of a statement's start (a fifth of the time at thousands of subscribers).
+-- rescan instead of a statement's start (about half the time an entry at 1,250 entries).
 --
 -- A plan node that keeps what it found across rescans (an InitPlan such as a policy's
 -- `(select auth.uid())`, a hashed subplan, a hash, a materialised or sorted input, a function's
@@ -68,8 +68,7 @@ begin
         select g.role_name, g.subset from (
             select x.value ->> 0 as role_name,
                    jsonb_agg(jsonb_build_array(x.value ->> 0, x.value ->> 1, x.value ->> 2,
-                                               x.ord) order by x.ord) as subset,
-                   min(x.ord) as first
+                                               x.ord) order by x.ord) as subset
             from jsonb_array_elements(entries) with ordinality as x(value, ord)
             where jsonb_path_exists(entries, '$[*] ? (@[0] != $r)',
                                     jsonb_build_object('r', entries -> 0 -> 0))
@@ -77,7 +76,11 @@ begin
     loop
         perform set_config('role', role_name, true);
         batch := 'realtime_batch_' || md5(role_name || E'\n' || query);
-        if not exists (select 1 from pg_prepared_statements s where s.name = batch) then
+        -- Prepared once a session for each role and read; its plan is read at every call.
+        begin
+            execute format('explain (format json, costs off) execute %I(null, null)', batch)
+                into plan;
+        exception when invalid_sql_statement_name then
             execute format(
                 'prepare %I(jsonb, jsonb) as'
                 ' select coalesce((realtime_entries.value ->> 3)::integer,'
@@ -91,11 +94,11 @@ begin
                 '   where realtime_claims.c is not null and realtime_claims.s is not null'
                 '   offset 0) as q',
                 batch, query);
-        end if;
+            execute format('explain (format json, costs off) execute %I(null, null)', batch)
+                into plan;
+        end;
         groups := groups || subset;
         batches := batches || batch;
-        execute format('explain (format json, costs off) execute %I(null, null)', batch)
-            into plan;
         plans := plans || plan;
         looks := looks || realtime.plan_looks_again(plan);
         if not looks[cardinality(looks)]
