@@ -100,7 +100,24 @@ begin
         groups := groups || subset;
         batches := batches || batch;
         plans := plans || plan;
-        looks := looks || realtime.plan_looks_again(plan);
+        -- Whether every node of the plan looks again at each rescan: scans, nested loops, plain
+        -- aggregates and subplans run again for each row, and the entries' own function scan.
+        looks := looks || (
+            not jsonb_path_exists(plan, 'strict $.**."Parent Relationship" ? (@ == "InitPlan")')
+            and not jsonb_path_exists(plan,
+                    'strict $.**."Subplan Name" ? (@ starts with "hashed")')
+            and not jsonb_path_exists(plan,
+                    'strict $.** ? (@."Node Type" == "Function Scan"'
+                    ' && @."Alias" != "realtime_entries")')
+            and not jsonb_path_exists(plan,
+                    'strict $.** ? (@."Node Type" == "Aggregate" && @."Strategy" != "Plain")')
+            and not jsonb_path_exists(plan,
+                    'strict $.**."Node Type" ? (!(@ == "Result" || @ == "Nested Loop"'
+                    ' || @ == "Seq Scan" || @ == "Index Scan" || @ == "Index Only Scan"'
+                    ' || @ == "Bitmap Heap Scan" || @ == "Bitmap Index Scan"'
+                    ' || @ == "BitmapAnd" || @ == "BitmapOr" || @ == "Subquery Scan"'
+                    ' || @ == "Limit" || @ == "Append" || @ == "Function Scan"'
+                    ' || @ == "Aggregate"))'));
         if not looks[cardinality(looks)]
            and to_regprocedure('pg_temp.' || fn || '(jsonb,jsonb)') is null then
             perform set_config('role', session_user, true);
@@ -151,25 +168,6 @@ begin
     end loop;
 end
 $outer$;
-
--- Whether every node of a read-back plan looks again at each rescan: scans, joins by nested
--- loop, plain aggregates and subplans run again for each row; the entries' own function scan.
-create or replace function realtime.plan_looks_again(plan jsonb) returns boolean
-    language sql immutable
-    as $$
-    select not jsonb_path_exists(plan, 'strict $.**."Parent Relationship" ? (@ == "InitPlan")')
-       and not jsonb_path_exists(plan, 'strict $.**."Subplan Name" ? (@ starts with "hashed")')
-       and not jsonb_path_exists(plan,
-               'strict $.** ? (@."Node Type" == "Function Scan" && @."Alias" != "realtime_entries")')
-       and not jsonb_path_exists(plan,
-               'strict $.** ? (@."Node Type" == "Aggregate" && @."Strategy" != "Plain")')
-       and not jsonb_path_exists(plan,
-               'strict $.**."Node Type" ? (!(@ == "Result" || @ == "Nested Loop"
-                   || @ == "Seq Scan" || @ == "Index Scan" || @ == "Index Only Scan"
-                   || @ == "Bitmap Heap Scan" || @ == "Bitmap Index Scan" || @ == "BitmapAnd"
-                   || @ == "BitmapOr" || @ == "Subquery Scan" || @ == "Limit" || @ == "Append"
-                   || @ == "Function Scan" || @ == "Aggregate"))')
-$$;
 
 revoke all on function realtime.read_back(text, jsonb, jsonb) from public, anon, authenticated,
     service_role;
