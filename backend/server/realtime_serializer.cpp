@@ -151,6 +151,34 @@ QByteArray RealtimeSerializer::encodeChange(const QString& topic, const QJsonArr
                     {QStringLiteral("data"), QJsonDocument::fromJson(data).object()}}));
 }
 
+std::optional<RealtimeSerializer::ChangeFrame>
+RealtimeSerializer::changeFrame(const QString& topic) const {
+    // As in encodeChange: the first stand-in is the payload's (strings escape their quotes).
+    static const QByteArray standIn = R"({"data":0,"ids":[]})";
+    const QByteArray text = encodeText(RealtimeMessage::make(
+        QString(), QString(), topic, QStringLiteral("postgres_changes"),
+        QJsonObject{{QStringLiteral("ids"), QJsonArray()}, {QStringLiteral("data"), 0}}));
+    const qsizetype at = text.indexOf(standIn);
+    if (at < 0)
+        return std::nullopt;
+    return ChangeFrame{text.left(at) + R"({"data":)", R"(,"ids":[)",
+                       "]}" + text.mid(at + standIn.size())};
+}
+
+QByteArray RealtimeSerializer::fillChange(const ChangeFrame& frame, const QList<qint64>& ids,
+                                          const QByteArray& data) {
+    QByteArray text;
+    text.reserve(frame.head.size() + data.size() + frame.middle.size() + 12 * ids.size() +
+                 frame.tail.size());
+    text.append(frame.head).append(data).append(frame.middle);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            text.append(',');
+        text.append(QByteArray::number(ids[i]));
+    }
+    return text.append(frame.tail);
+}
+
 std::optional<QByteArray> RealtimeSerializer::encodeBroadcast(const QString& topic,
                                                               const QString& event,
                                                               const QByteArray& payload,

@@ -32,6 +32,17 @@ public:
     // every subscriber that is sent it.
     QByteArray encodeChange(const QString& topic, const QJsonArray& ids,
                             const QByteArray& data) const;
+    // The postgres_changes message of one topic cut where the bindings' ids and the data go:
+    // filled, the same text as encodeChange, without encoding a message for every subscriber.
+    struct ChangeFrame {
+        QByteArray head;   // up to the data
+        QByteArray middle; // between the data and the ids
+        QByteArray tail;   // after the ids
+    };
+    // Empty when the message cannot be cut (encodeChange then).
+    std::optional<ChangeFrame> changeFrame(const QString& topic) const;
+    static QByteArray fillChange(const ChangeFrame& frame, const QList<qint64>& ids,
+                                 const QByteArray& data);
     // Kind-4 server broadcast; nullopt when a field is too long for the frame.
     static std::optional<QByteArray> encodeBroadcast(const QString& topic, const QString& event,
                                                      const QByteArray& payload, bool json);

@@ -690,12 +690,20 @@ void RealtimeService::onChange(const QJsonObject& change) {
     qsizetype count = 0;
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
-            QList<RealtimeBinding> bindings;
+            // Mostly every binding of the channel matches: its list is then shared, not copied.
+            qsizetype matching = 0;
             for (const RealtimeBinding& b : ch.bindings)
-                if (b.matches(schema, table, type))
-                    bindings << b;
-            if (bindings.isEmpty())
+                matching += b.matches(schema, table, type) ? 1 : 0;
+            if (matching == 0)
                 continue;
+            QList<RealtimeBinding> bindings;
+            if (matching == ch.bindings.size()) {
+                bindings = ch.bindings;
+            } else {
+                for (const RealtimeBinding& b : ch.bindings)
+                    if (b.matches(schema, table, type))
+                        bindings << b;
+            }
             const QByteArray key = ch.ctx.role.toUtf8() + '\n' + ch.ctx.claimsJson;
             auto it = groupOf.constFind(key);
             if (it == groupOf.constEnd()) {
@@ -716,47 +724,64 @@ void RealtimeService::onChange(const QJsonObject& change) {
         qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
                qsizetype(32));
     const qsizetype per = qMax<qsizetype>(kDeliveriesPerShare, (count + shares - 1) / shares);
+    QList<QList<Delivery>> split;
     QList<Delivery> share;
     for (QList<Delivery>& group : groups) {
         share.append(std::move(group));
         if (share.size() >= per) {
-            submitCheck(change, share);
+            split.append(std::move(share));
             share.clear();
         }
     }
     if (!share.isEmpty())
-        submitCheck(change, share);
+        split.append(std::move(share));
+    submitChecks(change, split);
 }
 
-void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
+void RealtimeService::submitChecks(const QJsonObject& change,
+                                   const QList<QList<Delivery>>& shares) {
+    if (shares.isEmpty())
+        return;
     QPointer<RealtimeService> self(this);
-    m_server->workers().submitBackground([self, change, deliveries](Worker& w) {
-        auto results = check(w, change, deliveries);
-        if (results.isEmpty() || !self)
+    WorkerPool* pool = &m_server->workers();
+    // The table's columns and key are read once for the change, then its shares go out to the
+    // workers: each share read them again before, two statements for every share.
+    pool->submitBackground([self, pool, change, shares](Worker& w) {
+        const QString qualified = quoteChannelIdent(change.value(u"schema"_s).toString()) + u'.' +
+                                  quoteChannelIdent(change.value(u"table"_s).toString());
+        auto shape = readShape(w, qualified.toUtf8());
+        if (!shape)
             return;
-        // The frames go out from this thread one share at a time: handed to the sockets' queues
-        // from the workers themselves, they raced the I/O threads for those queues and cost a
-        // quarter more processor time a change.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [results = std::move(results)] {
-                // A channel left or closed since has its gate shut: nothing goes to it.
-                for (const auto& [d, text] : results)
-                    d.gate->send(*d.socket, text);
-            },
-            Qt::QueuedConnection);
+        const auto shared = std::make_shared<const TableShape>(std::move(*shape));
+        for (qsizetype i = 1; i < shares.size(); ++i)
+            pool->submitBackground([self, change, shared, share = shares[i]](Worker& worker) {
+                checkAndSend(worker, self, change, *shared, share);
+            });
+        checkAndSend(w, self, change, *shared, shares.first());
     });
 }
 
-QList<QPair<RealtimeService::Delivery, QByteArray>>
-RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Delivery>& deliveries) {
-    QList<QPair<Delivery, QByteArray>> out;
-    const QString schema = change.value(u"schema"_s).toString();
-    const QString table = change.value(u"table"_s).toString();
-    const QString type = change.value(u"type"_s).toString();
-    const QString qualified = quoteChannelIdent(schema) + u'.' + quoteChannelIdent(table);
-    const QByteArray relation = qualified.toUtf8();
+void RealtimeService::checkAndSend(Worker& w, const QPointer<RealtimeService>& self,
+                                   const QJsonObject& change, const TableShape& shape,
+                                   const QList<Delivery>& deliveries) {
+    auto results = check(w, change, shape, deliveries);
+    if (results.isEmpty() || !self)
+        return;
+    // The frames go out from this thread one share at a time: handed to the sockets' queues
+    // from the workers themselves, they raced the I/O threads for those queues and cost a
+    // quarter more processor time a change.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [results = std::move(results)] {
+            // A channel left or closed since has its gate shut: nothing goes to it.
+            for (const auto& [d, text] : results)
+                d.gate->send(*d.socket, text);
+        },
+        Qt::QueuedConnection);
+}
 
+std::optional<RealtimeService::TableShape> RealtimeService::readShape(Worker& w,
+                                                                      const QByteArray& relation) {
     const PgResult cols =
         w.admin().exec("select a.attname, t.typname, coalesce(a.attnum = any(i.indkey), false),"
                        " format_type(a.atttypid, null)"
@@ -766,26 +791,42 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                        " order by a.attnum",
                        {relation});
     if (!cols.ok() || cols.rows() == 0)
-        return out;
-    QSet<QString> columnSet;
-    QHash<QString, QString> types; // column → its type, as a cast names it
-    QStringList pk;
-    QJsonArray columns;
+        return std::nullopt;
+    TableShape shape;
     for (int i = 0; i < cols.rows(); ++i) {
-        columnSet.insert(cols.text(i, 0));
-        types.insert(cols.text(i, 0), cols.text(i, 3));
-        columns.append(QJsonObject{{u"name"_s, cols.text(i, 0)}, {u"type"_s, cols.text(i, 1)}});
+        shape.columnSet.insert(cols.text(i, 0));
+        shape.types.insert(cols.text(i, 0), cols.text(i, 3));
+        shape.columns.append(
+            QJsonObject{{u"name"_s, cols.text(i, 0)}, {u"type"_s, cols.text(i, 1)}});
         if (cols.value(i, 2) == "t")
-            pk << cols.text(i, 0);
+            shape.pk << cols.text(i, 0);
     }
-    if (pk.isEmpty())
-        return out; // without a key the row cannot be read back as the subscriber
+    if (shape.pk.isEmpty())
+        return std::nullopt; // without a key the row cannot be read back as the subscriber
     // The whole old row goes out only when the table logs it (REPLICA IDENTITY FULL) and no
     // row-level security could hide any of it; otherwise its key alone.
     const PgResult ident = w.admin().exec(
         "select relreplident = 'f' and not relrowsecurity from pg_class where oid = $1::regclass",
         {relation});
-    const bool wholeOld = ident.ok() && ident.rows() == 1 && ident.value(0, 0) == "t";
+    shape.wholeOld = ident.ok() && ident.rows() == 1 && ident.value(0, 0) == "t";
+    return shape;
+}
+
+QList<QPair<RealtimeService::Delivery, QByteArray>>
+RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& shape,
+                       const QList<Delivery>& deliveries) {
+    QList<QPair<Delivery, QByteArray>> out;
+    const QString schema = change.value(u"schema"_s).toString();
+    const QString table = change.value(u"table"_s).toString();
+    const QString type = change.value(u"type"_s).toString();
+    const QString qualified = quoteChannelIdent(schema) + u'.' + quoteChannelIdent(table);
+    const QByteArray relation = qualified.toUtf8();
+
+    const QSet<QString>& columnSet = shape.columnSet;
+    const QHash<QString, QString>& types = shape.types;
+    const QStringList& pk = shape.pk;
+    const QJsonArray& columns = shape.columns;
+    const bool wholeOld = shape.wholeOld;
     // Rows are read under the table's own name, so policy expressions resolve on them.
     const QString alias = quoteChannelIdent(table);
     QHash<QString, QString> visibility; // role → condition a deleted row must meet
@@ -909,6 +950,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     // The entry before's: the rows of a call mostly share one text, found without hashing it.
     QByteArray lastRow;
     QByteArray lastData;
+    QHash<QPair<int, QString>, std::optional<RealtimeSerializer::ChangeFrame>> frames;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
         if (lastData.isNull() || !rowJson.isSharedWith(lastRow)) {
@@ -933,19 +975,32 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
         }
         // A boolean array's text: {t,f,...}
         const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
-        QSet<QString> passing;
+        QStringList passing;
         for (qsizetype f = 0; f < read.evaluated.size() && f < flags.size(); ++f)
             if (flags[f] == "t")
-                passing.insert(read.evaluated[f]);
+                passing << read.evaluated[f];
         for (const qsizetype index : read.group->deliveries) {
             const Delivery& d = deliveries[index];
-            QJsonArray ids;
+            QList<qint64> ids;
             for (const RealtimeBinding& b : d.bindings)
                 if (passing.contains(b.filterText))
-                    ids.append(b.id);
+                    ids << b.id;
             if (ids.isEmpty())
                 continue;
-            out.append({d, d.serializer.encodeChange(d.topic, ids, lastData)});
+            // Cut once for each topic and wire form: a subscriber's message encoded whole took
+            // about 5 µs of a worker, filled in a twentieth of that.
+            const QPair<int, QString> frameKey{int(d.serializer.version()), d.topic};
+            auto frame = frames.constFind(frameKey);
+            if (frame == frames.constEnd())
+                frame = frames.insert(frameKey, d.serializer.changeFrame(d.topic));
+            if (*frame) {
+                out.append({d, RealtimeSerializer::fillChange(**frame, ids, lastData)});
+            } else {
+                QJsonArray idArray;
+                for (const qint64 id : std::as_const(ids))
+                    idArray.append(id);
+                out.append({d, d.serializer.encodeChange(d.topic, idArray, lastData)});
+            }
         }
     };
 

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -77,8 +78,22 @@ private:
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
     void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
-    // Reads `change` back for these subscribers on a worker and sends what each may see.
-    void submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries);
+    // What the reads of a change need of its table.
+    struct TableShape {
+        QSet<QString> columnSet;
+        QHash<QString, QString> types; // column → its type, as a cast names it
+        QStringList pk;
+        QJsonArray columns; // as the change message lists them
+        bool wholeOld = false;
+    };
+    // Reads `change` back for each share of its subscribers on the workers and sends what each
+    // may see.
+    void submitChecks(const QJsonObject& change, const QList<QList<Delivery>>& shares);
+    static void checkAndSend(Worker& w, const QPointer<RealtimeService>& self,
+                             const QJsonObject& change, const TableShape& shape,
+                             const QList<Delivery>& deliveries);
+    // Runs on a worker: the table's columns and key; nullopt when it has none.
+    static std::optional<TableShape> readShape(Worker& w, const QByteArray& relation);
     void dropConnection(quint64 id);
 
     void restBroadcast(const HttpRequest& req, const RequestContext& ctx, Responder responder);
@@ -103,6 +118,7 @@ private:
     // Runs on a worker: which deliveries may see the change, and the message each is sent,
     // encoded for its socket.
     static QList<QPair<Delivery, QByteArray>> check(Worker& w, const QJsonObject& change,
+                                                    const TableShape& shape,
                                                     const QList<Delivery>& deliveries);
 
     // SQL condition a deleted row (read back as the table's name) must meet to be seen by

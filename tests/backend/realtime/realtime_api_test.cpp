@@ -176,6 +176,8 @@ void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead_data() {
     QTest::addColumn<bool>("oneFails");
     // The reads evaluated in one pass, a non-reader between readers who each get the row whole.
     QTest::newRow("every read answers") << u"rt_one_pass"_s << false;
+    // A policy whose subquery is evaluated once per statement: each reader still asks as itself.
+    QTest::newRow("policy asks once per statement") << u"rt_init_plan"_s << false;
     // The pass ends at the failing read (or at a setting one read left for the next); each
     // group is then read on its own.
     QTest::newRow("one reader's policy fails") << u"rt_shared"_s << true;

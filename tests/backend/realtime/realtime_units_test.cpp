@@ -109,7 +109,7 @@ void RealtimeUnitsTest::changeWithEncodedDataIsTheWholeEncoding_data() {
     QTest::addColumn<QString>("topic");
     const QString plain = u"realtime:room:1"_s;
     // A topic is the client's own text: one holding the stand-in must not take the data.
-    const QString standIn = uR"(realtime:{"data":0,"ids":[1]})"_s;
+    const QString standIn = uR"(realtime:{"data":0,"ids":[]} {"data":0,"ids":[1]})"_s;
     QTest::newRow("arrays") << true << plain;
     QTest::newRow("objects") << false << plain;
     QTest::newRow("arrays, stand-in in the topic") << true << standIn;
@@ -130,7 +130,12 @@ void RealtimeUnitsTest::changeWithEncodedDataIsTheWholeEncoding() {
     const QByteArray whole =
         s.encodeText(RealtimeMessage::make(QString(), QString(), topic, u"postgres_changes"_s,
                                            QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}));
-    QCOMPARE(s.encodeChange(topic, ids, QJsonDocument(data).toJson(QJsonDocument::Compact)), whole);
+    const QByteArray dataText = QJsonDocument(data).toJson(QJsonDocument::Compact);
+    QCOMPARE(s.encodeChange(topic, ids, dataText), whole);
+    // The message cut once for the topic, filled for each subscriber.
+    const auto frame = s.changeFrame(topic);
+    QVERIFY(frame);
+    QCOMPARE(RealtimeSerializer::fillChange(*frame, {31000001, 31000002}, dataText), whole);
 }
 
 void RealtimeUnitsTest::binaryBroadcastFrames() {
