@@ -1,4 +1,5 @@
 #include "app/home/app_services.h"
+#include "app/core/session_services.h"
 #include "app/settings/messages_service.h"
 
 #include "app/charity_jobs/charity/charity_service.h"
@@ -259,17 +260,6 @@ std::function<QWidget*(std::function<void()>)> suggestionsCardOf(SocialGraphApi*
         return new FollowSuggestionsCard(std::move(onClose), std::move(options));
     };
 }
-
-// Holds a root for as long as the page it is a child of.
-class RootHold : public QObject {
-public:
-    RootHold(std::shared_ptr<AppServices> root, QObject* page)
-        : QObject(page)
-        , m_root(std::move(root)) {}
-
-private:
-    std::shared_ptr<AppServices> m_root;
-};
 
 } // namespace
 
@@ -1112,9 +1102,7 @@ QWidget* AppServices::communityInvitePage(const AppNotification& notification) {
 }
 
 QWidget* AppServices::keepAliveWith(QWidget* page) {
-    if (page)
-        new RootHold(shared_from_this(), page);
-    return page;
+    return halvio::keepAliveWith(page, shared_from_this());
 }
 
 void AppServices::attachTo(QWidget* host) {
