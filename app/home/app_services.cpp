@@ -661,24 +661,16 @@ AppServices::AppServices(Options options)
     spaces.postsRefresh = &m_postsShared->postsRefreshNotifier;
     spaces.picker = m_picker.get();
 
+    // The space and community pages' composer and draft cards go through the publishing area.
     wirePublishing();
-    // Communities: what the community screens are handed. Their composer goes through one
-    // opener of this root; a left or blocked community's page returns to a new hub.
+    // Communities: what the community screens are handed; a left or blocked community's page
+    // returns to a new hub.
     CommunityServices& community = *m_communityServices;
     community.api = m_communities.get();
     community.cards = m_cards.get();
     community.share = m_share.get();
     community.postsRefresh = &m_postsShared->postsRefreshNotifier;
     community.picker = m_picker.get();
-    installOpener(
-        community.openComposer,
-        [this](QWidget* from, QString id, QString name, std::function<void()> onPosted) {
-            openCommunityComposer(from, id, name, std::move(onPosted));
-        },
-        "community composer");
-    community.draftsWidget = [this](QString id, QString name, std::function<void()> published) {
-        return communityDraftsWidget(std::move(id), std::move(name), std::move(published));
-    };
     community.hub = [this] { return communityHub(); };
     SocialGraphApi* social = m_socialGraph.get();
     community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };

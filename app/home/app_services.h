@@ -271,16 +271,7 @@ public:
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
-    // Publishing: the main composer over `from` for a plain post (both ids empty), a space or a
-    // community; `onPosted` runs after a publish from it.
-    void openSpaceComposer(QWidget* from, QString spaceId, QString spaceName, QString communityId,
-                           QString communityName, std::function<void()> onPosted) const;
-    // The same for a community (what the community pages' create-post entry calls).
-    void openCommunityComposer(QWidget* from, QString communityId, QString communityName,
-                               std::function<void()> onPosted) const;
-    // The saved community draft card of the community page (empty when none is saved).
-    QWidget* communityDraftsWidget(QString communityId, QString communityName,
-                                   std::function<void()> onPublished) const;
+    // Publishing: the main composer and the draft cards of the space and community pages.
     PublishingContext& publishing() const { return *m_publishing; }
 
     // Charity: the area API and what its screens are handed.
