@@ -33,7 +33,6 @@
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/communities/communities_api.h"
-#include "app/communities/community_invite_response_page.h"
 #include "app/communities/community_page.h"
 #include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
@@ -1084,13 +1083,6 @@ QWidget* AppServices::communityHub() {
     }
     options.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     return keepAliveWith(new CommunityPage(std::move(options)));
-}
-
-QWidget* AppServices::communityInvitePage(const AppNotification& notification) {
-    CommunityInviteResponsePage::Options options;
-    options.api = m_communities.get();
-    options.notifications = m_notifications.get();
-    return keepAliveWith(new CommunityInviteResponsePage(notification, std::move(options)));
 }
 
 QWidget* AppServices::keepAliveWith(QWidget* page) {

@@ -259,9 +259,8 @@ public:
     ProfileManageApi& profileManage() const { return *m_profileManage; }
     ProfileParts& profileParts() const;
     media::MediaPicker& picker() const { return *m_picker; }
-    // The communities hub and the page answering a community invitation, built on this root.
+    // The communities hub, built on this root.
     QWidget* communityHub();
-    QWidget* communityInvitePage(const AppNotification& notification);
     // What the community screens are handed; their composer is the publishing area's.
     CommunityServices& communityServices() const { return *m_communityServices; }
     // The other areas' screens the settings screens open, each built on this root.

@@ -21,6 +21,7 @@
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
 #include "app/charity_jobs/charity/charity_page.h"
+#include "app/communities/community_invite_response_page.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/api_calls.h"
 #include "app/core/app_notifiers.h"
@@ -544,7 +545,11 @@ void HomePage::fillSlot(int i) {
             {&root->notifications(), root->spaceOpeners(), root->servesTheProcess()}, slot);
         notifications->router().openCommunityInvite = [root](QWidget* from,
                                                              const AppNotification& n) {
-            Navigator::of(from).push(root->communityInvitePage(n));
+            CommunityInviteResponsePage::Options options;
+            options.api = &root->communities();
+            options.notifications = &root->notifications();
+            Navigator::of(from).push(
+                root->keepAliveWith(new CommunityInviteResponsePage(n, std::move(options))));
         };
         notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
             handleTabSelection(HomeSlots::index(HomeSlot::RealEstate), true);
