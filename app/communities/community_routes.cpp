@@ -7,13 +7,10 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 QList<RouteRow> communityRoutes(CurrentOf<CommunityServices> services) {
-    return {
-        {Route::Community, u"/community/:id"_s,
-         [services](const RouteState& state) {
-             const std::shared_ptr<CommunityServices> current = services();
-             return keepAliveWith(new CommunityRoutePage(state.param(u"id"_s), *current), current);
-         }},
-    };
+    return {rowOn(std::move(services), Route::Community, u"/community/:id"_s,
+                  [](const RouteState& s, CommunityServices& current) -> QWidget* {
+                      return new CommunityRoutePage(s.param(u"id"_s), current);
+                  })};
 }
 
 } // namespace halvio

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/core/route_table.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace halvio {
@@ -21,5 +24,18 @@ template <typename T> std::shared_ptr<T> heldBy(std::shared_ptr<const void> owne
 
 // Keeps `owner` alive as long as `page`; returns the page.
 QWidget* keepAliveWith(QWidget* page, std::shared_ptr<const void> owner);
+
+// A route row whose page `build` makes on the current bundle, which the page keeps alive.
+template <typename T>
+RouteRow rowOn(CurrentOf<T> current, Route id, const QString& pattern,
+               std::type_identity_t<std::function<QWidget*(const RouteState&, T&)>> build,
+               bool isPublic = false) {
+    return RouteRow{id, pattern,
+                    [current = std::move(current), build = std::move(build)](const RouteState& s) {
+                        const std::shared_ptr<T> bundle = current();
+                        return keepAliveWith(build(s, *bundle), bundle);
+                    },
+                    isPublic};
+}
 
 } // namespace halvio

@@ -24,12 +24,8 @@ QList<RouteRow> infoRoutes(CurrentOf<InfoServices> services) {
     // Pages that call the backend: built on the session's services, which they keep alive.
     const auto onServices = [services](Route id, const QString& path,
                                        QWidget* (*build)(const InfoServices&)) {
-        return RouteRow{id, path,
-                        [services, build](const RouteState&) {
-                            const std::shared_ptr<InfoServices> current = services();
-                            return keepAliveWith(build(*current), current);
-                        },
-                        true};
+        const auto page = [build](const RouteState&, InfoServices& s) { return build(s); };
+        return rowOn<InfoServices>(services, id, path, page, true);
     };
     return {
         onServices(Route::Apk, routes::apk,

@@ -50,27 +50,30 @@ void PublishingContext::openComposer(QWidget* from, QString spaceId, QString spa
         sheet);
 }
 
-QWidget* PublishingContext::spaceDraftsWidget(QString spaceId, QString spaceName,
-                                              std::function<void()> onPosted) {
+TargetDraftCard::Services PublishingContext::draftCard(bool community) {
     TargetDraftCard::Services d;
     d.box = sheet.composer.box;
     d.userId = sheet.composer.userId;
-    d.openComposer = [this](QWidget* from, QString id, QString name, std::function<void()> done) {
-        openComposer(from, std::move(id), std::move(name), {}, {}, std::move(done));
+    d.openComposer = [this, community](QWidget* from, QString id, QString name,
+                                       std::function<void()> done) {
+        if (community)
+            openComposer(from, {}, {}, std::move(id), std::move(name), std::move(done));
+        else
+            openComposer(from, std::move(id), std::move(name), {}, {}, std::move(done));
     };
-    return new SpaceDraftsWidget(std::move(spaceId), std::move(spaceName), std::move(onPosted), d);
+    return d;
+}
+
+QWidget* PublishingContext::spaceDraftsWidget(QString spaceId, QString spaceName,
+                                              std::function<void()> onPosted) {
+    return new SpaceDraftsWidget(std::move(spaceId), std::move(spaceName), std::move(onPosted),
+                                 draftCard(false));
 }
 
 QWidget* PublishingContext::communityDraftsWidget(QString communityId, QString communityName,
                                                   std::function<void()> onPosted) {
-    TargetDraftCard::Services d;
-    d.box = sheet.composer.box;
-    d.userId = sheet.composer.userId;
-    d.openComposer = [this](QWidget* from, QString id, QString name, std::function<void()> done) {
-        openComposer(from, {}, {}, std::move(id), std::move(name), std::move(done));
-    };
     return new CommunityDraftsWidget(std::move(communityId), std::move(communityName),
-                                     std::move(onPosted), d);
+                                     std::move(onPosted), draftCard(true));
 }
 
 } // namespace halvio

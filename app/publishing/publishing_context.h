@@ -3,6 +3,7 @@
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/space_posts_service.h"
+#include "app/publishing/target_draft_card.h"
 #include "platform/device/position_source.h"
 
 #include <functional>
@@ -36,6 +37,10 @@ struct PublishingContext {
     SpacePostsService spacePosts;
     PositionSource position;
     NewSpacePostSheet::Services sheet;
+
+private:
+    // What a draft card is handed; its composer writes into a community or a space.
+    TargetDraftCard::Services draftCard(bool community);
 };
 
 } // namespace halvio

@@ -8,12 +8,8 @@ namespace halvio {
 QList<RouteRow> settingsRoutes(CurrentOf<SettingsScreens> screens) {
     const auto onScreens = [screens](Route id, const QString& path,
                                      QWidget* (*build)(const SettingsScreens&)) {
-        return RouteRow{id, path,
-                        [screens, build](const RouteState&) {
-                            const std::shared_ptr<SettingsScreens> current = screens();
-                            return keepAliveWith(build(*current), current);
-                        },
-                        true};
+        const auto page = [build](const RouteState&, SettingsScreens& s) { return build(s); };
+        return rowOn<SettingsScreens>(screens, id, path, page, true);
     };
     return {
         // The request proves a signed-in sender through the settings calls and sends through

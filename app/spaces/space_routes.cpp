@@ -7,13 +7,10 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 QList<RouteRow> spaceRoutes(CurrentOf<SpaceServices> services) {
-    return {
-        {Route::Space, u"/space/:id"_s,
-         [services](const RouteState& state) {
-             const std::shared_ptr<SpaceServices> current = services();
-             return keepAliveWith(new SpaceRoutePage(state.param(u"id"_s), *current), current);
-         }},
-    };
+    return {rowOn(std::move(services), Route::Space, u"/space/:id"_s,
+                  [](const RouteState& s, SpaceServices& current) -> QWidget* {
+                      return new SpaceRoutePage(s.param(u"id"_s), current);
+                  })};
 }
 
 } // namespace halvio
