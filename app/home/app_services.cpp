@@ -1,4 +1,5 @@
 #include "app/home/app_services.h"
+#include "app/core/session_services.h"
 #include "app/settings/messages_service.h"
 
 #include "app/charity_jobs/charity/charity_service.h"
@@ -32,7 +33,6 @@
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/communities/communities_api.h"
-#include "app/communities/community_invite_response_page.h"
 #include "app/communities/community_page.h"
 #include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
@@ -259,17 +259,6 @@ std::function<QWidget*(std::function<void()>)> suggestionsCardOf(SocialGraphApi*
         return new FollowSuggestionsCard(std::move(onClose), std::move(options));
     };
 }
-
-// Holds a root for as long as the page it is a child of.
-class RootHold : public QObject {
-public:
-    RootHold(std::shared_ptr<AppServices> root, QObject* page)
-        : QObject(page)
-        , m_root(std::move(root)) {}
-
-private:
-    std::shared_ptr<AppServices> m_root;
-};
 
 } // namespace
 
@@ -671,24 +660,16 @@ AppServices::AppServices(Options options)
     spaces.postsRefresh = &m_postsShared->postsRefreshNotifier;
     spaces.picker = m_picker.get();
 
+    // The space and community pages' composer and draft cards go through the publishing area.
     wirePublishing();
-    // Communities: what the community screens are handed. Their composer goes through one
-    // opener of this root; a left or blocked community's page returns to a new hub.
+    // Communities: what the community screens are handed; a left or blocked community's page
+    // returns to a new hub.
     CommunityServices& community = *m_communityServices;
     community.api = m_communities.get();
     community.cards = m_cards.get();
     community.share = m_share.get();
     community.postsRefresh = &m_postsShared->postsRefreshNotifier;
     community.picker = m_picker.get();
-    installOpener(
-        community.openComposer,
-        [this](QWidget* from, QString id, QString name, std::function<void()> onPosted) {
-            openCommunityComposer(from, id, name, std::move(onPosted));
-        },
-        "community composer");
-    community.draftsWidget = [this](QString id, QString name, std::function<void()> published) {
-        return communityDraftsWidget(std::move(id), std::move(name), std::move(published));
-    };
     community.hub = [this] { return communityHub(); };
     SocialGraphApi* social = m_socialGraph.get();
     community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };
@@ -1104,17 +1085,8 @@ QWidget* AppServices::communityHub() {
     return keepAliveWith(new CommunityPage(std::move(options)));
 }
 
-QWidget* AppServices::communityInvitePage(const AppNotification& notification) {
-    CommunityInviteResponsePage::Options options;
-    options.api = m_communities.get();
-    options.notifications = m_notifications.get();
-    return keepAliveWith(new CommunityInviteResponsePage(notification, std::move(options)));
-}
-
 QWidget* AppServices::keepAliveWith(QWidget* page) {
-    if (page)
-        new RootHold(shared_from_this(), page);
-    return page;
+    return halvio::keepAliveWith(page, shared_from_this());
 }
 
 void AppServices::attachTo(QWidget* host) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/charity_jobs/jobs/new_job_seekers_page.h"
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
@@ -224,11 +225,9 @@ public:
     VideosPage::Services videos() const;
     // The feed's short-videos block and what it opens.
     ShortReelsCard::Services reels() const;
-    // The marketplace: its service, what its screens are handed, its page and one listing's.
+    // The marketplace: its service and what its screens are handed.
     MarketplaceService& marketplace() const { return *m_marketplace; }
     MarketplaceContext marketplaceContext();
-    QWidget* marketplacePage();
-    QWidget* productDetailsPage(const QString& productId);
 
     // The global search: every section this root has, the directory and the history on the
     // root's box.
@@ -239,9 +238,9 @@ public:
     tools::QuranTextClient& quranText() const { return *m_quranText; }
     SearchPage::Options searchPage() const;
 
-    // Jobs: professional profiles and the jobs screen, built on this root.
+    // Jobs: professional profiles and what the jobs screen is handed.
     jobs::ProfessionalService& jobs() const { return *m_jobs; }
-    QWidget* jobSeekersPage();
+    jobs::NewJobSeekersPage::Options jobSeekers();
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
@@ -260,9 +259,8 @@ public:
     ProfileManageApi& profileManage() const { return *m_profileManage; }
     ProfileParts& profileParts() const;
     media::MediaPicker& picker() const { return *m_picker; }
-    // The communities hub and the page answering a community invitation, built on this root.
+    // The communities hub, built on this root.
     QWidget* communityHub();
-    QWidget* communityInvitePage(const AppNotification& notification);
     // What the community screens are handed; their composer is the publishing area's.
     CommunityServices& communityServices() const { return *m_communityServices; }
     // The other areas' screens the settings screens open, each built on this root.
@@ -272,33 +270,18 @@ public:
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
-    // Publishing: the main composer over `from` for a plain post (both ids empty), a space or a
-    // community; `onPosted` runs after a publish from it.
-    void openSpaceComposer(QWidget* from, QString spaceId, QString spaceName, QString communityId,
-                           QString communityName, std::function<void()> onPosted) const;
-    // The same for a community (what the community pages' create-post entry calls).
-    void openCommunityComposer(QWidget* from, QString communityId, QString communityName,
-                               std::function<void()> onPosted) const;
-    // The saved community draft card of the community page (empty when none is saved).
-    QWidget* communityDraftsWidget(QString communityId, QString communityName,
-                                   std::function<void()> onPublished) const;
+    // Publishing: the main composer and the draft cards of the space and community pages.
     PublishingContext& publishing() const { return *m_publishing; }
 
-    // Charity: the area API, what its screens are handed and its home page, built on this root.
+    // Charity: the area API and what its screens are handed.
     CharityService& charity() const { return *m_charity; }
     CharityServices charityServices() const;
-    QWidget* charityPage(QWidget* parent = nullptr);
-    // Real estate: what its screens are handed, its page, and a listing's details by id.
+    // Real estate: its service and what its screens are handed.
     RealEstateService& realEstate() const { return *m_realEstate; }
     RealEstateContext realEstateContext() const;
-    QWidget* realEstatePage();
-    void openPropertyDetails(QWidget* from, const QString& propertyId);
     // ---- Marriage (app_services_marriage.cpp) ----
     MarriageService& marriage() const { return *m_marriage; }
     MarriageChatService& marriageChats() const { return *m_marriageChats; }
-    // The marriage home and one profile's details (read as the viewer may see it).
-    QWidget* marriagePage();
-    void openMarriageProfile(QWidget* from, const QString& profileId);
 
 private:
     Options m_options;

@@ -1,5 +1,4 @@
-// The charity screens, built on the composition root.
-#include "app/charity_jobs/charity/charity_page.h"
+// What the charity screens are handed, filled on the composition root.
 #include "app/charity_jobs/charity/charity_service.h"
 #include "app/charity_jobs/charity/charity_services.h"
 #include "app/home/app_services.h"
@@ -16,11 +15,6 @@ CharityServices AppServices::charityServices() const {
     ProfileManageApi* manage = m_profileManage.get();
     s.profileInfoPage = [manage] { return new ProfileInfoPage(*manage); };
     return s;
-}
-
-QWidget* AppServices::charityPage(QWidget* parent) {
-    auto* page = new CharityPage(charityServices(), parent);
-    return keepAliveWith(page);
 }
 
 } // namespace halvio

@@ -1,5 +1,5 @@
-// The jobs area's part of the composition root: its screen and its section of the global
-// search.
+// The jobs area's part of the composition root: what its screen is handed and its section of
+// the global search.
 #include "app/charity_jobs/jobs/new_job_seekers_page.h"
 #include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats/chats_api.h"
@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-QWidget* AppServices::jobSeekersPage() {
+jobs::NewJobSeekersPage::Options AppServices::jobSeekers() {
     jobs::NewJobSeekersPage::Options options;
     options.service = m_jobs.get();
     options.settings = m_settings.get();
@@ -19,7 +19,7 @@ QWidget* AppServices::jobSeekersPage() {
     options.chatPage = [this](QString chatId, QString userId, QString name, QString avatar) {
         return chatPage(chatId, userId, name, avatar);
     };
-    return keepAliveWith(new jobs::NewJobSeekersPage(std::move(options)));
+    return options;
 }
 
 SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service) {

@@ -1,12 +1,10 @@
-// The marketplace built on the composition root: what its screens are handed, its page, one
-// listing's page and the global search's product section.
+// The marketplace on the composition root: what its screens are handed and the global search's
+// product section.
 #include "app/accounts/login_page.h"
 #include "app/core/app_config.h"
 #include "app/home/app_services.h"
 #include "app/marketplace/marketplace_context.h"
-#include "app/marketplace/marketplace_page.h"
 #include "app/marketplace/marketplace_service.h"
-#include "app/marketplace/product_details_page.h"
 #include "app/search/search_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
@@ -40,14 +38,6 @@ MarketplaceContext AppServices::marketplaceContext() {
         return root ? root->keepAliveWith(page) : page;
     };
     return context;
-}
-
-QWidget* AppServices::marketplacePage() {
-    return keepAliveWith(new MarketplacePage(marketplaceContext()));
-}
-
-QWidget* AppServices::productDetailsPage(const QString& productId) {
-    return keepAliveWith(new ProductDetailsPage(marketplaceContext(), productId));
 }
 
 SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service) {

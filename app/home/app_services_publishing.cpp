@@ -1,19 +1,17 @@
 // The publishing area in the composition root: the main composer's services from the areas
 // above it, and the places that open it (the moments tab, the space pages, the drafts lists).
 #include "app/communities/communities_api.h"
+#include "app/communities/community_services.h"
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/core/opener_install.h"
 #include "app/core/user_settings_api.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/app_services.h"
 #include "app/places/places_api.h"
-#include "app/publishing/community_drafts_widget.h"
 #include "app/publishing/publishing_context.h"
-#include "app/publishing/space_drafts_widget.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/spaces_api.h"
 #include "platform/async/with_timeout.h"
-#include "platform/store/box.h"
 
 #include <QJsonObject>
 
@@ -27,20 +25,6 @@ QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings) {
 }
 
 namespace {
-
-void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QString spaceName,
-                      QString communityId, QString communityName, std::function<void()> onPosted) {
-    if (!ctx || !from)
-        return;
-    openNewSpacePostSheet(
-        from, std::move(spaceId), std::move(spaceName), std::move(communityId),
-        std::move(communityName),
-        [onPosted](const Post&) {
-            if (onPosted)
-                onPosted();
-        },
-        ctx->sheet);
-}
 
 QCoro::Task<PostSettingsScreen::Targets> userSpaceTargets(SpacesApi* api) {
     PostSettingsScreen::Targets out;
@@ -141,23 +125,25 @@ void AppServices::wirePublishing() {
     installOpener(
         spaces.openComposer,
         [ctx](QWidget* from, QString spaceId, QString spaceName, std::function<void()> onPosted) {
-            openComposerWith(ctx, from, std::move(spaceId), std::move(spaceName), {}, {},
-                             std::move(onPosted));
+            ctx->openComposer(from, std::move(spaceId), std::move(spaceName), {}, {},
+                              std::move(onPosted));
         },
         "space composer");
-    Box* box = m_composer->box;
-    const std::function<QString()> userId = m_composer->userId;
-    spaces.draftsWidget = [ctx, box, userId](QString spaceId, QString spaceName,
-                                             std::function<void()> onPosted) -> QWidget* {
-        TargetDraftCard::Services d;
-        d.box = box;
-        d.userId = userId;
-        d.openComposer = [ctx](QWidget* from, QString id, QString name,
-                               std::function<void()> done) {
-            openComposerWith(ctx, from, std::move(id), std::move(name), {}, {}, std::move(done));
-        };
-        return new SpaceDraftsWidget(std::move(spaceId), std::move(spaceName), std::move(onPosted),
-                                     d);
+    spaces.draftsWidget = [ctx](QString spaceId, QString spaceName,
+                                std::function<void()> onPosted) -> QWidget* {
+        return ctx->spaceDraftsWidget(std::move(spaceId), std::move(spaceName),
+                                      std::move(onPosted));
+    };
+    // The community pages' composer and draft card.
+    CommunityServices& community = *m_communityServices;
+    installOpener(
+        community.openComposer,
+        [ctx](QWidget* from, QString id, QString name, std::function<void()> onPosted) {
+            ctx->openComposer(from, {}, {}, std::move(id), std::move(name), std::move(onPosted));
+        },
+        "community composer");
+    community.draftsWidget = [ctx](QString id, QString name, std::function<void()> published) {
+        return ctx->communityDraftsWidget(std::move(id), std::move(name), std::move(published));
     };
 }
 
@@ -190,36 +176,10 @@ void AppServices::publishingHooks(DraftsWidget::Services& drafts) const {
         drafts.openSpaceComposer,
         [ctx](QWidget* context, QString spaceId, QString spaceName,
               std::function<void()> onPosted) {
-            openComposerWith(ctx, context, std::move(spaceId), std::move(spaceName), {}, {},
-                             std::move(onPosted));
+            ctx->openComposer(context, std::move(spaceId), std::move(spaceName), {}, {},
+                              std::move(onPosted));
         },
         "drafts' space composer");
-}
-
-void AppServices::openSpaceComposer(QWidget* from, QString spaceId, QString spaceName,
-                                    QString communityId, QString communityName,
-                                    std::function<void()> onPosted) const {
-    openComposerWith(m_publishing.get(), from, std::move(spaceId), std::move(spaceName),
-                     std::move(communityId), std::move(communityName), std::move(onPosted));
-}
-
-void AppServices::openCommunityComposer(QWidget* from, QString communityId, QString communityName,
-                                        std::function<void()> onPosted) const {
-    openComposerWith(m_publishing.get(), from, {}, {}, std::move(communityId),
-                     std::move(communityName), std::move(onPosted));
-}
-
-QWidget* AppServices::communityDraftsWidget(QString communityId, QString communityName,
-                                            std::function<void()> onPublished) const {
-    PublishingContext* ctx = m_publishing.get();
-    TargetDraftCard::Services d;
-    d.box = m_composer->box;
-    d.userId = m_composer->userId;
-    d.openComposer = [ctx](QWidget* from, QString id, QString name, std::function<void()> done) {
-        openComposerWith(ctx, from, {}, {}, std::move(id), std::move(name), std::move(done));
-    };
-    return new CommunityDraftsWidget(std::move(communityId), std::move(communityName),
-                                     std::move(onPublished), d);
 }
 
 } // namespace halvio

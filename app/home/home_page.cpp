@@ -20,6 +20,8 @@
 
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
+#include "app/charity_jobs/charity/charity_page.h"
+#include "app/communities/community_invite_response_page.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/api_calls.h"
 #include "app/core/app_notifiers.h"
@@ -35,10 +37,13 @@
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_account_panel.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/marketplace/marketplace_page.h"
+#include "app/marriage/marriage_page.h"
 #include "app/notifications/notification_tap_router.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
+#include "app/real_estate/real_estate_page.h"
 #include "app/settings/accounts_page.h"
 #include "app/settings/app_settings_page.h"
 #include "app/settings/change_password_page.h"
@@ -540,7 +545,11 @@ void HomePage::fillSlot(int i) {
             {&root->notifications(), root->spaceOpeners(), root->servesTheProcess()}, slot);
         notifications->router().openCommunityInvite = [root](QWidget* from,
                                                              const AppNotification& n) {
-            Navigator::of(from).push(root->communityInvitePage(n));
+            CommunityInviteResponsePage::Options options;
+            options.api = &root->communities();
+            options.notifications = &root->notifications();
+            Navigator::of(from).push(
+                root->keepAliveWith(new CommunityInviteResponsePage(n, std::move(options))));
         };
         notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
             handleTabSelection(HomeSlots::index(HomeSlot::RealEstate), true);
@@ -576,18 +585,23 @@ void HomePage::fillSlot(int i) {
     else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
         l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
     else if (i == HomeSlots::index(HomeSlot::Charity) && m_services.root)
-        l->addWidget(m_services.root->charityPage(slot));
+        l->addWidget(m_services.root->keepAliveWith(
+            new CharityPage(m_services.root->charityServices(), slot)));
     else if (i == HomeSlots::index(HomeSlot::JobSeekers) && m_services.root)
-        l->addWidget(m_services.root->jobSeekersPage());
+        l->addWidget(m_services.root->keepAliveWith(
+            new jobs::NewJobSeekersPage(m_services.root->jobSeekers())));
     else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
-        l->addWidget(m_services.root->realEstatePage());
+        l->addWidget(m_services.root->keepAliveWith(
+            new RealEstatePage(m_services.root->realEstateContext())));
     else if (i == HomeSlots::index(HomeSlot::Tables))
         l->addWidget(new TablesPage({}, slot));
     // Marriage: profiles, contact requests and the marriage chat.
     else if (i == HomeSlots::index(HomeSlot::Marriage) && m_services.root)
-        l->addWidget(m_services.root->marriagePage());
+        l->addWidget(m_services.root->keepAliveWith(
+            new MarriagePage(m_services.root->marriage(), m_services.root->marriageChats())));
     else if (i == HomeSlots::index(HomeSlot::Marketplace) && m_services.root)
-        l->addWidget(m_services.root->marketplacePage());
+        l->addWidget(m_services.root->keepAliveWith(
+            new MarketplacePage(m_services.root->marketplaceContext())));
     else if (i != HomeSlots::index(HomeSlot::Feed))
         // Its screen is not there yet: the shared page says so, never a blank centre.
         l->addWidget(ScreenOpener::notAvailablePage(placeholderTitle(HomeSlot(i)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/route_table.h"
+#include "app/core/session_services.h"
 
 #include <QList>
 #include <QWidget>
@@ -15,9 +16,9 @@ class AppServices;
 // The composition root of the session a page is built for (the current one when it is built).
 using CurrentServices = std::function<std::shared_ptr<AppServices>()>;
 
-// The shell's routed screens: home, profiles by user name, posts, and the information,
-// download, video, space and community pages (empty until their areas exist). Each page built
-// on a root keeps it alive.
+// The shell's routed screens (home, profiles by user name) and the route lists of the areas whose
+// pages open on the current root: information, settings, post views, spaces and communities,
+// each handed its area's services from the root. Each page built on a root keeps it alive.
 QList<RouteRow> homeRoutes(CurrentServices services);
 
 // The home page when signed in, else the login page, under the offline banner; also the page of

@@ -6,13 +6,17 @@
 #include "app/awards/user_levels_overview_page.h"
 #include "app/awards/user_statistics_page.h"
 #include "app/awards/verify_account_screen.h"
+#include "app/charity_jobs/charity/charity_page.h"
 #include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
 #include "app/core/error_utils.h"
+#include "app/core/session_services.h"
 #include "app/home/app_services.h"
 #include "app/home/home_logging.h"
 #include "app/home/home_page.h"
+#include "app/marketplace/marketplace_page.h"
+#include "app/marketplace/product_details_page.h"
 #include "app/notes/note_details_page.h"
 #include "app/notes/notes_search_page.h"
 #include "app/places/page/posts_by_location_page.h"
@@ -25,6 +29,7 @@
 #include "app/posts/post_reads_api.h"
 #include "app/posts/posts_parts.h"
 #include "app/profiles/profiles_api.h"
+#include "app/real_estate/property_details_page.h"
 #include "app/settings/change_email_page.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_services.h"
@@ -255,12 +260,13 @@ void HomeScreens::openNotesSearch(QWidget* from) {
 
 void HomeScreens::openCharityPage(QWidget* from) {
     if (from)
-        Navigator::of(from).push(m_root.charityPage());
+        Navigator::of(from).push(m_root.keepAliveWith(new CharityPage(m_root.charityServices())));
 }
 
 void HomeScreens::openProperty(QWidget* from, const QString& propertyId) {
     if (from && !propertyId.isEmpty())
-        m_root.openPropertyDetails(from, propertyId);
+        PropertyDetailsPage::openById(
+            from, heldBy(m_root.shared_from_this(), m_root.realEstateContext()), propertyId);
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
@@ -271,17 +277,20 @@ QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
 
 void HomeScreens::openJobSeekers(QWidget* from) {
     if (from)
-        Navigator::of(from).push(m_root.jobSeekersPage());
+        Navigator::of(from).push(
+            m_root.keepAliveWith(new jobs::NewJobSeekersPage(m_root.jobSeekers())));
 }
 
 void HomeScreens::openProduct(QWidget* from, const QString& productId) {
     if (from && !productId.trimmed().isEmpty())
-        Navigator::of(from).push(m_root.productDetailsPage(productId.trimmed()));
+        Navigator::of(from).push(m_root.keepAliveWith(
+            new ProductDetailsPage(m_root.marketplaceContext(), productId.trimmed())));
 }
 
 void HomeScreens::openMarketplace(QWidget* from) {
     if (from)
-        Navigator::of(from).push(m_root.marketplacePage());
+        Navigator::of(from).push(
+            m_root.keepAliveWith(new MarketplacePage(m_root.marketplaceContext())));
 }
 
 } // namespace halvio

@@ -2,6 +2,7 @@
 
 #include "app/badges/verified_badge.h"
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/marriage/create_marriage_profile_page.h"
 #include "app/marriage/marriage_service.h"
 #include "app/marriage/marriage_settings_page.h"
@@ -61,7 +62,24 @@ QToolButton* barButton(QWidget* bar, const QString& icon, const QString& tip,
     return button;
 }
 
+QCoro::Task<> openProfile(QPointer<QWidget> from, MarriageService* service, QString profileId) {
+    const std::optional<MarriageProfile> profile = co_await service->getProfile(profileId);
+    if (!from)
+        co_return;
+    if (!profile) {
+        ScreenOpener::showNotAvailable(from, u"الملف غير متاح"_s);
+        co_return;
+    }
+    const bool own = service->currentUserId() == profile->user_id;
+    Navigator::of(from).push(new MarriageProfileDetailsPage(*profile, own, *service));
+}
+
 } // namespace
+
+void MarriageProfileDetailsPage::openById(QWidget* from, MarriageService& service,
+                                          const QString& profileId) {
+    spawn(openProfile(from, &service, profileId), u"marriage search hit"_s);
+}
 
 MarriageProfileDetailsPage::MarriageProfileDetailsPage(MarriageProfile profile, bool isOwnProfile,
                                                        const MarriageService& service,

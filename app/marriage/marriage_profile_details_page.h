@@ -27,6 +27,10 @@ public:
                                const MarriageService& service, QWidget* parent = nullptr);
     ~MarriageProfileDetailsPage() override;
 
+    // Reads profile `profileId` as the viewer may see it and pushes its page over `from`, or
+    // says it is not there.
+    static void openById(QWidget* from, MarriageService& service, const QString& profileId);
+
     bool isApproved() const { return m_approved; }
     bool isRevealed() const { return m_approved || m_isOwnProfile; }
     bool isSending() const { return m_sending.isRunning(); }

@@ -1,6 +1,8 @@
 #include "app/real_estate/property_details_page.h"
 
 #include "app/badges/interactive_verified_badge.h"
+#include "app/core/session_services.h"
+#include "app/notifications/outcome_message.h"
 #include "app/post_card/body/location_map_preview.h"
 #include "app/real_estate/property_card.h"
 #include "app/real_estate/property_chat_page.h"
@@ -72,7 +74,30 @@ void addChips(QVBoxLayout* column, const QStringList& items, const QColor& colou
         row->addStretch();
 }
 
+QCoro::Task<> openDetails(QPointer<QWidget> from, std::shared_ptr<const RealEstateContext> context,
+                          QString propertyId) {
+    std::optional<RealEstateProperty> listing;
+    try {
+        listing = co_await context->service->getProperty(propertyId);
+    } catch (const std::exception&) {
+        listing.reset();
+    }
+    if (!from)
+        co_return;
+    if (!listing) {
+        showOutcome(from, u"العقار غير متاح"_s);
+        co_return;
+    }
+    auto* page = new PropertyDetailsPage(*context, *listing);
+    Navigator::of(from).push(keepAliveWith(page, context));
+}
+
 } // namespace
+
+void PropertyDetailsPage::openById(QWidget* from, std::shared_ptr<const RealEstateContext> context,
+                                   const QString& propertyId) {
+    spawn(openDetails(from, std::move(context), propertyId), u"listing from search"_s);
+}
 
 PropertyDetailsPage::PropertyDetailsPage(RealEstateContext context, RealEstateProperty listing,
                                          QWidget* parent)

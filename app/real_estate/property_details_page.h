@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QToolButton;
 
@@ -19,6 +21,11 @@ class PropertyDetailsPage : public QWidget {
 public:
     PropertyDetailsPage(RealEstateContext context, RealEstateProperty listing,
                         QWidget* parent = nullptr);
+
+    // Reads listing `propertyId` and pushes its page over `from`, or says it is not there. The
+    // page keeps `context`, and what it points into, alive.
+    static void openById(QWidget* from, std::shared_ptr<const RealEstateContext> context,
+                         const QString& propertyId);
 
     const RealEstateProperty& property() const { return _property; }
     bool isFavorite() const { return _isFavorite; }

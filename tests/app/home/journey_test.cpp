@@ -6,10 +6,12 @@
 #include "app/chats_list/modern_chats_page.h"
 #include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
+#include "app/core/route_table.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
+#include "app/home/home_routes.h"
 #include "app/home/home_slot.h"
 #include "app/moments/moments_page.h"
 #include "app/profiles/profile_page.h"
@@ -413,6 +415,54 @@ private Q_SLOTS:
             return false;
         }));
         QCOMPARE(reader->home->unreadNotifications(), 0);
+    }
+
+    // A page that a route list builds on a session's services keeps that session's root alive
+    // while it is there, and lets it go with it: a sign-out or a switch never ends the APIs
+    // under an open page, nor keeps an old root past its pages.
+    void aRoutedPageHoldsItsRootUntilItGoes_data() {
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QString>("param");
+        QTest::newRow("download") << int(Route::Apk) << QString();
+        QTest::newRow("report a problem") << int(Route::ReportProblem) << QString();
+        QTest::newRow("account deletion") << int(Route::DeleteAccount) << QString();
+        QTest::newRow("security and privacy") << int(Route::SecurityPrivacy) << QString();
+        QTest::newRow("post") << int(Route::Post) << u"id"_s;
+        QTest::newRow("video") << int(Route::Video) << u"id"_s;
+        QTest::newRow("user name") << int(Route::Username) << u"username"_s;
+        QTest::newRow("space") << int(Route::Space) << u"id"_s;
+        QTest::newRow("community") << int(Route::Community) << u"id"_s;
+    }
+
+    void aRoutedPageHoldsItsRootUntilItGoes() {
+        QFETCH(int, route);
+        QFETCH(QString, param);
+        test::SignedInClient user(m_harness, m_harness.createUser(u"journey-route"_s));
+        QVERIFY2(user.ok(), qPrintable(user.error()));
+        std::weak_ptr<AppServices> built;
+        const CurrentServices current = [&user, &built] {
+            const std::shared_ptr<AppServices> root = AppServices::forClient(user.client());
+            built = root;
+            return root;
+        };
+        RouteTable table;
+        table.add(homeRoutes(current));
+        const RouteRow* row = table.row(Route(route));
+        QVERIFY(row && row->builder);
+        RouteState state;
+        state.pattern = row->pattern;
+        if (param == u"username"_s)
+            state.pathParameters.insert(param, u"nobody_by_this_name"_s);
+        else if (!param.isEmpty())
+            state.pathParameters.insert(param, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        auto page = std::unique_ptr<QWidget>(row->builder(state));
+        QVERIFY(page);
+        QVERIFY2(!built.expired(), "the page does not keep the root it was built on");
+        QVERIFY(user.settle());
+        QVERIFY2(!built.expired(), "the root went while its page is open");
+        page.reset();
+        QVERIFY(user.settle());
+        QVERIFY2(waitFor([&] { return built.expired(); }, 5000), "the root outlives its page");
     }
 };
 

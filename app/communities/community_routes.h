@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/core/route_table.h"
+#include "app/core/session_services.h"
+
+#include <QList>
+
+namespace halvio {
+
+struct CommunityServices;
+
+// "/community/:id": one community's page for a signed-in user. The page keeps `services`
+// alive.
+QList<RouteRow> communityRoutes(CurrentOf<CommunityServices> services);
+
+} // namespace halvio
