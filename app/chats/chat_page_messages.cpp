@@ -8,6 +8,7 @@
 #include "app/chats/chat_reactions.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_logging.h"
+#include "app/chats/message_stream.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_save_service.h"
@@ -265,6 +266,10 @@ QCoro::Task<> ChatPage::_applyReaction(Message message, QString chosen) {
         if (!self)
             co_return;
         qCDebug(lcChats) << "toggleMessageReaction returned:" << on << "for message" << id;
+        if (m_stream)
+            m_stream->reactionAnswered(
+                id, choice.mine.isEmpty() ? std::nullopt : std::optional<QString>(choice.mine),
+                choice.counts);
         m_settledReactions.insert(id);
         showSnackBar(this, on ? u"تم التفاعل مع الرسالة"_s : u"تمت إزالة التفاعل"_s);
     } catch (const std::exception& e) {

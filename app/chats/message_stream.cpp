@@ -65,6 +65,16 @@ void MessageStream::reload() {
     spawn(read(), u"chat messages"_s);
 }
 
+void MessageStream::reactionAnswered(const QString& messageId, const std::optional<QString>& mine,
+                                     const QMap<QString, int>& counts) {
+    m_answeredAfter.insert(messageId, m_reads);
+    // Rows take their reactions from here, a message no read has brought yet too.
+    Message& known = m_known[messageId];
+    known.id = messageId;
+    known.currentUserReaction = mine;
+    known.reactionCounts = counts;
+}
+
 QList<QString> MessageStream::listedIds() const {
     QList<QString> ids = m_known.keys();
     if (m_rows)
@@ -147,13 +157,23 @@ QCoro::Task<> MessageStream::read() {
     QPointer self{this};
     // The opening read and a later one overlap: the first answer shows.
     const Generation::Ticket ticket = m_reads_.next();
-    ++m_reads;
+    const int serial = ++m_reads;
     const Generation::Ticket rowsBefore = m_rowLists.current();
     try {
-        const QList<Message> messages = co_await m_api.fetchMessages(m_chatId, m_limit);
+        QList<Message> messages = co_await m_api.fetchMessages(m_chatId, m_limit);
         if (!self || !ticket.show())
             co_return;
-        for (const Message& m : messages) {
+        for (Message& m : messages) {
+            // A reaction answered after this read was sent is newer than what it brings.
+            if (const auto answered = m_answeredAfter.constFind(m.id);
+                answered != m_answeredAfter.constEnd() && *answered >= serial) {
+                if (const auto known = m_known.constFind(m.id); known != m_known.constEnd()) {
+                    m.reactionCounts = known->reactionCounts;
+                    m.currentUserReaction = known->currentUserReaction;
+                }
+            } else if (answered != m_answeredAfter.constEnd()) {
+                m_answeredAfter.erase(answered);
+            }
             m_known.insert(m.id, m);
             if (m.replyTo)
                 m_replies.insert(m.replyTo->id, m.replyTo);

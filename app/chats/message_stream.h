@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QTimer>
 
@@ -35,6 +36,10 @@ public:
     void listen(ListCallback onList, ErrorCallback onError = {});
     // Reads the list again now (the opening read, the screen's refresh).
     void reload();
+    // The backend answered the user's own reaction to `messageId`: the lists carry it from now
+    // on, and a read sent before it does not bring the older state back.
+    void reactionAnswered(const QString& messageId, const std::optional<QString>& mine,
+                          const QMap<QString, int>& counts);
     // Reads over REST so far, and lists delivered from the stream's rows alone.
     int reads() const { return m_reads; }
     int rowDeliveries() const { return m_rowDeliveries; }
@@ -62,9 +67,12 @@ private:
     int m_rowDeliveries = 0;
     // Moves on with every list of rows: a read's answer older than one of them is not shown.
     Generation m_rowLists;
-    // Each message as the last read gave it (reactions), and the replied-to messages known.
+    // Each message as the last read gave it (reactions, or the user's own answered since), and
+    // the replied-to messages known.
     QHash<QString, Message> m_known;
     QHash<QString, std::shared_ptr<const Message>> m_replies;
+    // Messages whose reactions were answered after the read of that number was sent.
+    QHash<QString, int> m_answeredAfter;
     // This chat's rows of the reactions stream (reaction id -> message, user and type); none
     // before its first delivery.
     std::optional<QHash<QString, QString>> m_reactionRows;

@@ -224,6 +224,35 @@ private Q_SLOTS:
         QVERIFY(a.page->streamReads() > reads);
     }
 
+    // A reaction the backend answered stays on its row while the chat's read of it is still on
+    // its way: a new copy of the message from the stream (an edit here) never brings back the
+    // reactions of the read before.
+    void anAnsweredReactionOutlivesOlderCopies() {
+        using namespace std::chrono_literals;
+        test::UnreachableNetwork network;
+        Side a(harness, u"chat-newer-a"_s, &network), b(harness, u"chat-newer-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        QVERIFY(await(b.api->sendMessage(chatId, u"قبل التفاعل"_s, MediaType::Text)).ok());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.find(u"قبل التفاعل"_s).has_value(); }, 20000));
+        QVERIFY(test::settles([&] { return a.page->streamReads(); }, 1000ms, 20000ms));
+        const Message target = *a.find(u"قبل التفاعل"_s);
+        // A's reads of the messages get no answer from here on; the toggle is a call of its own.
+        network.setMode(test::UnreachableNetwork::Mode::Silent, u"/rest/v1/messages"_s);
+        await(a.page->_applyReaction(target, u"fire"_s));
+
+        QVERIFY(await(b.api->editMessage(target.id, u"بعد التفاعل"_s)).ok());
+        QVERIFY(waitFor([&] { return a.find(u"بعد التفاعل"_s).has_value(); }, 20000));
+        const Message edited = *a.find(u"بعد التفاعل"_s);
+        QCOMPARE(edited.currentUserReaction, std::optional<QString>(u"fire"_s));
+        QCOMPARE(edited.reactionCounts.value(u"fire"_s), 1);
+        ChatMessageRow* row = a.page->rowOf(target.id);
+        QVERIFY(row);
+        QCOMPARE(row->shownReaction(), u"fire"_s);
+        QCOMPARE(row->shownCounts().value(u"fire"_s), 1);
+    }
+
     // A send the backend refuses keeps the text and leaves no pending copy; text the page
     // refuses (blanks, too long) sends nothing.
     void refusedSendsKeepTheText() {
