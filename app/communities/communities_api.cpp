@@ -11,6 +11,7 @@
 #include "app/core/visible_name.h"
 #include "app/posts/post.h"
 #include "app/posts/post_reads_api.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -428,7 +429,7 @@ QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
             const std::weak_ptr<const bool> alive = m_alive;
             found = co_await m_options.findUserId(text);
             if (alive.expired())
-                throw supabase::BackendError::cancelled();
+                throw CancelledError();
         }
         if (!found)
             throw UserFacingError(u"لم يتم العثور على مستخدم بهذا المعرف"_s);

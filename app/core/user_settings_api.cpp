@@ -4,6 +4,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/settings_sync.h"
 #include "app/core/user_settings.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -55,7 +56,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
         const supabase::RequestScope requests = m_requests.scope();
         co_await SettingsSync::replayPending(requests.client(), *uid);
         if (requests.ended())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
         const auto resp =
             co_await requests.from(userSettingsTable).select().eq(u"user_id"_s, *uid).maybeSingle();
         QJsonObject settings = defaultSettings();

@@ -561,11 +561,7 @@ QCoro::Task<QString> MarketplaceService::createProduct(NewProduct product) {
         supabase::PostgrestFilterBuilder update = m_requests->from(kProducts).update(images);
         update.eq(u"id"_s, *id).eq(u"user_id"_s, *me);
         co_await update;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
-        failure = std::current_exception();
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
     if (failure) {

@@ -4,6 +4,7 @@
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
 #include "app/posts/post_reads_api.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -105,7 +106,7 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
                     << "Failed to link shared originals in fetchImagePosts:" << e.what();
         }
         if (alive.expired())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
     }
     if (!blocked.isEmpty()) {
         posts.removeIf([&blocked](const Post& p) {

@@ -4,6 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/real_estate/real_estate_logging.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/media/media_error.h"
 
 #include <QUuid>
@@ -58,9 +59,8 @@ QString causeText() {
 QString failureText(const QString& prefix) {
     try {
         throw;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            return {};
+    } catch (const CancelledError&) {
+        return {};
     } catch (...) {
     }
     const QString cause = causeText();
@@ -70,8 +70,7 @@ QString failureText(const QString& prefix) {
 
 void raise(const QString& failure) {
     if (failure.isEmpty())
-        throw supabase::BackendError(supabase::BackendError::Kind::Cancelled, 0, u"cancelled"_s,
-                                     u"cancelled"_s);
+        throw CancelledError();
     throw UserFacingError(failure);
 }
 

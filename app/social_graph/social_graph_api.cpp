@@ -13,6 +13,7 @@
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -443,7 +444,7 @@ QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
         const supabase::RequestScope requests = m_requests.scope();
         const QStringList ids = co_await m_session.blockedUserIds();
         if (requests.ended())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
         blocked = QSet<QString>(ids.begin(), ids.end());
     }
     co_return blocked;
@@ -728,8 +729,6 @@ QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, boo
                 .eq(u"user_id"_s, me)
                 .eq(u"dismissed_user_id"_s, userId);
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         // Dismissed already: what was asked holds.
         if (dismissed && isUniqueViolation(e))
             co_return true;

@@ -456,9 +456,7 @@ QCoro::Task<bool> SpacesApi::respondToSpaceFollowInvite(bool accept, QString inv
             accept ? u"accept_space_follow_invite"_s : u"decline_space_follow_invite"_s, args);
         const auto answer = co_await call;
         co_return accept ? answer.data.toBool() : true;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
+    } catch (const supabase::BackendError&) {
     }
     // The procedure refused: say why from the row (the backend has written nothing).
     const auto row = co_await m_requests->from(kFollowInvites)

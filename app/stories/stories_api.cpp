@@ -255,8 +255,6 @@ QCoro::Task<> StoriesApi::createStory(NewStory story) {
             failure = nullptr;
             break;
         } catch (const supabase::BackendError& e) {
-            if (e.isCancelled())
-                throw;
             failure = std::current_exception();
             qCDebug(lcStories) << "story insert failed:" << e.what();
             const QString text = e.message + u" "_s + e.details + u" "_s + e.hint;

@@ -87,9 +87,8 @@ public:
             scope.rpc(u"rt_slow_feed_read"_s, args);
         try {
             co_await wait;
-        } catch (const halvio::supabase::BackendError& e) {
-            if (e.isCancelled())
-                ++tally->cancelled;
+        } catch (const halvio::CancelledError&) {
+            ++tally->cancelled;
             throw;
         }
         if (scope.ended()) {
