@@ -100,7 +100,6 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
             QCoro::Task<QList<Post>> linking = m_hooks.posts->linkSharedOriginals(kept, posts);
             posts = co_await std::move(linking);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             if (!alive.expired())
                 qCDebug(lcMoments)
                     << "Failed to link shared originals in fetchImagePosts:" << e.what();

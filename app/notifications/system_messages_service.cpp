@@ -60,7 +60,6 @@ QCoro::Task<bool> SystemMessagesService::sendSystemMessage(QString content, QStr
         if (id.isEmpty())
             throw std::runtime_error("no message was stored");
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في إرسال رسالة النظام: "_s, e);
         co_return false;
     }
@@ -103,7 +102,6 @@ QCoro::Task<QList<SystemMessage>> SystemMessagesService::getUserSystemMessages()
             out.append(SystemMessage::fromJson(row, now));
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في جلب رسائل النظام: "_s, e);
         out.clear();
     }
@@ -139,7 +137,6 @@ QCoro::Task<bool> SystemMessagesService::markMessageAsRead(QString messageId) {
         onePerUser.onConflict = u"message_id,user_id"_s;
         co_await m_requests->from(readsTable).upsert(row, onePerUser);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في تمييز الرسالة كمقروءة: "_s, e);
         co_return false;
     }
@@ -172,7 +169,6 @@ QCoro::Task<bool> SystemMessagesService::isAdministrator() {
                                                     .maybeSingle();
         co_return row.data.toObject().value(u"is_admin"_s).toBool();
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return false;
 }
@@ -188,7 +184,6 @@ QCoro::Task<QList<SystemMessage>> SystemMessagesService::getAllSystemMessages() 
         for (const QJsonValue& v : rows.data.toArray())
             out.append(SystemMessage::fromJson(v.toObject(), now));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في جلب جميع رسائل النظام: "_s, e);
         out.clear();
     }
@@ -219,7 +214,6 @@ QCoro::Task<bool> SystemMessagesService::deleteSystemMessage(QString id) {
             co_await m_requests->rpc(u"delete_system_message"_s, args);
         co_return answer.data.toBool();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في حذف رسالة النظام: "_s, e);
     }
     co_return false;
@@ -235,7 +229,6 @@ SystemMessagesService::createOfficialUpdateSignedUrl(QString bucket, QString pat
         if (!url.isEmpty())
             co_return url;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"signing "_s + path + u" failed: "_s, e);
     }
     co_return std::nullopt;

@@ -348,7 +348,6 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
     } catch (const supabase::BackendError& e) {
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     }
     try {
@@ -365,7 +364,6 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
         const int likes = co_await std::move(countingLikes);
         co_return StoryStats{views, likes};
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story rows uncountable:" << e.what();
     }
     co_return StoryStats{};

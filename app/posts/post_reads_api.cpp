@@ -68,7 +68,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
             co_return std::nullopt;
         row = answer.data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "post read failed:" << apiErrorText(e);
         co_return std::nullopt;
     }
