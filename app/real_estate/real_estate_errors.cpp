@@ -4,7 +4,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/real_estate/real_estate_logging.h"
-#include "platform/async/cancelled_error.h"
 #include "platform/media/media_error.h"
 
 #include <QUuid>
@@ -57,20 +56,12 @@ QString causeText() {
 } // namespace
 
 QString failureText(const QString& prefix) {
-    try {
-        throw;
-    } catch (const CancelledError&) {
-        return {};
-    } catch (...) {
-    }
     const QString cause = causeText();
     qCDebug(lcRealEstate) << prefix << cause;
     return prefix + cause;
 }
 
 void raise(const QString& failure) {
-    if (failure.isEmpty())
-        throw CancelledError();
     throw UserFacingError(failure);
 }
 
