@@ -3,7 +3,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
-#include "platform/async/cancelled_error.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -24,17 +23,6 @@
 
 // The request shapes every area API repeats, so that an area call reads as its query.
 namespace halvio::api {
-
-// Called first in a handler that swallows a failure. A cancellation (CancelledError) reaches
-// only a handler of everything, `catch (...)`; it passes on from there.
-inline void rethrowIfCancelled() {
-    try {
-        throw;
-    } catch (const CancelledError&) {
-        throw;
-    } catch (...) {
-    }
-}
 
 // Options of a select that asks only for the exact number of matching rows.
 inline supabase::SelectOptions exactCount() {
