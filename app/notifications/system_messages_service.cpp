@@ -57,8 +57,10 @@ QCoro::Task<bool> SystemMessagesService::sendSystemMessage(QString content, QStr
         const supabase::PostgrestResponse stored =
             co_await m_requests->rpc(u"send_system_message"_s, args);
         const QString id = stored.data.toObject().value(u"id"_s).toString();
-        if (id.isEmpty())
-            throw std::runtime_error("no message was stored");
+        if (id.isEmpty()) {
+            qCDebug(lcNotifications) << "system message not stored";
+            co_return false;
+        }
     } catch (const std::exception& e) {
         logFailure(u"خطأ في إرسال رسالة النظام: "_s, e);
         co_return false;
