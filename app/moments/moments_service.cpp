@@ -81,8 +81,11 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
             continue;
         try {
             Post post = PostReadsApi::postFromFeedRow(row);
-            if (!post.createdAt.isValid())
-                throw PostFormatError("no creation time");
+            if (!post.createdAt.isValid()) {
+                qCDebug(lcMoments)
+                    << "moments row skipped: no creation time" << row.value(u"id"_s).toString();
+                continue;
+            }
             posts.append(std::move(post));
             kept.append(row);
         } catch (const PostFormatError& e) {

@@ -57,9 +57,11 @@ QJsonValue optionalValue(const auto& v) {
 QList<ProfessionalProfile> profilesOf(const QJsonValue& answer) {
     QList<ProfessionalProfile> out;
     for (const QJsonValue& member : answer.toArray()) {
+        if (!member.isObject()) {
+            qCDebug(lcJobs).noquote() << u"خطأ في تحويل الملف المهني: "_s << "not a map";
+            continue;
+        }
         try {
-            if (!member.isObject())
-                throw RowError("not a map");
             out.append(ProfessionalProfile::fromMap(member.toObject()));
         } catch (const std::exception& e) {
             qCDebug(lcJobs).noquote() << u"خطأ في تحويل الملف المهني: "_s << e.what();
@@ -167,9 +169,10 @@ QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(Prof
         const supabase::PostgrestResponse answer = co_await call;
         if (answer.data.isNull())
             co_return QList<ProfessionalProfile>();
-        if (!answer.data.isArray())
-            throw RowError("the search answer is not a list");
-        co_return profilesOf(answer.data);
+        if (answer.data.isArray())
+            co_return profilesOf(answer.data);
+        firstError = u"the search answer is not a list"_s;
+        qCDebug(lcJobs).noquote() << u"خطأ في البحث: "_s << firstError;
     } catch (const std::exception& e) {
         firstError = ErrorUtils::errorText(e);
         qCDebug(lcJobs).noquote() << u"خطأ في البحث: "_s << firstError;
