@@ -122,7 +122,6 @@ static QCoro::Task<QJsonObject> withPrivateFields(supabase::RequestScope client,
             row.insert(u"birth_date"_s, priv.value(u"birth_date"_s));
     } catch (const std::exception& e) {
         // An aborted read ends the caller too: its owner, and maybe the caller, are gone.
-        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "private profile fields not read:" << e.what();
     }
     co_return row;
@@ -140,7 +139,6 @@ QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(QString userId
             row = rowOf(resp.data);
             break;
         } catch (const supabase::BackendError& e) {
-            api::rethrowIfCancelled();
             // Only a refused column list falls back; no connection fails at once.
             if (e.kind != supabase::BackendError::Kind::Rest || i == lists.size() - 1)
                 throw;
@@ -157,8 +155,7 @@ QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(QString userId
         try {
             const JsonRow values = co_await settings().fetchSettingsForUser(userId);
             locked = values.flag(u"profile_locked");
-        } catch (...) {
-            api::rethrowIfCancelled();
+        } catch (const std::exception&) {
         }
         row->insert(u"profile_locked"_s, locked);
     }
@@ -190,7 +187,6 @@ QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
             co_await m_requests->from(profilesTable).update(values).eq(u"id"_s, id);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "profile row not ensured:" << e.what();
         co_return;
     }
@@ -199,7 +195,6 @@ QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
             const QJsonObject values{{u"email"_s, email}};
             co_await m_requests->from(profilesTable).update(values).eq(u"id"_s, id);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "profile e-mail not synced:" << e.what();
         }
     }
@@ -214,7 +209,6 @@ QCoro::Task<> AccountsApi::ensureProfileCached(QString userId) {
         if (const auto profile = co_await fetchProfile(userId))
             cacheProfile(*profile);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "profile not cached:" << e.what();
     }
     m_profileFetchesInFlight.remove(userId);
@@ -325,7 +319,6 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
             attributes.data = meta;
             co_await service().client().auth().updateUser(attributes);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "account metadata not updated:" << e.what();
         }
     }
@@ -338,7 +331,6 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
         try {
             m_options.recordProfileUpdate(userId, fields);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "profile update not recorded:" << e.what();
         }
     }
@@ -358,7 +350,6 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
                     .eq(u"id"_s, p.toObject().value(u"id"_s));
             }
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "picture announcements not renamed:" << e.what();
         }
     }
@@ -376,7 +367,6 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
             };
             co_await m_requests->from(postsTable).insert(post);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCWarning(lcAccounts) << "picture announcement not posted:" << e.what();
         }
     };

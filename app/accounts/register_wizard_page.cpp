@@ -799,7 +799,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
     }
     try {
         co_await accounts.saveCurrentUserAsLinkedAccount();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;

@@ -31,8 +31,10 @@ QCoro::Task<bool> UserStatsSync::syncUserStats(QString userId, bool force) {
     }
     try {
         const LocalAwardsStore::Stats stats = co_await m_api.calculateUserStats(userId);
-        if (!LocalAwardsStore::setUserStats(userId, stats))
-            throw std::runtime_error("statistics not stored");
+        if (!LocalAwardsStore::setUserStats(userId, stats)) {
+            qCDebug(lcAwards) << "statistics not stored";
+            co_return false;
+        }
         _lastSyncTime.insert(userId, now());
         qCDebug(lcAwards) << "تمت مزامنة إحصائيات المستخدم:" << stats;
         co_return true;

@@ -187,7 +187,6 @@ QCoro::Task<int> ChatsApi::getUnreadChatsCount() {
         const auto answer = co_await call;
         co_return int(answer.data.toInteger());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "unread messages not counted:" << ErrorUtils::errorText(e);
     }
     co_return 0;
@@ -251,7 +250,6 @@ QCoro::Task<std::optional<QString>> ChatsApi::fetchOfficialAccountId() {
         if (isValidId(id))
             co_return id;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "official account not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -269,7 +267,6 @@ QCoro::Task<std::optional<QJsonObject>> ChatsApi::fetchChatPrivacy() {
         const auto answer = co_await query;
         co_return answer.data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "chat privacy not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -369,7 +366,6 @@ QCoro::Task<QList<Message>> ChatsApi::fetchMessagesBefore(QString chatId, QDateT
         std::reverse(messages.begin(), messages.end());
         co_return co_await withRepliesAndReactions(std::move(messages));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "fetchMessagesBefore error:" << ErrorUtils::errorText(e);
     }
     co_return QList<Message>{};
@@ -412,7 +408,6 @@ QCoro::Task<> ChatsApi::notifyReceiver(QString chatId, QString receiverId, QStri
     try {
         co_await m_notifications->notifyNewMessage(chatId, receiverId, senderId);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats).noquote() << u"خطأ في إرسال إشعار الرسالة: "_s + ErrorUtils::errorText(e);
     }
 }
@@ -587,7 +582,6 @@ QCoro::Task<bool> ChatsApi::toggleMessageReaction(QString messageId, QString typ
     try {
         co_return co_await toggleMessageReactionOrThrow(std::move(messageId), std::move(type));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "toggle_message_reaction RPC error:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -622,7 +616,6 @@ QCoro::Task<QList<QJsonObject>> ChatsApi::getMessageReactions(QString messageId)
                                    {u"reacted_at"_s, row->value(u"reacted_at")}});
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "message reactions not read:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -645,7 +638,6 @@ QCoro::Task<std::optional<QJsonObject>> ChatsApi::getChatTheme(QString chatId) {
             co_return o.value(u"theme"_s).toObject();
         co_return o;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "chat theme not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -661,7 +653,6 @@ QCoro::Task<bool> ChatsApi::upsertChatTheme(QString chatId, QJsonObject theme) {
         co_await call;
         co_return true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "upsertChatTheme failed:" << ErrorUtils::errorText(e);
     }
     co_return false;

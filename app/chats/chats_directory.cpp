@@ -35,7 +35,6 @@ QCoro::Task<std::optional<QList<ChatSummary>>> ChatsDirectory::fetchChats() {
             out.append(ChatSummary{chat.id, chat.name, chat.avatarUrl, chat.lastMessage});
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChats) << "chats not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;

@@ -108,7 +108,6 @@ QCoro::Task<QList<ListedUser>> ChatsListApi::getAllUsers() {
         const auto answer = co_await request;
         co_return usersOf(answer.data);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcChatsList) << "خطأ في تحميل جميع المستخدمين: " << ErrorUtils::errorText(e);
     }
     co_return QList<ListedUser>{};

@@ -2,6 +2,7 @@
 
 #include "app/comments/comments_api.h"
 #include "app/core/error_utils.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgres_change_payload.h"
 #include "platform/supabase/postgrest_query_builder.h"

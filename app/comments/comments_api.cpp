@@ -222,7 +222,6 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
         try {
             input.blockedUserIds = co_await m_followUps.blockedUserIds();
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             // The backend leaves out blocked authors itself; this only spares a row.
             qCDebug(lcCommentsApi) << u"blocked users unreadable:"_s << ErrorUtils::errorText(e);
         }
@@ -252,7 +251,6 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
             for (const QJsonValue& p : found)
                 input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             // Cancelled with its owner: the follow-ups may be gone with it.
             if (alive.expired())
                 co_return {};
@@ -568,7 +566,6 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
             if (f.notifyCommunityComment)
                 co_await f.notifyCommunityComment(me, name, postId, author);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi)
                 << u"خطأ في إرسال إشعار التعليق في المجتمع: "_s << ErrorUtils::errorText(e);
         }
@@ -583,7 +580,6 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
             if (f.notifySpaceComment)
                 co_await f.notifySpaceComment(me, postId, author, name);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi)
                 << u"خطأ في إرسال إشعار التعليق في المساحة: "_s << ErrorUtils::errorText(e);
         }
@@ -643,7 +639,6 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
         if (removed.data.toArray().isEmpty())
             co_return false;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"comment delete failed:"_s << ErrorUtils::errorText(e);
         co_return false;
     }
@@ -658,7 +653,6 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
         try {
             co_await m_followUps.logActivity(commentId, u"comment"_s, u"delete_comment"_s, extra);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi) << u"comment activity log failed:"_s << ErrorUtils::errorText(e);
         }
     }
@@ -686,7 +680,6 @@ QCoro::Task<bool> CommentsApi::hideComment(QString commentId) {
         const auto existing = (co_await request19.execute()).data.toArray();
         co_return !existing.isEmpty();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"hide_comment failed:"_s << ErrorUtils::errorText(e);
     }
     try {
@@ -697,7 +690,6 @@ QCoro::Task<bool> CommentsApi::hideComment(QString commentId) {
         co_await request20.execute();
         co_return true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"comment hide failed:"_s << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -819,7 +811,6 @@ QCoro::Task<bool> CommentsApi::recordAudioListen(QString commentId) {
             co_return false;
         qCDebug(lcCommentsApi) << u"record_audio_listen failed:"_s << e.what();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"record_audio_listen failed:"_s << ErrorUtils::errorText(e);
     }
     if (!me)
@@ -832,7 +823,6 @@ QCoro::Task<bool> CommentsApi::recordAudioListen(QString commentId) {
         co_await request30.execute();
         co_return true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"❌ فشل في تحديث listen_count بعد الإدراج اليدوي: "_s
                                << ErrorUtils::errorText(e);
     }

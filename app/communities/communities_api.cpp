@@ -11,6 +11,7 @@
 #include "app/core/visible_name.h"
 #include "app/posts/post.h"
 #include "app/posts/post_reads_api.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -151,7 +152,6 @@ QCoro::Task<CommunitiesApi::JoinResult> CommunitiesApi::joinCommunity(QString co
         const auto answer = co_await query2.execute();
         result = textOf(answer.data);
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         if (e.code == u"P0001" && e.hint == u"pending")
             throw CommunityJoinPendingError(e.message);
         rethrowWorded(e);
@@ -163,7 +163,6 @@ QCoro::Task<CommunitiesApi::JoinResult> CommunitiesApi::joinCommunity(QString co
     try {
         co_await notifyJoin(*id);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
     }
     co_return JoinResult::Joined;
@@ -200,7 +199,6 @@ QCoro::Task<> CommunitiesApi::leaveCommunity(QString communityId) {
         if (textOf(owner.data.toObject().value(u"owner_id"_s)) == *me)
             throw UserFacingError(u"لا يمكن لمالك المجتمع مغادرته"_s);
     } catch (const supabase::BackendError&) {
-        api::rethrowIfCancelled();
     }
     const supabase::PostgrestFilterBuilder query5 =
         m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
@@ -248,7 +246,6 @@ QCoro::Task<std::optional<QString>> CommunitiesApi::getCommunityMemberRole(QStri
             co_return std::nullopt;
         co_return CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "role unreadable:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -318,7 +315,6 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
             });
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "members unreadable:" << ErrorUtils::errorText(e);
         co_return QList<QJsonObject>{};
     }
@@ -397,7 +393,6 @@ QCoro::Task<QList<Community>> CommunitiesApi::getUserCommunities() {
         qCDebug(lcCommunities) << "communities of" << *me << ":" << out.size();
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "own communities unreadable:" << ErrorUtils::errorText(e);
     }
     co_return QList<Community>{};
@@ -428,7 +423,7 @@ QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
             const std::weak_ptr<const bool> alive = m_alive;
             found = co_await m_options.findUserId(text);
             if (alive.expired())
-                throw supabase::BackendError::cancelled();
+                throw CancelledError();
         }
         if (!found)
             throw UserFacingError(u"لم يتم العثور على مستخدم بهذا المعرف"_s);
@@ -467,7 +462,6 @@ QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
     } catch (const UserFacingError&) {
         throw;
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         // The guard's refusals carry their own words; a policy refusal means the role offered
         // is above the inviter's own.
         QString reason = e.message;
@@ -492,7 +486,6 @@ QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString invi
         const supabase::PostgrestFilterBuilder query16 = m_requests->rpc(procedure, args);
         co_await query16.execute();
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         rethrowWorded(e);
     }
     if (!accept)
@@ -505,7 +498,6 @@ QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString invi
         if (!communityId.isEmpty())
             co_await notifyJoin(communityId);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
     }
 }
@@ -556,7 +548,6 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityInvites(QString co
             });
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "invitations unreadable:" << ErrorUtils::errorText(e);
         co_return QList<QJsonObject>{};
     }
@@ -583,7 +574,6 @@ QCoro::Task<QList<Community>> CommunitiesApi::fetchCommunities(int limit, int of
             if (!ids.isEmpty())
                 m_options.blockedCommunities->set(QSet<QString>(ids.begin(), ids.end()));
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcCommunities) << "blocked set kept:" << ErrorUtils::errorText(e);
         }
     }
@@ -627,7 +617,6 @@ QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId
         const auto rows = co_await query22.execute();
         co_return co_await communityPosts(*id, rows.data.toArray());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         throw UserFacingError(u"خطأ في جلب منشورات المجتمع: "_s + ErrorUtils::errorText(e));
     }
 }
@@ -831,7 +820,6 @@ QCoro::Task<> CommunitiesApi::blockCommunity(QString communityId) {
             m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
         co_await query28.execute();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "membership kept after a block:" << ErrorUtils::errorText(e);
     }
     bump(m_options.communitiesRefresh);
@@ -896,7 +884,6 @@ QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
         if (!answer.data.toBool(false))
             throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         throw UserFacingError(u"خطأ في حذف المجتمع: "_s + ErrorUtils::errorText(e));
     }
     // The pictures go once the community is gone: a refused deletion keeps them.
@@ -913,7 +900,6 @@ QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
         if (!paths.isEmpty())
             co_await bucket.remove(paths);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "community images kept:" << ErrorUtils::errorText(e);
     }
 }
@@ -960,7 +946,6 @@ QCoro::Task<QJsonObject> CommunitiesApi::updateOwned(QString communityId, QJsonO
         const auto rows = co_await query33.execute();
         answer = rows.data.toArray();
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "community edit refused:" << e.code << e.message;
         // A refused write says so in words, never with the backend's code.
         if (e.code == u"42501" || e.code == u"23514" || e.code == u"22001")
@@ -1044,7 +1029,6 @@ QCoro::Task<QString> CommunitiesApi::uploadCommunityImage(QString communityId, Q
         const auto answer = co_await query34.execute();
         allowed = answer.data.toBool(false);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "storage permission unreadable:" << ErrorUtils::errorText(e);
     }
     if (!allowed)
@@ -1063,7 +1047,6 @@ QCoro::Task<QString> CommunitiesApi::uploadCommunityImage(QString communityId, Q
         co_await bucket.upload(path, bytes, options);
         address = bucket.getPublicUrl(path);
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "community picture not stored:" << e.code << e.message;
         const QString code = e.code;
         if (code == u"413")
@@ -1102,7 +1085,6 @@ QCoro::Task<QList<Post>> CommunitiesApi::searchCommunityPosts(QString communityI
         qCDebug(lcCommunities) << "post search in" << *id << "found" << rows.data.toArray().size();
         co_return co_await communityPosts(*id, rows.data.toArray());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "post search failed:" << ErrorUtils::errorText(e);
     }
     co_return QList<Post>{};
@@ -1126,7 +1108,6 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::searchCommunityMembers(QString c
                 out.append(v.toObject());
         }
     } catch (const supabase::BackendError& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "member search procedure failed:" << e.code << e.message;
         // A refusal is the answer: the fallback would read no more than the backend allows.
         if (e.code == u"42501")

@@ -149,7 +149,7 @@ QCoro::Task<QString> ComposerPublisher::publishToTarget() {
                 bytes, upload.storagePath, upload.contentType);
         } catch (const supabase::BackendError& e) {
             // An earlier try stored it and lost the answer: the name is this publish's own.
-            if ((e.status != 409 && e.code != u"409"_s) || e.isCancelled())
+            if (e.status != 409 && e.code != u"409"_s)
                 throw;
             there = true;
         }

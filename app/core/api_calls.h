@@ -3,7 +3,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
-#include "platform/async/cancelled_error.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -24,19 +23,6 @@
 
 // The request shapes every area API repeats, so that an area call reads as its query.
 namespace halvio::api {
-
-// Called first in a handler that swallows a failure: a cancellation passes on, since it means
-// the request's owner (the API, or the page it reads for) is gone and the code after the
-// handler may not touch it.
-inline void rethrowIfCancelled() {
-    try {
-        throw;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
-    } catch (...) {
-    }
-}
 
 // Options of a select that asks only for the exact number of matching rows.
 inline supabase::SelectOptions exactCount() {
@@ -119,18 +105,12 @@ inline QCoro::Task<bool> touchedAny(supabase::PostgrestFilterBuilder query) {
 }
 
 // A call whose failure costs only its value: the fallback, with a debug line naming `what`. A
-// cancellation passes on: the call's owner is gone, and the caller may be gone with it.
+// cancellation is no failure and passes on: the call's owner is gone, and the caller may be too.
 template <typename T>
 QCoro::Task<T> softly(QCoro::Task<T> call, T fallback, const QLoggingCategory& (*category)(),
                       const char* what) {
     try {
         co_return co_await std::move(call);
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
-        qCDebug(category) << what << "failed:" << ErrorUtils::errorText(e);
-    } catch (const CancelledError&) {
-        throw;
     } catch (const std::exception& e) {
         qCDebug(category) << what << "failed:" << ErrorUtils::errorText(e);
     }

@@ -78,7 +78,7 @@ QCoro::Task<> CognitoService::configureAmplify() {
         }
         m_configuration = config;
         configured = true;
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     co_return;
 }

@@ -1,7 +1,6 @@
 #include "app/core/error_utils.h"
 
 #include "app/core/user_facing_error.h"
-#include "platform/async/cancelled_error.h"
 #include "platform/async/timeout_error.h"
 
 #if __has_include("platform/supabase/backend_error.h") &&                                          \
@@ -53,8 +52,6 @@ bool ErrorUtils::isNetworkError(const std::exception* error) {
     // The program's own errors tell by their kind; only an error that comes as text is read.
     if (dynamic_cast<const TimeoutError*>(error))
         return true;
-    if (dynamic_cast<const CancelledError*>(error))
-        return false;
 #ifdef HALVIO_HAVE_BACKEND_ERROR
     if (const auto* backend = dynamic_cast<const supabase::BackendError*>(error)) {
         using Kind = supabase::BackendError::Kind;
@@ -67,7 +64,6 @@ bool ErrorUtils::isNetworkError(const std::exception* error) {
         case Kind::Auth:
         case Kind::Storage:
         case Kind::Functions:
-        case Kind::Cancelled:
             return false;
         case Kind::Realtime:
         case Kind::Client:

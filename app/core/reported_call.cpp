@@ -2,7 +2,6 @@
 
 #include "app/core/error_utils.h"
 #include "platform/async/cancelled_error.h"
-#include "platform/supabase/backend_error.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,25 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-bool isCancellation(const std::exception& e) {
-    if (dynamic_cast<const CancelledError*>(&e))
-        return true;
-    const auto* backend = dynamic_cast<const supabase::BackendError*>(&e);
-    return backend && backend->isCancelled();
-}
-
-} // namespace
-
 QCoro::Task<> runReported(QObject* owner, const QLoggingCategory& (*category)(), QString what,
                           ReportedStep step, FailureReport report) {
     QPointer<QObject> self{owner};
     try {
         QCoro::Task<> call = step();
         co_await std::move(call);
+    } catch (const CancelledError&) {
+        co_return; // the end of a call whose owner went
     } catch (const std::exception& e) {
-        if (!self || isCancellation(e))
+        if (!self)
             co_return;
         qCDebug(category).noquote() << what + u" error:"_s << ErrorUtils::errorText(e);
         if (report)

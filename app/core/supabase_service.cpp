@@ -107,15 +107,15 @@ void SupabaseService::_clearBlockCaches() {
     m_signedOutGeneration.invalidate();
     try {
         blockedUserIdsNotifier.set({});
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     try {
         blockedCommunityIdsNotifier.set({});
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     try {
         contentMutedUserIdsCache.clear();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
 }
 

@@ -45,7 +45,6 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
         for (const QJsonValue& row : rows.data.toArray())
             add(textOf(row.toObject().value(u"blocked_id"_s)));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcService) << "typed block rows unreadable:" << ErrorUtils::errorText(e);
     }
     // The id goes inside a filter expression, so only a well-formed one is used.
@@ -65,7 +64,6 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
                     add(blocker);
             }
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcService) << "block pairs unreadable:" << ErrorUtils::errorText(e);
         }
     }
@@ -112,7 +110,6 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"user_id"_s, *uid);
         co_return collect(rows.data, u"community_id"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcService) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
     }
     try {
@@ -122,7 +119,6 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block rows unreadable:" << ErrorUtils::errorText(e);
     }
     try {
@@ -132,7 +128,6 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
                               .eq(u"blocked_type"_s, u"community"_s);
         co_return collect(rows.data, u"blocked_id"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcService) << "community block pairs unreadable:" << ErrorUtils::errorText(e);
     }
     co_return QStringList{};

@@ -4,6 +4,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/settings_sync.h"
 #include "app/core/user_settings.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -48,14 +49,15 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
     const auto uid = api::currentUserId(m_client);
     const QString key = uid.value_or(QString());
     try {
-        if (!uid)
-            throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
+        if (!uid) // signed out: the device copy of no user
+            co_return JsonRow(UserSettings::overlay(
+                defaultSettings(), UserSettings::localCopyFor(storedLocalCopies(), key)));
         // Changes made offline go first, and what still waits wins over the older row. The
         // replay is not this API's request: the API may have gone with its root by its end.
         const supabase::RequestScope requests = m_requests.scope();
         co_await SettingsSync::replayPending(requests.client(), *uid);
         if (requests.ended())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
         const auto resp =
             co_await requests.from(userSettingsTable).select().eq(u"user_id"_s, *uid).maybeSingle();
         QJsonObject settings = defaultSettings();
@@ -97,8 +99,10 @@ QCoro::Task<bool> UserSettingsApi::isNotifyEnabledForCreator(QString creatorId) 
         const QJsonValue listed = settings.map().value(u"notify_creators"_s);
         if (listed.isUndefined() || listed.isNull())
             co_return false;
-        if (!listed.isArray())
-            throw std::runtime_error("notify_creators is not a list");
+        if (!listed.isArray()) {
+            qCDebug(lcUserSettings) << "notify_creators is not a list";
+            co_return false;
+        }
         co_return listed.toArray().contains(QJsonValue(creatorId));
     } catch (const std::exception& e) {
         qCDebug(lcUserSettings) << "isNotifyEnabledForCreator failed:" << e.what();

@@ -122,8 +122,6 @@ void GroupService::rethrowWorded() {
     try {
         throw;
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         // A row refused by a policy comes back as 42501 too.
         if (auto text = refusalText(e))
             throw UserFacingError(*text);
@@ -235,8 +233,6 @@ QCoro::Task<ChatGroup> GroupService::setGroupDisabled(QString groupId, bool disa
         const auto answer = co_await request;
         updated = answer.data;
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         qCDebug(lcGroups) << "group state not written in both columns:" << e.code;
     }
     if (updated.toArray().isEmpty()) {
@@ -309,8 +305,6 @@ QCoro::Task<QStringList> GroupService::groupIdsForUser(QString userId) {
             if (row && !row->text(u"group_id").isEmpty())
                 ids.append(row->text(u"group_id"));
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         qCDebug(lcGroups) << "memberships not read:" << e.code;
         co_return QStringList{};
     }
@@ -430,8 +424,6 @@ QCoro::Task<std::optional<QString>> GroupService::resolveUserIdByIdentifier(QStr
         if (isValidId(id))
             co_return id;
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         qCDebug(lcGroups) << "identifier not resolved:" << e.code;
     }
     co_return std::nullopt;

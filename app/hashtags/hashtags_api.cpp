@@ -115,7 +115,6 @@ QCoro::Task<QStringList> HashtagsApi::postIdsForTag(QString tag, int offset, int
             ids << row.toObject().value(u"post_id"_s).toString();
     } catch (const std::exception& e) {
         // Cancelled: the API is gone, and nothing below may touch it.
-        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag rows not read:" << ErrorUtils::errorText(e);
     }
     if (!ids.isEmpty() || offset > 0)
@@ -127,7 +126,6 @@ QCoro::Task<QStringList> HashtagsApi::postIdsForTag(QString tag, int offset, int
             ids << row.toObject().value(u"id"_s).toString();
     } catch (const std::exception& e) {
         // Cancelled: the API is gone, and nothing below may touch it.
-        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag content search failed:" << ErrorUtils::errorText(e);
     }
     co_return ids;
@@ -166,7 +164,6 @@ QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
         query.eq(u"name"_s, name);
         count = co_await api::countRows(query);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag count failed:" << ErrorUtils::errorText(e);
     }
     if (count > 0)
@@ -177,7 +174,6 @@ QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
         query.ilike(u"content"_s, contentPattern(name));
         count = co_await api::countRows(query);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag content count failed:" << ErrorUtils::errorText(e);
     }
     co_return count;
@@ -212,7 +208,6 @@ QCoro::Task<int> HashtagsApi::followersCount(QString tag) {
         query.eq(u"hashtag_name"_s, name);
         co_return co_await api::countRows(query);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag followers not counted:" << ErrorUtils::errorText(e);
     }
     co_return 0;

@@ -60,14 +60,14 @@ QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingAp
         for (const HashtagSummary& h : popular)
             if (!h.name.trimmed().isEmpty())
                 out.append({h.name.trimmed().toLower(), int(h.postsCount)});
-    } catch (...) {
+    } catch (const std::exception&) {
         out.clear();
     }
     if (out.isEmpty()) {
         try {
             auto viewing = api->trendingHashtagRows();
             out = co_await withTimeout(std::move(viewing), std::chrono::milliseconds(4000));
-        } catch (...) {
+        } catch (const std::exception&) {
             out.clear();
         }
     }
@@ -75,7 +75,7 @@ QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingAp
         try {
             auto counting = api->countedHashtagRows();
             out = co_await withTimeout(std::move(counting), std::chrono::milliseconds(4000));
-        } catch (...) {
+        } catch (const std::exception&) {
             out.clear();
         }
     }

@@ -73,7 +73,7 @@ QCoro::Task<int> HomeApi::getNewVideosCount() {
     try {
         const auto uid = canonicalUserId();
         if (!uid)
-            throw std::runtime_error("no signed-in user");
+            co_return 0;
         co_return co_await api::countRows(
             m_requests->from(videosTable)
                 .select(u"id"_s, api::exactCount())

@@ -66,7 +66,7 @@ QCoro::Task<LiveApi::RoomAccess> LiveApi::token(QJsonObject body) {
         const supabase::FunctionBody request(body);
         reply = co_await m_requests->invoke(u"livekit_token"_s, request);
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled() || e.kind != supabase::BackendError::Kind::Functions)
+        if (e.kind != supabase::BackendError::Kind::Functions)
             throw;
         throw UserFacingError(u"خطأ إنشاء التوكن: "_s + bodyText(e.body, e.rawBody));
     }

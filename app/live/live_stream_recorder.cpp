@@ -74,7 +74,6 @@ QCoro::Task<std::optional<QString>> LiveStreamRecorder::uploadVideo(LiveApi& api
         qCDebug(lcLive) << "✅ تم رفع فيديو البث المباشر:" << address;
         co_return address;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcLive) << "❌ خطأ في رفع فيديو البث المباشر:" << e.what();
         co_return std::nullopt;
     }

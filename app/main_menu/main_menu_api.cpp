@@ -119,7 +119,6 @@ QCoro::Task<bool> MainMenuApi::recordCurrentSessionOnce() {
     try {
         co_await m_sessionRecordStep();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         if (requests.ended())
             co_return false;
         // Not marked: the next opening of the menu tries again.

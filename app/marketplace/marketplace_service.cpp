@@ -89,7 +89,6 @@ MarketplaceService::_getFavoriteIdsForCurrentUser(QStringList productIds) {
         for (const QJsonValue& row : rows.data.toArray())
             out.insert(row[u"product_id"_s].toString());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarketplace) << "favourites not read:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -163,7 +162,6 @@ QCoro::Task<QList<MarketplaceProduct>> MarketplaceService::getProductsWithDetail
         QList<MarketplaceProduct> out = co_await joined(rows.data.toArray(), NameForm::Listing);
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في جلب المنتجات: ", u"حدث خطأ أثناء تحميل المنتجات. حاول لاحقاً"_s);
     }
 }
@@ -191,7 +189,6 @@ QCoro::Task<QList<ProductCategory>> MarketplaceService::getMainCategoriesWithSub
         }
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في جلب الفئات الفرعية: ", u"حدث خطأ أثناء تحميل الفئات. حاول لاحقاً"_s);
     }
 }
@@ -234,7 +231,6 @@ MarketplaceService::searchProducts(QString query, int limit, ProductFilters filt
         }
         co_return found;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في البحث: ", u"حدث خطأ أثناء البحث عن المنتجات. حاول لاحقاً"_s);
     }
 }
@@ -257,7 +253,6 @@ QCoro::Task<std::optional<MarketplaceProduct>> MarketplaceService::getProductByI
             co_return std::nullopt;
         co_return one.first();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في جلب المنتج: ", u"حدث خطأ أثناء تحميل المنتج. حاول لاحقاً"_s);
     }
 }
@@ -287,7 +282,6 @@ QCoro::Task<bool> MarketplaceService::toggleFavorite(QString productId, QString 
                 throw;
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarketplace) << "favourite not toggled:" << ErrorUtils::errorText(e);
         const auto* user = dynamic_cast<const UserFacingError*>(&e);
         throw UserFacingError(u"خطأ في تحديث المفضلة: "_s +
@@ -329,7 +323,6 @@ QCoro::Task<> MarketplaceService::updateProduct(QString id, QJsonObject changes)
         if (rows.data.toArray().isEmpty())
             throw UserFacingError(u"no listing of the caller changed"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في تحديث المنتج: ", u"حدث خطأ أثناء تحديث المنتج. حاول لاحقاً"_s);
     }
 }
@@ -349,7 +342,6 @@ QCoro::Task<> MarketplaceService::deleteProduct(QString id) {
             throw UserFacingError(u"no listing of the caller went"_s);
         images = gone.first()[u"images"_s].toArray();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         fail(e, "خطأ في حذف المنتج: ", u"حدث خطأ أثناء حذف المنتج. حاول لاحقاً"_s);
     }
     // The pictures go with it; one that stays is only logged.
@@ -388,7 +380,6 @@ QCoro::Task<QString> MarketplaceService::_getCategoryId(QString category) {
         }
         throw UserFacingError(u"no such category"_s);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarketplace) << "Error getting category ID:" << ErrorUtils::errorText(e);
         throw UserFacingError(u"فشل في العثور على الفئة: "_s + category);
     }
@@ -475,7 +466,6 @@ QCoro::Task<> MarketplaceService::removeFiles(QStringList storagePaths, const ch
     try {
         co_await m_options.media->removeMedia(storagePaths);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarketplace) << what << ErrorUtils::errorText(e);
     }
 }
@@ -561,11 +551,7 @@ QCoro::Task<QString> MarketplaceService::createProduct(NewProduct product) {
         supabase::PostgrestFilterBuilder update = m_requests->from(kProducts).update(images);
         update.eq(u"id"_s, *id).eq(u"user_id"_s, *me);
         co_await update;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
-        failure = std::current_exception();
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
     if (failure) {
@@ -606,7 +592,6 @@ QCoro::Task<> MarketplaceService::submitReport(QString productId, QString reason
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
         co_await insert;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         if (isUniqueViolation(e))
             throw UserFacingError(u"لقد أبلغت عن هذا المنتج مسبقاً"_s);
         throw;

@@ -66,7 +66,6 @@ MarriageChatService::_getOtherUserProfiles(QStringList userIds) {
                                         : std::nullopt});
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "members not read:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -104,7 +103,6 @@ QCoro::Task<QList<MarriageChat>> MarriageChatService::getUserChats() {
         }
         co_return chats;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "chats not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<MarriageChat>();
@@ -121,7 +119,6 @@ QCoro::Task<std::optional<MarriageChat>> MarriageChatService::getChat(QString ch
             co_return std::nullopt;
         co_return co_await withOtherMember(*chat);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "chat not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -141,7 +138,6 @@ QCoro::Task<QList<MarriageMessage>> MarriageChatService::getChatMessages(QString
         std::reverse(messages.begin(), messages.end());
         co_return messages;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "messages not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<MarriageMessage>();
@@ -183,7 +179,6 @@ QCoro::Task<> MarriageChatService::markMessagesAsRead(QString chatId) {
             .eq(u"is_read"_s, false);
         co_await update;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "read marks not stored:" << ErrorUtils::errorText(e);
     }
 }

@@ -16,9 +16,6 @@ QString MarriageFailure::genericReason() {
 
 void MarriageFailure::raise(const QString& prefix, const std::exception& error,
                             const QString& reason) {
-    if (const auto* backend = dynamic_cast<const supabase::BackendError*>(&error);
-        backend && backend->isCancelled())
-        throw *backend;
     if (!reason.isEmpty())
         throw UserFacingError(prefix + reason);
     if (const auto* own = dynamic_cast<const UserFacingError*>(&error))

@@ -90,7 +90,6 @@ QCoro::Task<std::optional<QList<MarriageProfile>>> MarriageService::readAllProfi
         query.eq(u"is_active"_s, true).order(u"created_at"_s, {.ascending = false});
         co_return co_await api::listOf<MarriageProfile>(query);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "profiles not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -116,7 +115,6 @@ QCoro::Task<QList<MarriageProfile>> MarriageService::searchProfiles(QString quer
                 out.append(p);
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "profile search failed:" << ErrorUtils::errorText(e);
     }
     co_return QList<MarriageProfile>();
@@ -129,7 +127,6 @@ QCoro::Task<std::optional<MarriageProfile>> MarriageService::getProfile(QString 
         const supabase::PostgrestResponse answer = co_await query;
         co_return profileOf(answer.data);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "profile not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -175,7 +172,6 @@ QCoro::Task<QString> MarriageService::createProfile(MarriageProfile profile) {
             if (!followers.isEmpty())
                 co_await notifications->notifyNewMarriagePost(followers, id, me);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcMarriage) << "خطأ في إرسال إشعارات ملف الزواج الجديد: "
                                 << ErrorUtils::errorText(e);
         }
@@ -286,7 +282,6 @@ QCoro::Task<QList<ContactRequest>> MarriageService::requestsWhere(QString column
             .order(u"sent_at"_s, {.ascending = false});
         co_return co_await api::listOf<ContactRequest>(query);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "requests not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<ContactRequest>();
@@ -355,7 +350,6 @@ QCoro::Task<bool> MarriageService::hasAcceptedRequest(QString otherUserId) {
                      .arg(*me, other));
         co_return co_await api::countRows(query) > 0;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "acceptance not read:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -374,7 +368,6 @@ QCoro::Task<int> MarriageService::getTodayRequestsCount() {
         const supabase::PostgrestResponse answer = co_await query;
         co_return int(answer.data.toObject().value(u"requests_sent"_s).toInteger());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "daily count not read:" << ErrorUtils::errorText(e);
     }
     co_return 0;
@@ -416,7 +409,6 @@ QCoro::Task<QMap<QString, int>> MarriageService::getProfileStats() {
         stats.insert(u"pending_requests"_s, pending);
         stats.insert(u"accepted_requests"_s, accepted);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcMarriage) << "statistics not read:" << ErrorUtils::errorText(e);
         stats.clear();
     }

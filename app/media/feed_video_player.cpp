@@ -513,7 +513,7 @@ QCoro::Task<> FeedVideoPlayer::_downloadVideo() {
         if (!self)
             co_return;
         MediaSaveService::showSaveResult(this, ok, QStringLiteral("الفيديو"));
-    } catch (...) {
+    } catch (const std::exception&) {
         if (!self)
             co_return;
         showRedBar(this, QStringLiteral("حدث خطأ أثناء تنزيل الفيديو"));
@@ -527,7 +527,7 @@ QCoro::Task<> FeedVideoPlayer::_shareVideo() {
         if (!self)
             co_return;
         MediaSaveService::showShareResult(this, ok, QStringLiteral("الفيديو"));
-    } catch (...) {
+    } catch (const std::exception&) {
         if (self)
             showRedBar(self, QStringLiteral("حدث خطأ أثناء مشاركة الفيديو"));
     }

@@ -316,7 +316,7 @@ void SmallVideoControls::_enterFullscreen() {
         return;
     try {
         m_onFullScreen();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
 }
 

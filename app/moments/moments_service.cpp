@@ -4,6 +4,7 @@
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
 #include "app/posts/post_reads_api.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -80,8 +81,11 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
             continue;
         try {
             Post post = PostReadsApi::postFromFeedRow(row);
-            if (!post.createdAt.isValid())
-                throw PostFormatError("no creation time");
+            if (!post.createdAt.isValid()) {
+                qCDebug(lcMoments)
+                    << "moments row skipped: no creation time" << row.value(u"id"_s).toString();
+                continue;
+            }
             posts.append(std::move(post));
             kept.append(row);
         } catch (const PostFormatError& e) {
@@ -99,13 +103,12 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
             QCoro::Task<QList<Post>> linking = m_hooks.posts->linkSharedOriginals(kept, posts);
             posts = co_await std::move(linking);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             if (!alive.expired())
                 qCDebug(lcMoments)
                     << "Failed to link shared originals in fetchImagePosts:" << e.what();
         }
         if (alive.expired())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
     }
     if (!blocked.isEmpty()) {
         posts.removeIf([&blocked](const Post& p) {

@@ -33,8 +33,6 @@ template <typename T> QCoro::Task<T> wrapped(QString prefix, std::function<QCoro
     try {
         co_return co_await work();
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         throw UserFacingError(prefix + textForm(e), ErrorUtils::isNetworkError(&e));
     } catch (const std::exception& e) {
         throw UserFacingError(prefix + textForm(e), ErrorUtils::isNetworkError(&e));
@@ -45,8 +43,6 @@ QCoro::Task<> wrappedVoid(QString prefix, std::function<QCoro::Task<>()> work) {
     try {
         co_await work();
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         throw UserFacingError(prefix + textForm(e), ErrorUtils::isNetworkError(&e));
     } catch (const std::exception& e) {
         throw UserFacingError(prefix + textForm(e), ErrorUtils::isNetworkError(&e));

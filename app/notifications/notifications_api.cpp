@@ -148,7 +148,6 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
         if (!allowedBySettings(row, type))
             co_return;
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
 
     const QJsonValue ref = refId ? QJsonValue(*refId) : QJsonValue(QJsonValue::Null);
@@ -163,7 +162,6 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
         qCDebug(lcNotifications).noquote() << u"تم استدعاء Edge Function للإشعار: "_s + type;
         co_return;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote()
             << u"خطأ في استدعاء Edge Function: "_s + ErrorUtils::errorText(e);
     }
@@ -176,7 +174,6 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
         co_await m_requests->from(notificationsTable).insert(row);
         qCDebug(lcNotifications).noquote() << u"fallback: تم إدراج الإشعار محلياً"_s;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote() << u"fallback failed: "_s + ErrorUtils::errorText(e);
     }
 }
@@ -321,7 +318,6 @@ QCoro::Task<> NotificationsApi::notifyCommentReaction(QString commentId, QString
                                                         .maybeSingle();
             post = notifyText(row.data.toObject().value(u"post_id"_s));
         } catch (const std::exception&) {
-            api::rethrowIfCancelled();
         }
     }
     if (!post.isEmpty()) {
@@ -335,7 +331,6 @@ QCoro::Task<> NotificationsApi::notifyCommentReaction(QString commentId, QString
                 if (places.contains(key) && !places.value(key).isNull())
                     data.insert(key, places.value(key));
         } catch (const std::exception&) {
-            api::rethrowIfCancelled();
         }
     }
     std::optional<QJsonObject> sent;
@@ -569,7 +564,6 @@ QCoro::Task<QList<AppNotification>> NotificationsApi::shapeRows(QJsonArray rows,
                 profiles.insert(notifyText(profile.value(u"id"_s)), profile);
             }
         } catch (const std::exception&) {
-            api::rethrowIfCancelled();
         }
     }
     co_return NotificationFeed::shape(usable, profiles, shaping);
@@ -610,7 +604,6 @@ QCoro::Task<std::optional<QString>> NotificationsApi::fetchCommentPostId(QString
         if (!post.isEmpty() && post.compare(u"null"_s, Qt::CaseInsensitive) != 0)
             co_return post;
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return std::nullopt;
 }
@@ -638,7 +631,6 @@ QCoro::Task<> NotificationsApi::setRead(QString id, bool read, QString failure) 
         else
             co_await m_requests->from(notificationsTable).update(change).in(u"id"_s, ids);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote() << failure + ErrorUtils::errorText(e);
     }
 }
@@ -707,7 +699,6 @@ QCoro::Task<> NotificationsApi::cleanupDuplicateNotifications() {
             qCDebug(lcNotifications).noquote()
                 << u"✅ تم حذف "_s + QString::number(removed) + u" إشعار مكرر"_s;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote()
             << u"❌ خطأ في تنظيف الإشعارات المكررة: "_s + ErrorUtils::errorText(e);
     }

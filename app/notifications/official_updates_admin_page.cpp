@@ -256,7 +256,6 @@ QCoro::Task<> OfficialUpdatesAdminPage::publishOnce() {
         }
         co_await api->publishOfficialUpdate(text, uploaded, kind);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         failure = ErrorUtils::errorText(e);
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());

@@ -87,7 +87,6 @@ QCoro::Task<> OfficialUpdatesApi::removeOfficialUpdateFile(QString path) {
         const QStringList paths{path};
         co_await files.remove(paths);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCWarning(lcOfficialUpdates) << "uploaded file not removed:" << path << e.what();
     }
 }

@@ -57,10 +57,11 @@ QCoro::Task<bool> SystemMessagesService::sendSystemMessage(QString content, QStr
         const supabase::PostgrestResponse stored =
             co_await m_requests->rpc(u"send_system_message"_s, args);
         const QString id = stored.data.toObject().value(u"id"_s).toString();
-        if (id.isEmpty())
-            throw std::runtime_error("no message was stored");
+        if (id.isEmpty()) {
+            qCDebug(lcNotifications) << "system message not stored";
+            co_return false;
+        }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في إرسال رسالة النظام: "_s, e);
         co_return false;
     }
@@ -103,7 +104,6 @@ QCoro::Task<QList<SystemMessage>> SystemMessagesService::getUserSystemMessages()
             out.append(SystemMessage::fromJson(row, now));
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في جلب رسائل النظام: "_s, e);
         out.clear();
     }
@@ -139,7 +139,6 @@ QCoro::Task<bool> SystemMessagesService::markMessageAsRead(QString messageId) {
         onePerUser.onConflict = u"message_id,user_id"_s;
         co_await m_requests->from(readsTable).upsert(row, onePerUser);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في تمييز الرسالة كمقروءة: "_s, e);
         co_return false;
     }
@@ -172,7 +171,6 @@ QCoro::Task<bool> SystemMessagesService::isAdministrator() {
                                                     .maybeSingle();
         co_return row.data.toObject().value(u"is_admin"_s).toBool();
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return false;
 }
@@ -188,7 +186,6 @@ QCoro::Task<QList<SystemMessage>> SystemMessagesService::getAllSystemMessages() 
         for (const QJsonValue& v : rows.data.toArray())
             out.append(SystemMessage::fromJson(v.toObject(), now));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في جلب جميع رسائل النظام: "_s, e);
         out.clear();
     }
@@ -219,7 +216,6 @@ QCoro::Task<bool> SystemMessagesService::deleteSystemMessage(QString id) {
             co_await m_requests->rpc(u"delete_system_message"_s, args);
         co_return answer.data.toBool();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"خطأ في حذف رسالة النظام: "_s, e);
     }
     co_return false;
@@ -235,7 +231,6 @@ SystemMessagesService::createOfficialUpdateSignedUrl(QString bucket, QString pat
         if (!url.isEmpty())
             co_return url;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         logFailure(u"signing "_s + path + u" failed: "_s, e);
     }
     co_return std::nullopt;

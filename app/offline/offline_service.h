@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/cancelled_error.h"
 #include "platform/async/generation.h"
 #include "platform/async/timeout_error.h"
 #include "platform/async/with_timeout.h"
@@ -79,11 +80,10 @@ QCoro::Task<T> OfflineService::safeApiCall(std::function<QCoro::Task<T>()> call,
             try {
                 // A timed-out attempt keeps running on its own and its late answer is dropped.
                 result = co_await withTimeout(call(), timeout);
-            } catch (const supabase::BackendError& e) {
+            } catch (const CancelledError&) {
                 // Its owner (or the client) went: nothing more may be asked through it.
-                if (e.isCancelled())
-                    co_return fallback;
-            } catch (...) {
+                co_return fallback;
+            } catch (const std::exception&) {
             }
             if (result)
                 co_return std::move(*result);

@@ -62,7 +62,6 @@ QCoro::Task<QList<PlaceResult>> PlacesApi::searchLocations(QString query) {
                 stored.append(place);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "stored places not read:" << ErrorUtils::errorText(e);
         co_return QList<PlaceResult>();
     }
@@ -108,7 +107,6 @@ QCoro::Task<std::optional<QString>> PlacesApi::createLocation(QString name, doub
             co_return std::nullopt;
         co_return id;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "place not stored:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -124,7 +122,6 @@ QCoro::Task<bool> PlacesApi::attachPostLocation(QString locationId, QString post
         supabase::PostgrestFilterBuilder insert = m_requests->from(kPostLocations).insert(row);
         co_await insert;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "post not linked to its place:" << ErrorUtils::errorText(e);
         co_return false;
     }
@@ -147,7 +144,6 @@ QCoro::Task<QList<Post>> PlacesApi::getPostsByLocation(QString locationId) {
         int skipped = 0;
         posts = listFromRows<Post>(rows.data, &skipped);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "posts of a place not read:" << ErrorUtils::errorText(e);
         posts.clear();
     }
@@ -167,7 +163,6 @@ QCoro::Task<std::optional<Post>> PlacesApi::getPostWithLocation(QString postId) 
     try {
         co_return co_await readPostWithLocation(std::move(postId));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPlaces) << "post with its place not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;

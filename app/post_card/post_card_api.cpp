@@ -346,12 +346,8 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
             co_return StoryStats{*views, *likes};
         qCDebug(lcPostCardApi) << "story numbers came in another shape";
     } catch (const supabase::BackendError& e) {
-        // Cancelled: the client or the call's owner is gone, and nothing more may be asked of it.
-        if (e.isCancelled())
-            throw;
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     }
     try {
@@ -368,7 +364,6 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
         const int likes = co_await std::move(countingLikes);
         co_return StoryStats{views, likes};
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story rows uncountable:" << e.what();
     }
     co_return StoryStats{};

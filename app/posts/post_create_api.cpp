@@ -78,7 +78,6 @@ QCoro::Task<> PostCreateApi::createPost(QString content, PostType type,
             (co_await m_requests->from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
                 .data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         failure = apiErrorText(e);
         unknownColumn = isUnknownColumn(e);
     }
@@ -94,7 +93,6 @@ QCoro::Task<> PostCreateApi::createPost(QString content, PostType type,
                           .data.toObject();
             failure.reset();
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             failure = apiErrorText(e);
         }
     }
@@ -202,7 +200,6 @@ QCoro::Task<QString> PostCreateApi::createPostAndReturnId(NewPost post) {
                 .data.toObject()
                 .value(u"id"_s));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         // An earlier try of this publish made the post; its answer was lost on the way.
         const auto* refused = dynamic_cast<const supabase::BackendError*>(&e);
         if (post.publishKey && refused && refused->code == u"23505"_s)
@@ -354,7 +351,6 @@ QCoro::Task<> PostCreateApi::saveMentionsFromText(QString text, QString postId, 
             if (m_shared.followUps.sendMentionNotification)
                 co_await m_shared.followUps.sendMentionNotification(id, postId, commentId);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcPostsApi) << "mention not announced:" << apiErrorText(e);
         }
     }
@@ -363,7 +359,6 @@ QCoro::Task<> PostCreateApi::saveMentionsFromText(QString text, QString postId, 
     try {
         co_await m_requests->from(u"mentions"_s).insert(rows);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "mentions not saved:" << apiErrorText(e);
     }
 }

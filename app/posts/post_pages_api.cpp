@@ -83,7 +83,6 @@ QCoro::Task<QList<Post>> PostPagesApi::fetchPostsPaginated() {
             for (const QString& id : ids)
                 blocked.insert(id);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcPostsApi) << "blocked users unreadable:" << apiErrorText(e);
         }
     }

@@ -68,7 +68,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
             co_return std::nullopt;
         row = answer.data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "post read failed:" << apiErrorText(e);
         co_return std::nullopt;
     }
@@ -82,8 +81,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
             author = a.data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "author unreadable:" << apiErrorText(e);
-            if (postsApiCancelled(e))
-                co_return std::nullopt;
         }
     }
     QJsonObject space, community;
@@ -96,8 +93,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
                         .data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "space unreadable:" << apiErrorText(e);
-            if (postsApiCancelled(e))
-                co_return std::nullopt;
         }
     }
     if (row.value(u"community_id"_s).isString()) {
@@ -109,8 +104,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
                             .data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "community unreadable:" << apiErrorText(e);
-            if (postsApiCancelled(e))
-                co_return std::nullopt;
         }
     }
     QMap<ReactionType, int> counts;
@@ -130,8 +123,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
         }
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "reactions unreadable:" << apiErrorText(e);
-        if (postsApiCancelled(e))
-            co_return std::nullopt;
     }
     try {
         const bool anonymous = row.value(u"is_anonymous"_s) == QJsonValue(true);
@@ -194,8 +185,6 @@ QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString 
                 qCDebug(lcPostsApi) << "shared original unreadable:" << e.what();
             } catch (const std::exception& e) {
                 qCDebug(lcPostsApi) << "shared original unreadable:" << apiErrorText(e);
-                if (postsApiCancelled(e))
-                    co_return std::nullopt;
             }
         }
         co_return p;

@@ -48,7 +48,6 @@ QCoro::Task<bool> PostViewsApi::recordPostView(QString postId) {
                  supabase::RpcArguments().add(u"p_post_id"_s, postId).add(u"p_user_id"_s, *me)))
                 .data;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "view procedure failed:" << apiErrorText(e);
         procedureFailed = true;
     }
@@ -114,7 +113,6 @@ QCoro::Task<> PostViewsApi::hidePostPermanently(QString postId) {
         co_await m_requests->from(kHiddenTable).insert(body8);
         co_return;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "hide kept on this device:" << apiErrorText(e);
     }
     if (!m_preferences)
@@ -136,7 +134,6 @@ QCoro::Task<> PostViewsApi::unhidePostPermanently(QString postId) {
         co_await m_requests->rpc(u"unhide_post_permanently"_s,
                                  supabase::RpcArguments().add(u"post_uuid"_s, postId));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "unhide procedure failed:" << apiErrorText(e);
         procedureFailed = true;
     }

@@ -57,7 +57,6 @@ QCoro::Task<> PostWritesApi::toggleReaction(QString postId, ReactionType reactio
                                      .add(u"p_type"_s, toString(reaction)));
         procedureDone = true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "toggle procedure failed, using the table:" << apiErrorText(e);
     }
     // Only a failed procedure call takes the table path, so a reaction is never toggled twice.
@@ -126,7 +125,6 @@ QCoro::Task<> PostWritesApi::setPostSaved(QString postId, bool saved) {
                 try {
                     co_await m_requests->from(kSavedTable).remove().in(u"id"_s, extra);
                 } catch (const std::exception& e) {
-                    api::rethrowIfCancelled();
                     qCDebug(lcPostsApi) << "duplicate saves kept:" << apiErrorText(e);
                 }
             }
@@ -137,7 +135,6 @@ QCoro::Task<> PostWritesApi::setPostSaved(QString postId, bool saved) {
                 .eq(u"user_id"_s, *me);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         throw std::runtime_error(
             QString(u"Failed to set saved state: "_s + apiErrorText(e)).toStdString());
     }
@@ -212,7 +209,6 @@ QCoro::Task<bool> PostWritesApi::setPostPinned(QString postId, bool pinned) {
                     .select(column))
                    .data.toArray();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "pin through is_pinned failed:" << apiErrorText(e);
         retry = true;
     }
@@ -285,7 +281,6 @@ QCoro::Task<> PostWritesApi::deletePost(QString postId) {
                    .value(u"type"_s)
                    .toString();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "post type unreadable:" << apiErrorText(e);
     }
     co_await m_requests->from(kPostsTable).remove().eq(u"id"_s, postId).eq(u"user_id"_s, *me);

@@ -15,13 +15,6 @@ Q_LOGGING_CATEGORY(lcPostsApi, "halvio.posts.api")
 
 namespace posts_rows {
 
-// A cancelled read means the client (or the request's owner) is gone: nothing more may be
-// asked of it.
-bool postsApiCancelled(const std::exception& error) {
-    const auto* backend = dynamic_cast<const supabase::BackendError*>(&error);
-    return backend && backend->isCancelled();
-}
-
 std::optional<QString> signedInUserId(supabase::SupabaseClient& client) {
     const auto session = client.auth().currentSession();
     if (!session || session->user.id.isEmpty())

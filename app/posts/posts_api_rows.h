@@ -35,10 +35,6 @@ extern const QString kSharedSourceColumns;
 extern const QString kFullPostColumns;
 extern const QString kLightPostColumns;
 
-// A cancelled read means the client (or the request's owner) is gone: nothing more may be
-// asked of it.
-bool postsApiCancelled(const std::exception& error);
-
 // The signed-in user of `client`; none when signed out.
 std::optional<QString> signedInUserId(supabase::SupabaseClient& client);
 

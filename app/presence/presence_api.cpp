@@ -131,7 +131,6 @@ QCoro::Task<> PresenceApi::_sendPing() {
     try {
         co_await channel->sendBroadcast(pingEvent, payload);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPresence) << "presence ping not sent:" << e.what();
     }
     // Signed out while the ping travelled: the set was emptied for the next user.

@@ -424,37 +424,37 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
          videosMuted = _isVideosMuted;
     try {
         blockedByMe = co_await graph.isBlockedByCurrentUser(userId);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;
     try {
         status = co_await reads().follows().getFollowStatus(userId);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;
     try {
         muted = co_await graph.isUserMutedByCurrentUser(userId);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;
     try {
         postsMuted = co_await graph.isUserContentMuted(userId, postsKind);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;
     try {
         storiesMuted = co_await graph.isUserContentMuted(userId, storiesKind);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;
     try {
         videosMuted = co_await graph.isUserContentMuted(userId, videosKind);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     // A change made meanwhile (the options sheet) is newer than what was read.
     if (!self || !edits.isCurrent())

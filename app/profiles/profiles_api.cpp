@@ -175,7 +175,6 @@ QCoro::Task<bool> ProfilesApi::postsHiddenFromViewer(QString userId) {
         const QSet<QString> postsMuted = co_await socialGraph().getContentMutedUserIds(postsKind);
         muted.unite(postsMuted);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcProfiles) << "mutes unreadable:" << ErrorUtils::errorText(e);
     }
     co_return muted.contains(userId);

@@ -132,7 +132,7 @@ QCoro::Task<> LocationPickerSheet::doSearch(QString text) {
     try {
         if (m_searchFn)
             found = co_await m_searchFn(text);
-    } catch (...) {
+    } catch (const std::exception&) {
         found.clear(); // a failed search shows no suggestions
     }
     if (!self || !ticket.isCurrent())

@@ -183,7 +183,7 @@ QCoro::Task<> PostSettingsScreen::loadSpaces() {
     try {
         if (m_services.getUserSpaces)
             list = co_await m_services.getUserSpaces();
-    } catch (...) {
+    } catch (const std::exception&) {
         // A failed list leaves the choice empty.
     }
     if (!self)
@@ -201,7 +201,7 @@ QCoro::Task<> PostSettingsScreen::loadCommunities() {
     try {
         if (m_services.getUserCommunities)
             list = co_await m_services.getUserCommunities();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     if (!self)
         co_return;

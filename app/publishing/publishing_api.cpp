@@ -28,7 +28,6 @@ QCoro::Task<QList<ColorPaletteRow>> PublishingApi::getColorPalettes() {
                         int(r.integer(u"sort_order"))});
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "palettes unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }
@@ -78,7 +77,6 @@ QCoro::Task<bool> PublishingApi::recordPostFile(QString postId, QString fileName
         co_await m_requests->from(u"post_files"_s).insert(row);
         co_return true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "post file row refused:" << ErrorUtils::errorText(e);
     }
     co_return false;

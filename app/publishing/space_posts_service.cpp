@@ -91,7 +91,6 @@ QCoro::Task<SpacePost> SpacePostsService::createSpacePost(NewSpacePost post) {
     try {
         co_return co_await publish(std::move(post));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         // A lost connection stays a network error: the composer words it and keeps the files.
         if (ErrorUtils::isNetworkError(&e))
             throw;
@@ -172,7 +171,6 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
         created =
             (co_await m_requests->from(kPosts).insert(row).select(u"*"_s).single()).data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         const auto* b = spaceBackendError(e);
         if (post.publishKey && b && b->code == u"23505"_s)
             existing = true; // an earlier try of this publish made it
@@ -221,7 +219,6 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
                 co_await posts->followUps.saveHashtags(post.content, postId);
             co_await posts->saveMentionsFromText(post.content, postId);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcPublishing) << "hashtags or mentions not saved:" << ErrorUtils::errorText(e);
         }
     }
@@ -229,7 +226,6 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
         co_await m_requests->rpc(u"increment_space_posts"_s,
                                  supabase::RpcArguments().add(u"space_id"_s, post.spaceId));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "space post count call failed:" << ErrorUtils::errorText(e);
     }
     if (post.location)
@@ -244,7 +240,6 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
         if (data.isObject())
             readBack = data.toObject();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "space post not read back:" << ErrorUtils::errorText(e);
     }
     if (readBack) {
@@ -312,7 +307,6 @@ QCoro::Task<> SpacePostsService::attachPlace(QJsonObject location, QString postI
         else
             qCDebug(lcPublishing) << "the space post stays without a place";
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "place not attached:" << ErrorUtils::errorText(e);
     }
 }
@@ -331,7 +325,6 @@ QCoro::Task<QSet<QString>> SpacePostsService::_fetchMutedUserIds() {
             if (const QString id = spaceText(r.toObject().value(u"muted_user_id"_s)); !id.isEmpty())
                 out.insert(id);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "muted users unreadable:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -352,7 +345,6 @@ QCoro::Task<QSet<QString>> SpacePostsService::_fetchBlockedUserIds() {
             if (const QString id = spaceText(r.toObject().value(u"blocked_id"_s)); !id.isEmpty())
                 out.insert(id);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "blocks unreadable:" << ErrorUtils::errorText(e);
     }
     try {
@@ -371,7 +363,6 @@ QCoro::Task<QSet<QString>> SpacePostsService::_fetchBlockedUserIds() {
                 out.insert(a);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "blocks unreadable:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -477,7 +468,6 @@ QCoro::Task<QList<SpacePost>> SpacePostsService::getFollowedSpacesPosts(int limi
             }
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcPublishing) << "followed spaces' posts unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }

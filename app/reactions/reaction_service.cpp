@@ -169,8 +169,10 @@ QCoro::Task<QList<ReactionModel>> ReactionService::fetchCatalog() {
             co_return builtInCatalog();
         QList<ReactionModel> out;
         for (const QJsonValue& row : rows) {
-            if (!row.isObject())
-                throw std::invalid_argument("a catalogue row that is not a map");
+            if (!row.isObject()) {
+                qCDebug(lcReactionCatalog) << "feeling catalogue row that is not a map";
+                co_return fallbackCatalog();
+            }
             out.append(ReactionModel::fromMap(row.toObject()));
         }
         co_return out;

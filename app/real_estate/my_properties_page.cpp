@@ -114,7 +114,7 @@ QCoro::Task<> MyPropertiesPage::_loadMyProperties() {
     QString error;
     try {
         page = co_await service->getUserPropertiesPage(0, RealEstateService::kOwnPageSize);
-    } catch (...) {
+    } catch (const std::exception&) {
         error = real_estate_ui::errorMessage();
     }
     if (!self || !ticket.isCurrent())
@@ -149,7 +149,7 @@ QCoro::Task<> MyPropertiesPage::_loadMoreProperties() {
     QString error;
     try {
         page = co_await service->getUserPropertiesPage(offset, RealEstateService::kOwnPageSize);
-    } catch (...) {
+    } catch (const std::exception&) {
         error = real_estate_ui::errorMessage();
     }
     if (!self || !ticket.isCurrent())

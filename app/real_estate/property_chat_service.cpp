@@ -52,7 +52,7 @@ QCoro::Task<QString> PropertyChatService::createOrGetPropertyChat(QString proper
         if (id.isEmpty())
             throw UserFacingError(u"المحادثة غير موجودة"_s);
         co_return id;
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في إنشاء المحادثة: "_s);
     }
     real_estate::raise(failure);
@@ -68,7 +68,6 @@ QCoro::Task<QList<PropertyMessage>> PropertyChatService::getChatMessages(QString
         const supabase::PostgrestResponse rows = co_await query;
         co_return listFromRows<PropertyMessage>(rows.data);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "chat messages not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<PropertyMessage>();
@@ -93,7 +92,7 @@ QCoro::Task<PropertyMessage> PropertyChatService::sendMessage(QString chatId, QS
         if (!message)
             throw UserFacingError(u"المحادثة غير موجودة"_s);
         co_return *message;
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في إرسال الرسالة: "_s);
     }
     real_estate::raise(failure);
@@ -111,7 +110,6 @@ QCoro::Task<> PropertyChatService::markMessagesAsRead(QString chatId) {
             .eq(u"is_read"_s, false);
         co_await update;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "chat not marked read:" << ErrorUtils::errorText(e);
     }
 }
@@ -128,7 +126,7 @@ QCoro::Task<> PropertyChatService::endChat(QString chatId) {
         update.eq(u"id"_s, real_estate::canonicalId(chatId))
             .or_(u"buyer_id.eq."_s + me + u",seller_id.eq."_s + me);
         co_await update;
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(u"فشل في إنهاء المحادثة: "_s);
     }

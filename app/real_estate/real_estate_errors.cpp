@@ -56,22 +56,12 @@ QString causeText() {
 } // namespace
 
 QString failureText(const QString& prefix) {
-    try {
-        throw;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            return {};
-    } catch (...) {
-    }
     const QString cause = causeText();
     qCDebug(lcRealEstate) << prefix << cause;
     return prefix + cause;
 }
 
 void raise(const QString& failure) {
-    if (failure.isEmpty())
-        throw supabase::BackendError(supabase::BackendError::Kind::Cancelled, 0, u"cancelled"_s,
-                                     u"cancelled"_s);
     throw UserFacingError(failure);
 }
 

@@ -12,11 +12,11 @@ extern const QString kSignInFirst;
 // An id in its canonical form for a filter; throws UserFacingError for anything else.
 QString canonicalId(const QString& text);
 
-// Inside a catch: `prefix` followed by the cause in Arabic (the backend's own refusals told by
-// code); empty for a cancellation. Nothing is thrown there: GCC 12 frees the caught exception
-// twice when a coroutine throws from inside its handler.
+// Inside a catch of a failure: `prefix` followed by the cause in Arabic (the backend's own
+// refusals told by code). Nothing is thrown there: GCC 12 frees the caught exception twice when
+// a coroutine throws from inside its handler.
 QString failureText(const QString& prefix);
-// After the handler: the failure as UserFacingError, or the cancellation passed on.
+// After the handler: the failure as UserFacingError.
 [[noreturn]] void raise(const QString& failure);
 
 QJsonValue orNull(const std::optional<QString>& v);

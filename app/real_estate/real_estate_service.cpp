@@ -166,7 +166,6 @@ QCoro::Task<QHash<QString, QJsonObject>> RealEstateService::profilesOf(QStringLi
         for (const QJsonValue& row : rows.data.toArray())
             out.insert(row[u"id"_s].toString(), row.toObject());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "owners not read:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -193,7 +192,6 @@ QCoro::Task<QSet<QString>> RealEstateService::favoriteIdsAmong(QStringList ids) 
             if (const QString id = row[u"property_id"_s].toString(); listed.contains(id))
                 out.insert(id);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "favourite marks not read:" << ErrorUtils::errorText(e);
     }
     co_return out;
@@ -256,7 +254,7 @@ RealEstateService::getProperties(int limit, std::optional<PropertyType> property
         query.order(u"created_at"_s, {.ascending = false}).range(0, std::max(1, limit) - 1);
         const supabase::PostgrestResponse rows = co_await query;
         co_return co_await withOwnersAndMarks(rows.data, true);
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في تحميل العقارات: "_s);
     }
     real_estate::raise(failure);
@@ -282,7 +280,7 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::searchProperties(QStri
                    !LikePattern::containsLiterally(p.district.value_or(QString()), q);
         });
         co_return found;
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في البحث: "_s);
     }
     real_estate::raise(failure);
@@ -317,7 +315,7 @@ QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::getProperty(QS
         if (found.isEmpty())
             co_return std::nullopt;
         co_return found.first();
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في تحميل العقار: "_s);
     }
     real_estate::raise(failure);
@@ -334,7 +332,6 @@ QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::refreshOwnProp
             co_return std::nullopt;
         co_return found.first();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "listing not read again:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -350,7 +347,6 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getUserProperties() {
         const supabase::PostgrestResponse rows = co_await query;
         co_return co_await withOwnersAndMarks(rows.data, false);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "own listings not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<RealEstateProperty>();
@@ -377,7 +373,7 @@ QCoro::Task<PropertyPage> RealEstateService::getUserPropertiesPage(int offset, i
             list.removeLast();
         page.listings = co_await withOwnersAndMarks(list, false);
         co_return page;
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(QString());
     }
     real_estate::raise(failure);
@@ -404,7 +400,6 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties(
             p.isFavorite = true;
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "favourites not read:" << ErrorUtils::errorText(e);
     }
     co_return QList<RealEstateProperty>();
@@ -436,7 +431,7 @@ QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
         remove.eq(u"user_id"_s, *me).eq(u"property_id"_s, key);
         co_await remove;
         co_return false;
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = real_estate::failureText(u"فشل في تحديث المفضلة: "_s);
     }
     real_estate::raise(failure);
@@ -460,7 +455,7 @@ QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listin
         const supabase::PostgrestResponse answer = co_await insert;
         newId = answer.data[u"id"_s].toString();
         owner = *me;
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(u"فشل في إنشاء العقار: "_s);
     }
@@ -472,7 +467,6 @@ QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listin
             if (!followers.isEmpty())
                 co_await notifications->notifyNewProperty(followers, newId, owner);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcRealEstate) << "خطأ في إرسال إشعارات العقار الجديد: "
                                   << ErrorUtils::errorText(e);
         }
@@ -495,7 +489,7 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             throw UserFacingError(u"رفع الصور غير متاح"_s);
         me = *uid;
         key = real_estate::canonicalId(propertyId);
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(u"فشل في رفع الصور: "_s);
     }
@@ -526,7 +520,6 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             objects.append(object);
             urls.append(url);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             ++out.failed;
             qCDebug(lcRealEstate) << "DEBUG: خطأ شامل في رفع الصورة " << i << ": "
                                   << ErrorUtils::errorText(e);
@@ -540,7 +533,6 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             co_await insert;
             out.urls = urls;
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             refused = true;
             qCDebug(lcRealEstate) << "photo rows refused:" << ErrorUtils::errorText(e);
         }
@@ -550,7 +542,6 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
         try {
             co_await media->removeMedia(objects);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcRealEstate) << "files of refused photo rows stay:"
                                   << ErrorUtils::errorText(e);
         }
@@ -585,7 +576,7 @@ QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject c
         supabase::PostgrestFilterBuilder update = m_requests->from(kListings).update(columns);
         update.eq(u"id"_s, real_estate::canonicalId(id)).eq(u"user_id"_s, *me);
         co_await update;
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(kUpdateFailed);
     }
@@ -621,14 +612,13 @@ QCoro::Task<> RealEstateService::deleteProperty(QString id) {
             try {
                 co_await m_options.media->removeMedia(objects);
             } catch (const std::exception& e) {
-                api::rethrowIfCancelled();
                 qCDebug(lcRealEstate) << "photo files not removed:" << ErrorUtils::errorText(e);
             }
         }
         supabase::PostgrestFilterBuilder remove = m_requests->from(kListings).remove();
         remove.eq(u"id"_s, key).eq(u"user_id"_s, *me);
         co_await remove;
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(u"فشل في حذف العقار: "_s);
     }
@@ -649,7 +639,7 @@ QCoro::Task<> RealEstateService::reportProperty(QString id) {
                               {u"details"_s, QJsonValue::Null}};
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
         co_await insert;
-    } catch (...) {
+    } catch (const std::exception&) {
         failed = true;
         failure = real_estate::failureText(u"فشل في الإبلاغ: "_s);
     }
@@ -666,7 +656,6 @@ QCoro::Task<> RealEstateService::incrementViewsCount(QString id) {
         co_await call;
         qCDebug(lcRealEstate) << "تم تحديث المشاهدات باستخدام RPC (property_uuid)";
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "فشل في تحديث المشاهدات نهائياً: " << ErrorUtils::errorText(e);
     }
 }
@@ -688,7 +677,6 @@ QCoro::Task<PropertyStats> RealEstateService::fetchPropertyStats(QString id, int
         if (row.data.isObject() && row.data[u"views_count"_s].isDouble())
             stats.views = int(row.data[u"views_count"_s].toInteger());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "views not read:" << ErrorUtils::errorText(e);
     }
     // Exact counts from the backend: no row is fetched to be counted.
@@ -699,7 +687,6 @@ QCoro::Task<PropertyStats> RealEstateService::fetchPropertyStats(QString id, int
         const supabase::PostgrestResponse answer = co_await likes;
         stats.likes = int(answer.count.value_or(0));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "likes not counted:" << ErrorUtils::errorText(e);
     }
     try {
@@ -709,7 +696,6 @@ QCoro::Task<PropertyStats> RealEstateService::fetchPropertyStats(QString id, int
         const supabase::PostgrestResponse answer = co_await messages;
         stats.messages = int(answer.count.value_or(0));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "messages not counted:" << ErrorUtils::errorText(e);
     }
     co_return stats;
@@ -770,7 +756,6 @@ QCoro::Task<QList<OwnerPropertyChat>> RealEstateService::ownerChats(QString prop
                              return a.lastTime > b.lastTime;
                          });
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "owner chats not read:" << ErrorUtils::errorText(e);
         out.clear();
     }

@@ -79,7 +79,6 @@ QCoro::Task<> SecurityService::recordCurrentSession() {
     try {
         co_await recordSession();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error recording session: " << e.what();
     }
 }
@@ -92,7 +91,6 @@ QCoro::Task<> SecurityService::trustCurrentDevice() {
         const QString function = u"trust_device"_s;
         co_await m_requests->rpc(function, args);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error trusting device: " << e.what();
     }
 }
@@ -108,7 +106,6 @@ QCoro::Task<> SecurityService::forcePasswordReset() {
         const QString function = u"force_password_reset_for_user"_s;
         co_await m_requests->rpc(function, args);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error forcing password reset: " << e.what();
         co_return;
     }
@@ -139,7 +136,6 @@ QCoro::Task<> SecurityService::revokeOtherDevices() {
         const QString record = u"create_session_revocation_request"_s;
         co_await m_requests->rpc(record, request);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error revoking other devices: " << e.what();
     }
 }
@@ -158,7 +154,6 @@ QCoro::Task<QList<JsonRow>> SecurityService::getKnownDevices() {
             if (v.isObject())
                 rows.append(JsonRow(v.toObject()));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error fetching devices: " << e.what();
     }
     co_return rows;
@@ -180,7 +175,6 @@ QCoro::Task<QList<JsonRow>> SecurityService::getLoginHistory() {
             if (v.isObject())
                 rows.append(JsonRow(v.toObject()));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "Error fetching login history: " << e.what();
     }
     co_return rows;
@@ -202,7 +196,6 @@ QCoro::Task<SecurityService::Settings> SecurityService::getSecuritySettings() {
         settings.loginAlerts = login.isBool() ? login.toBool() : true;
         settings.suspiciousAlerts = suspicious.isBool() ? suspicious.toBool() : true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSecurity) << "security settings unread:" << e.what();
     }
     co_return settings;

@@ -13,6 +13,7 @@
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -113,7 +114,6 @@ QCoro::Task<bool> SocialGraphApi::pairExists(QString table, QString firstColumn,
                                   .limit(1);
         co_return !response.data.toArray().isEmpty();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << table << "pair unreadable:" << ErrorUtils::errorText(e);
     }
     co_return whenUnreadable;
@@ -158,7 +158,6 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
         if (!isUniqueViolation(e))
             failure = ErrorUtils::errorText(e);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         failure = ErrorUtils::errorText(e);
     }
     if (failure)
@@ -214,7 +213,6 @@ QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
                                                  row->text(u"created_at"), row->map()));
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "blocked users unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }
@@ -256,7 +254,6 @@ QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
             if (row && !row->text(u"muted_user_id").isEmpty())
                 ids.insert(row->text(u"muted_user_id"));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         // The last list the backend confirmed for this user, not cached: the next read asks
         // the backend again.
         qCDebug(lcSocialGraph) << "mutes unreadable, using the device copy:"
@@ -322,7 +319,6 @@ QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool mu
             try {
                 co_await m_requests->from(table).insert(row);
             } catch (const supabase::BackendError& e) {
-                api::rethrowIfCancelled();
                 if (!isUniqueViolation(e))
                     throw;
             }
@@ -333,7 +329,6 @@ QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool mu
                 .eq(u"muted_user_id"_s, userId);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         // A mute the backend did not take is not kept on the device either.
         qCDebug(lcSocialGraph) << "mute not recorded:" << ErrorUtils::errorText(e);
         co_return false;
@@ -379,7 +374,6 @@ QCoro::Task<std::optional<bool>> SocialGraphApi::profileLockFlag(QString userId)
             row && row->map().contains(u"profile_locked"_s))
             co_return row->flag(u"profile_locked");
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -396,7 +390,6 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
         const JsonRow settings = co_await m_options.settings->fetchSettingsForUser(ownerId);
         co_return settings.flag(u"profile_locked");
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "owner settings unreadable:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -419,7 +412,6 @@ QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
             u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -443,7 +435,7 @@ QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
         const supabase::RequestScope requests = m_requests.scope();
         const QStringList ids = co_await m_session.blockedUserIds();
         if (requests.ended())
-            throw supabase::BackendError::cancelled();
+            throw CancelledError();
         blocked = QSet<QString>(ids.begin(), ids.end());
     }
     co_return blocked;
@@ -503,7 +495,6 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
         }
         page.hasMore = rows.size() == pageSize;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "directory page unreadable:" << ErrorUtils::errorText(e);
         page.users.clear();
         page.hasMore = false;
@@ -632,7 +623,6 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() 
             (!created.isValid() || created > since ? fresh : older).append(u);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "suggestions for a new user unreadable:"
                                << ErrorUtils::errorText(e);
         co_return QList<DirectoryUser>{};
@@ -671,7 +661,6 @@ QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
             if (row && !row->text(u"dismissed_user_id").isEmpty())
                 ids.append(row->text(u"dismissed_user_id"));
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "dismissed suggestions unreadable, using the device copy:"
                                << ErrorUtils::errorText(e);
         co_return deviceDismissals(*me);
@@ -728,15 +717,12 @@ QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, boo
                 .eq(u"user_id"_s, me)
                 .eq(u"dismissed_user_id"_s, userId);
     } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
         // Dismissed already: what was asked holds.
         if (dismissed && isUniqueViolation(e))
             co_return true;
         qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
         co_return false;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
         co_return false;
     }
@@ -784,7 +770,6 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
                     out.append(PickerUser::fromMap(row->map()));
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         failure = ErrorUtils::errorText(e);
     }
     if (failure)
@@ -827,7 +812,6 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
             co_await gatherIds(followers, table, u"follower_id"_s, u"following_id"_s, *me,
                                accepted);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcSocialGraph)
                 << table << "unreadable for mutuals:" << ErrorUtils::errorText(e);
         }
@@ -852,7 +836,6 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
             out.append(u);
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "mutual followers unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }
@@ -867,7 +850,6 @@ QCoro::Task<PrivacySettings> SocialGraphApi::getOtherUserPrivacySettings(QString
         if (!rows.isEmpty() && rows.first())
             co_return PrivacySettings::fromMap(rows.first()->map());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "privacy settings unreadable:" << ErrorUtils::errorText(e);
         co_return PrivacySettings{};
     }

@@ -96,7 +96,6 @@ QCoro::Task<bool> SpacesApi::goldOf(Space space) {
                                 .maybeSingle();
         co_return answer.data.toObject().value(u"is_gold_verified"_s).toBool();
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return false;
 }
@@ -149,7 +148,6 @@ QCoro::Task<std::optional<Space>> SpacesApi::getSpaceById(QString spaceId) {
     try {
         co_return co_await readOne(spaceId, true);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب المساحة: " << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -159,7 +157,6 @@ QCoro::Task<std::optional<Space>> SpacesApi::getSpaceDetails(QString spaceId) {
     try {
         co_return co_await readOne(spaceId, false);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب تفاصيل المساحة: " << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -230,7 +227,6 @@ QCoro::Task<QList<Space>> SpacesApi::getFollowedSpaces() {
         });
         co_return spaces;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب المساحات المتبوعة: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -249,7 +245,6 @@ QCoro::Task<QList<Space>> SpacesApi::getUserSpaces() {
                               .order(u"created_at"_s, newest);
         co_return co_await decorate(rows.data.toArray());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب مساحات المستخدم: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -269,7 +264,6 @@ QCoro::Task<QList<Space>> SpacesApi::getSuggestedSpaces() {
             co_await query.order(u"followers_count"_s, most).order(u"created_at"_s, most).limit(20);
         co_return co_await decorate(rows.data.toArray());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب المساحات المقترحة: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -311,7 +305,6 @@ QCoro::Task<QList<Space>> SpacesApi::searchSpaces(QString text,
             spaces.resize(50);
         co_return spaces;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في البحث في المساحات: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -335,7 +328,6 @@ QCoro::Task<std::optional<QString>> SpacesApi::resolveSpaceId(std::optional<QStr
         if (!found.isEmpty())
             co_return found;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في resolveSpaceId: " << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -346,7 +338,6 @@ QCoro::Task<int> SpacesApi::getSpacePostsCount(QString spaceId) {
         co_return co_await api::countRows(
             m_requests->from(kPosts).select(u"id"_s, api::exactCount()).eq(u"space_id"_s, spaceId));
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return 0;
 }
@@ -362,7 +353,6 @@ QCoro::Task<std::optional<qint64>> SpacesApi::getSpaceLikesCount(QString spaceId
             sum += v.toObject().value(u"likes_count"_s).toInteger();
         co_return sum;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "likes of the space not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -406,7 +396,6 @@ QCoro::Task<QList<SpacePerson>> SpacesApi::getSpaceFollowers(QString spaceId) {
         }
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب متابعي المساحة: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -424,7 +413,6 @@ QCoro::Task<bool> SpacesApi::checkUsernameAvailability(QString username) {
                                 .limit(1);
         co_return answer.data.toArray().isEmpty();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في التحقق من توفر اسم المستخدم: " << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -474,7 +462,6 @@ QCoro::Task<QStringList> SpacesApi::suggestUsernames(QString username) {
             taken.append(v.toObject().value(u"username"_s).toString());
         co_return firstFree(candidates, taken);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "no user name suggestions:" << ErrorUtils::errorText(e);
     }
     co_return {};

@@ -50,7 +50,6 @@ QString reasonOf(const std::exception& e) {
 }
 
 [[noreturn]] void failWith(const QString& prefix, const std::exception& e) {
-    api::rethrowIfCancelled();
     // The screens tell a lost connection apart: the cause travels with the message.
     throw UserFacingError(prefix + reasonOf(e), ErrorUtils::isNetworkError(&e));
 }
@@ -199,7 +198,6 @@ QCoro::Task<bool> SpacesApi::updateSpacePrivacy(QString spaceId, QString privacy
             throw UserFacingError(kNotAllowed);
         co_return true;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في تحديث خصوصية المساحة: " << reasonOf(e);
     }
     co_return false;
@@ -311,7 +309,6 @@ QCoro::Task<bool> SpacesApi::toggleSpaceFollow(QString spaceId) {
             co_await m_options.notifications->notifySpaceFollow(me, spaceId, row.text(u"name"),
                                                                 owner);
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return true;
 }
@@ -326,7 +323,6 @@ QCoro::Task<> SpacesApi::incrementSpaceViews(QString spaceId) {
         co_await m_requests->from(kViews).insert(row);
         qCDebug(lcSpaces) << "👁️ تم زيادة مشاهدات المساحة: " << spaceId;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في زيادة مشاهدات المساحة: " << ErrorUtils::errorText(e);
     }
 }
@@ -392,7 +388,6 @@ QCoro::Task<QList<Post>> SpacesApi::fetchPostsBySpace(QString spaceId) {
         }
         co_return posts;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في جلب منشورات المساحة: " << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -456,9 +451,7 @@ QCoro::Task<bool> SpacesApi::respondToSpaceFollowInvite(bool accept, QString inv
             accept ? u"accept_space_follow_invite"_s : u"decline_space_follow_invite"_s, args);
         const auto answer = co_await call;
         co_return accept ? answer.data.toBool() : true;
-    } catch (const supabase::BackendError& e) {
-        if (e.isCancelled())
-            throw;
+    } catch (const supabase::BackendError&) {
     }
     // The procedure refused: say why from the row (the backend has written nothing).
     const auto row = co_await m_requests->from(kFollowInvites)
@@ -515,7 +508,6 @@ QCoro::Task<QList<SpacePerson>> SpacesApi::getSpaceMembersWithRoles(QString spac
         }
         co_return out;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "role holders not read:" << ErrorUtils::errorText(e);
     }
     co_return {};
@@ -541,7 +533,6 @@ QCoro::Task<std::optional<QString>> SpacesApi::getCurrentUserRole(QString spaceI
         if (r.isString())
             co_return r.toString();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "own role not read:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -618,7 +609,6 @@ QCoro::Task<QJsonObject> SpacesApi::inviteUserToSpace(QString spaceId, QString u
         }
         co_return stored;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcSpaces) << "❌ خطأ في إرسال دعوة للمساحة: " << ErrorUtils::errorText(e);
         if (dynamic_cast<const UserFacingError*>(&e))
             throw;

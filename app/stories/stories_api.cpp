@@ -94,7 +94,6 @@ QCoro::Task<QList<Story>> StoriesApi::withProfiles(QJsonArray rows) {
         try {
             muted = co_await m_services.mutedForStories();
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcStories) << "story mutes unreadable:" << e.what();
         }
     }
@@ -141,7 +140,6 @@ QCoro::Task<std::optional<Story>> StoriesApi::fetchStoryById(QString storyId) {
             co_return std::nullopt;
         co_return Story::fromMap(answer.data.toObject());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcStories) << "fetchStoryById failed:" << e.what();
     }
     co_return std::nullopt;
@@ -176,7 +174,6 @@ QCoro::Task<bool> StoriesApi::userHasActiveStory(QString userId) {
         const auto answer = co_await query;
         co_return !answer.data.toArray().isEmpty();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcStories) << "userHasActiveStory failed:" << e.what();
     }
     co_return false;
@@ -255,8 +252,6 @@ QCoro::Task<> StoriesApi::createStory(NewStory story) {
             failure = nullptr;
             break;
         } catch (const supabase::BackendError& e) {
-            if (e.isCancelled())
-                throw;
             failure = std::current_exception();
             qCDebug(lcStories) << "story insert failed:" << e.what();
             const QString text = e.message + u" "_s + e.details + u" "_s + e.hint;
@@ -278,7 +273,6 @@ QCoro::Task<> StoriesApi::createStory(NewStory story) {
             const QStringList uploaded{storagePath};
             co_await m_services.media->removeMedia(uploaded);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcStories) << "story upload not removed:" << e.what();
         }
     }
@@ -345,7 +339,6 @@ QCoro::Task<> StoriesApi::toggleStoryReaction(QString storyId) {
         if (!owner.isEmpty() && owner != *me)
             co_await m_services.notifications->notifyStoryReaction(u"like"_s, *me, storyId, owner);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcStories) << "story like not told:" << e.what();
     }
 }
@@ -369,7 +362,6 @@ QCoro::Task<QList<QJsonObject>> StoriesApi::getStoryViewers(QString storyId) {
                 break;
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcStories) << "story viewers unreadable:" << e.what();
         out.clear();
     }
@@ -398,7 +390,6 @@ QCoro::Task<QList<QJsonObject>> StoriesApi::getStoryReactions(QString storyId) {
                 break;
         }
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcStories) << "story likers unreadable:" << e.what();
         out.clear();
     }
@@ -414,7 +405,6 @@ QCoro::Task<> StoriesApi::trackLinkClick(QString link) {
             QJsonObject{{u"tag"_s, tag}, {u"clicked_at"_s, nowUtc()}});
         co_await insert;
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
 }
 

@@ -94,7 +94,6 @@ QCoro::Task<QList<QJsonObject>> AnalyticsApi::_tryExec(QString name, supabase::R
         const auto answer = co_await call;
         co_return rowsOf(answer.data);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcAnalytics) << name << "gave nothing:" << errorTextOf(e);
     }
     co_return QList<QJsonObject>{};
@@ -144,7 +143,6 @@ AnalyticsApi::readDaily(Bounds b) {
         QList<QJsonObject> rows = co_await readRows(query);
         co_return Result{rows, std::nullopt};
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         co_return Result{{}, errorTextOf(e)};
     }
 }
@@ -162,7 +160,6 @@ QCoro::Task<AnalyticsApi::Totals> AnalyticsApi::postCounterTotals(Bounds b) {
                          AnalyticsRules::sumColumn(rows, u"comments_count"_s),
                          AnalyticsRules::sumColumn(rows, u"shares_count"_s)};
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return Totals{};
 }
@@ -181,7 +178,6 @@ QCoro::Task<AnalyticsApi::Totals> AnalyticsApi::_loadTotalsFromContent(Bounds b)
                              AnalyticsRules::sumColumn(rows, u"comments"_s),
                              AnalyticsRules::sumColumn(rows, u"shares"_s)};
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return co_await postCounterTotals(b);
 }
@@ -222,7 +218,6 @@ QCoro::Task<qint64> AnalyticsApi::_loadFollowersTotal(Bounds b) {
         if (!rows.isEmpty() && rows.first().value(u"followers_count"_s).isDouble())
             co_return qint64(rows.first().value(u"followers_count"_s).toDouble());
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return 0;
 }
@@ -246,7 +241,6 @@ QCoro::Task<qint64> AnalyticsApi::_loadShares(Bounds b) {
         }
         co_return sum;
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return 0;
 }
@@ -262,7 +256,6 @@ QCoro::Task<std::optional<QList<QJsonObject>>> AnalyticsApi::previousRows(Bounds
         QList<QJsonObject> rows = co_await readRows(query);
         co_return rows;
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return std::nullopt;
 }
@@ -279,7 +272,6 @@ QCoro::Task<SeriesBundle> AnalyticsApi::_loadSeriesFallback(Bounds b) {
         if (!rows.isEmpty())
             co_return AnalyticsRules::seriesFromContentRows(rows);
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     std::array<QList<QJsonObject>, 4> counts;
     for (int i = 0; i < 4; ++i) {
@@ -303,7 +295,6 @@ QCoro::Task<SeriesBundle> AnalyticsApi::_loadSeriesFallback(Bounds b) {
         const QList<QJsonObject> rows = co_await readRows(query);
         co_return AnalyticsRules::seriesFromPostViews(rows);
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     co_return SeriesBundle{};
 }
@@ -361,7 +352,6 @@ QCoro::Task<QList<ContentPerformanceItem>> AnalyticsApi::_loadTopContent(Bounds 
         if (!grouped.isEmpty())
             co_return AnalyticsRules::mapContentRows(grouped);
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
     }
     const supabase::RpcArguments args = supabase::RpcArguments()
                                             .add(u"p_user_id"_s, b.me)
@@ -385,7 +375,6 @@ QCoro::Task<QList<ContentPerformanceItem>> AnalyticsApi::_loadTopContent(Bounds 
         for (const QJsonObject& row : rows)
             items.append(AnalyticsRules::itemFromPostRow(row));
     } catch (const std::exception&) {
-        api::rethrowIfCancelled();
         items.clear();
     }
     co_return items;
@@ -447,16 +436,16 @@ AnalyticsApi::_loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent
     // Every started task is awaited before this returns, also when one ends in a
     // cancellation (this API going): none may outlive its frame.
     std::exception_ptr failure;
-    const auto keep = [&failure] {
+    const auto keep = [&failure](std::exception_ptr caught) {
         if (!failure)
-            failure = std::current_exception();
+            failure = caught;
     };
     try {
         auto daily = co_await dailyTask;
         in.daily = daily.first;
         in.dailyError = daily.second;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     if (!failure) {
         const bool rows = !in.daily.isEmpty();
@@ -469,7 +458,7 @@ AnalyticsApi::_loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent
                     if (net == 0)
                         in.netFallback = co_await _loadFollowersNetFallback(b);
                 } catch (...) {
-                    keep();
+                    keep(std::current_exception());
                 }
                 in.periodShares = co_await sharesTask;
             } else {
@@ -478,50 +467,50 @@ AnalyticsApi::_loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent
                 try {
                     in.netFallback = co_await _loadFollowersNetFallback(b);
                 } catch (...) {
-                    keep();
+                    keep(std::current_exception());
                 }
                 try {
                     in.contentTotals = co_await totalsTask;
                 } catch (...) {
-                    keep();
+                    keep(std::current_exception());
                 }
                 in.fallbackSeries = co_await seriesTask;
             }
         } catch (...) {
-            keep();
+            keep(std::current_exception());
         }
     }
     try {
         in.interactions = co_await interactionsTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     try {
         in.followersTotal = co_await followersTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     try {
         in.previousRows = co_await previousTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     try {
         in.audience = co_await audienceTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     try {
         const auto times = co_await timesTask;
         in.hours = times.first;
         in.weekdays = times.second;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     try {
         in.trafficRows = co_await trafficTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     // The top content, every daily row of every post, comes last by far: the rest is shown
     // without waiting for it.
@@ -530,7 +519,7 @@ AnalyticsApi::_loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent
     try {
         in.content = co_await contentTask;
     } catch (...) {
-        keep();
+        keep(std::current_exception());
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -618,7 +607,6 @@ QCoro::Task<int> AnalyticsApi::_resyncLegacyFollowers() {
             auto call = m_requests->rpc(kBackfill, args);
             co_await call;
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcAnalytics) << "backfill" << column << "failed:" << errorTextOf(e);
             ++failed;
         }

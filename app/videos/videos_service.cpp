@@ -105,7 +105,6 @@ QCoro::Task<QList<Post>> VideosService::fetchAllVideos(std::optional<QDateTime> 
                 QCoro::Task<QSet<QString>> reading = m_hooks.mutedUserIds();
                 muted = co_await std::move(reading);
             } catch (const std::exception& e) {
-                api::rethrowIfCancelled();
                 qCDebug(lcVideos) << "video mutes not read:" << e.what();
             }
         }
@@ -128,7 +127,6 @@ QCoro::Task<QList<Post>> VideosService::fetchAllVideos(std::optional<QDateTime> 
         QCoro::Task<QList<Post>> counting = withReactions(std::move(posts));
         co_return co_await std::move(counting);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "Error fetching all videos: " << e.what();
         throw;
     }
@@ -191,7 +189,6 @@ QCoro::Task<QList<Post>> VideosService::fetchRecommendedVideos(QString seedId, Q
                 if (!picked.isEmpty())
                     co_return picked;
             } catch (const std::exception& e) {
-                api::rethrowIfCancelled();
                 qCDebug(lcVideos) << "recommendations fall back:" << e.what();
             }
         }
@@ -209,7 +206,6 @@ QCoro::Task<QList<Post>> VideosService::fetchRecommendedVideos(QString seedId, Q
             seed = co_await feed.fetchPost(*seedUuid);
         co_return rankFallback(pool, seedId, seed);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "Error in fetchRecommendedVideos: " << e.what();
     }
     co_return QList<Post>{};
@@ -230,7 +226,6 @@ QCoro::Task<bool> VideosService::addVideoView(QString postId) {
         qCDebug(lcVideos) << (fresh ? "مشاهدة جديدة" : "مشاهدة سابقة") << postId;
         co_return fresh;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "❌ خطأ في تسجيل مشاهدة الفيديو: " << e.what();
     }
     co_return false;
@@ -246,7 +241,6 @@ QCoro::Task<std::optional<int>> VideosService::watchLaterCount(QString postId) {
         if (answer.data.isDouble())
             co_return answer.data.toInt();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "watch-later count not read:" << e.what();
     }
     co_return std::nullopt;
@@ -268,7 +262,6 @@ QCoro::Task<std::optional<int>> VideosService::savedCount(QString postId) {
         if (answer.data.isDouble())
             co_return answer.data.toInt();
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "saved count not read:" << e.what();
     }
     co_return std::nullopt;
@@ -291,7 +284,6 @@ QCoro::Task<bool> VideosService::isNotifyEnabledForCreator(QString creatorId) {
                                 .maybeSingle();
         co_return namesCreator(answer.data.toObject().value(u"notify_creators"_s), creatorId);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcVideos) << "creator notifications not read:" << e.what();
     }
     co_return false;

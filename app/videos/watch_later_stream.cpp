@@ -123,7 +123,6 @@ QCoro::Task<> WatchLaterStream::_buildList(QJsonArray rows) {
         ++m_deliveries;
         Q_EMIT delivered(m_posts);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         if (!self || !ticket.isCurrent())
             co_return;
         qCDebug(lcWatchLater) << "watch-later list not built:" << e.what();

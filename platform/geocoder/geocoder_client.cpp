@@ -1,5 +1,6 @@
 #include "platform/geocoder/geocoder_client.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/async/one_shot.h"
 #include "platform/geocoder/geocoder_error.h"
 
@@ -97,7 +98,7 @@ QCoro::Task<QList<GeocodedPlace>> GeocoderClient::search(QString query) {
     co_await finished;
 
     if (!reply)
-        throw GeocoderError(Kind::Cancelled, QStringLiteral("cancelled"));
+        throw CancelledError();
     const auto dropReply = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater();

@@ -16,7 +16,6 @@ public:
         Timeout,       // no whole answer within the settings' time
         TooLarge,      // more than the settings' size
         Malformed,     // not a JSON array
-        Cancelled,     // the client went first
     };
     GeocoderError(Kind kind, const QString& message)
         : std::runtime_error(message.toStdString())

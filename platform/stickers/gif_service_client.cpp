@@ -1,5 +1,6 @@
 #include "platform/stickers/gif_service_client.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/async/one_shot.h"
 #include "platform/stickers/gif_service_error.h"
 
@@ -88,7 +89,7 @@ QCoro::Task<QByteArray> GifServiceClient::download(QUrl url) {
     co_await finished;
 
     if (!reply)
-        throw GifServiceError(Kind::Cancelled, QStringLiteral("cancelled"));
+        throw CancelledError();
     const auto dropReply = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater();

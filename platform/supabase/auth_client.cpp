@@ -1,5 +1,6 @@
 #include "platform/supabase/auth_client.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/async/one_shot.h"
 #include "platform/store/secure_read.h"
 #include "platform/store/secure_store.h"
@@ -148,7 +149,7 @@ QCoro::Task<> AuthClient::initialize() {
         const OneShot<> started = m_startup;
         co_await started;
         if (!self)
-            throw BackendError::cancelled();
+            throw CancelledError();
         co_return;
     }
     co_await runStartup();
@@ -546,7 +547,7 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
         const OneShot<> finished = flight->finished;
         co_await finished;
         if (!self)
-            throw BackendError::cancelled();
+            throw CancelledError();
         if (flight->error)
             throw *flight->error;
         co_return Session(*flight->session);

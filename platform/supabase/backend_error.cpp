@@ -45,10 +45,6 @@ bool BackendError::isRetryable() const {
     return (status >= 500 && status <= 504) || (status >= 520 && status <= 530);
 }
 
-BackendError BackendError::cancelled() {
-    return BackendError(Kind::Cancelled, 0, u"request cancelled"_s, u"cancelled"_s);
-}
-
 const char* BackendError::what() const noexcept {
     m_what = message.toUtf8();
     return m_what.constData();

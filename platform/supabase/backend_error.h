@@ -11,7 +11,8 @@
 namespace halvio::supabase {
 
 // A failed backend call. Thrown by every awaitable of the client; the fields keep what the
-// server said (status, code, message, details, hint) so callers can word their own message.
+// server said (status, code, message, details, hint) so callers can word their own message. A
+// request dropped with its owner or its client is no failure: it ends with CancelledError.
 class BackendError : public std::exception {
 public:
     enum class Kind {
@@ -23,7 +24,6 @@ public:
         Network,   // no answer: connection refused or dropped, unreadable answer
         Timeout,   // no answer in time
         Client,    // raised by the client itself (e.g. no session, bad link)
-        Cancelled, // the request's owner or the client was destroyed first (code "cancelled")
     };
 
     BackendError() = default;
@@ -38,10 +38,6 @@ public:
     QStringList reasons; // auth `weak_password.reasons`
     QJsonValue body;     // the parsed answer when there was one (functions read it)
     QByteArray rawBody;  // the answer's bytes
-
-    // The request was dropped with its owner or its client.
-    bool isCancelled() const { return kind == Kind::Cancelled; }
-    static BackendError cancelled();
 
     // Server status 500-504 or 520-530, or no answer: worth trying again later.
     bool isRetryable() const;

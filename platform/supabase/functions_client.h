@@ -56,7 +56,7 @@ struct FunctionInvokeOptions {
     QByteArray method = "POST";
     QString region{}; // empty or "any": no region
     std::optional<std::chrono::milliseconds> timeout{};
-    // Destroyed first, it aborts the call and the awaiter gets BackendError Cancelled.
+    // Destroyed first, it aborts the call and the awaiter gets CancelledError.
     QObject* owner = nullptr;
 };
 

@@ -25,7 +25,7 @@ struct HttpRequest {
     std::optional<QString> bearer{};
     std::optional<std::chrono::milliseconds> timeout{}; // overrides the client default
     // The object the request belongs to: when it is destroyed first the reply is aborted and
-    // the awaiter gets BackendError Cancelled. Null: the request belongs to the client only.
+    // the awaiter gets CancelledError. Null: the request belongs to the client only.
     QPointer<QObject> owner{};
     bool hasOwner = false;
 

@@ -1,5 +1,6 @@
 #include "platform/supabase/http_transport.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/async/one_shot.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/supabase/backend_error.h"
@@ -97,14 +98,14 @@ QCoro::Task<QString> HttpTransport::currentBearer() {
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     QPointer<HttpTransport> self(this);
     if (m_closing || applicationIsGoing())
-        throw BackendError::cancelled();
+        throw CancelledError();
     QString bearer;
     if (request.bearer)
         bearer = *request.bearer;
     else if (!request.hasHeader("Authorization"))
         bearer = co_await currentBearer();
     if (!self || m_closing || !m_manager || request.ownerGone() || applicationIsGoing())
-        throw BackendError::cancelled();
+        throw CancelledError();
 
     QNetworkRequest req(QUrl::fromEncoded(request.url, QUrl::StrictMode));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -171,7 +172,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     if (flight->cancelled || !replyGuard) {
         qCDebug(lcRest) << "request cancelled:" << request.method
                         << QUrl::fromEncoded(request.url).adjusted(QUrl::RemoveQuery).toString();
-        throw BackendError::cancelled();
+        throw CancelledError();
     }
     QNetworkReply* reply = replyGuard.data();
 

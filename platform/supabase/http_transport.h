@@ -22,7 +22,7 @@ namespace halvio::supabase {
 // A network failure or a timeout is thrown as BackendError (Network / Timeout); an HTTP
 // error status is returned as a normal answer for the service to read. A request whose owner
 // (HttpRequest::owner) is destroyed, or that is still in flight when the transport goes, is
-// aborted and its awaiter resumes, from the event loop, with BackendError Cancelled.
+// aborted and its awaiter resumes, from the event loop, with CancelledError.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

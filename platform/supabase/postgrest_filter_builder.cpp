@@ -1,5 +1,6 @@
 #include "platform/supabase/postgrest_filter_builder.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/query_encoding.h"
@@ -95,7 +96,7 @@ QCoro::Task<PostgrestResponse> run(QPointer<HttpTransport> transport, HttpReques
         qCDebug(lcRest) << "retrying read in" << wait.count() << "ms";
         co_await QCoro::sleepFor(wait);
         if (!transport || request.ownerGone())
-            throw BackendError::cancelled();
+            throw CancelledError();
     }
 
     PostgrestResponse result;

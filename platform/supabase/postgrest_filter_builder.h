@@ -84,7 +84,7 @@ public:
     PostgrestFilterBuilder& maxAffected(qint64 count);
     PostgrestFilterBuilder& header(const QByteArray& name, const QByteArray& value);
     // The object the request belongs to: destroyed first, it aborts the request and the
-    // awaiter gets BackendError Cancelled.
+    // awaiter gets CancelledError.
     PostgrestFilterBuilder& owner(QObject* context);
 
     // The request as it would be sent (without apikey/bearer, added by the transport).

@@ -1,5 +1,6 @@
 #include "platform/supabase/request_scope.h"
 
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -30,7 +31,7 @@ QCoro::Task<FunctionResponse> RequestScope::invoke(QString name,
                                                    FunctionInvokeOptions options) const {
     // Checked here: a null owner would make the call the client's alone.
     if (!m_owner)
-        throw BackendError::cancelled();
+        throw CancelledError();
     options.owner = m_owner.data();
     FunctionsClient& functions = m_client->functions();
     auto call = functions.invoke(name, options);

@@ -18,7 +18,7 @@ class SupabaseClient;
 
 // The client as one owner uses it: every query, function call and storage call started here
 // belongs to `owner`. When the owner is destroyed first, each of them is aborted and its awaiter
-// resumes, from the event loop, with BackendError Cancelled. A cheap value: copies share the
+// resumes, from the event loop, with CancelledError. A cheap value: copies share the
 // owner and never keep it alive.
 //
 //   RequestScope requests{client, this};

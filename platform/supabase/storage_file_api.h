@@ -61,7 +61,7 @@ public:
     const QString& bucket() const { return m_bucket; }
 
     // The same bucket, its calls owned by `context`: destroyed first, it aborts them and their
-    // awaiters get BackendError Cancelled.
+    // awaiters get CancelledError.
     StorageFileApi owner(QObject* context) const;
     // The same for an owner that may be gone already: its calls then end cancelled.
     StorageFileApi owner(const QPointer<QObject>& context) const;

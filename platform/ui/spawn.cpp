@@ -1,5 +1,7 @@
 #include "platform/ui/spawn.h"
 
+#include "platform/async/cancelled_error.h"
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,8 @@ namespace {
 QCoro::Task<> runGuarded(QCoro::Task<> task, QString what) {
     try {
         co_await std::move(task);
+    } catch (const CancelledError&) {
+        // The task's owner went first: nothing failed.
     } catch (const std::exception& e) {
         qCDebug(lcSpawn).noquote() << "task" << (what.isEmpty() ? u"(unnamed)"_s : what)
                                    << "failed:" << QString::fromUtf8(e.what());

@@ -222,6 +222,62 @@ class CoroutineReferenceParameters(unittest.TestCase):
                                   "parameter 'id' after a co_await", out)
 
 
+class CancellationHandlers(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (name, try statement, refused, message)
+            ("cancellation let past by a call",
+             "try { co_await q; } catch (const std::exception& e) {\n"
+             "    api::rethrowIfCancelled();\n    log(e);\n}", True,
+             "rethrowIfCancelled(): a cancellation passes every handler of failures by itself"),
+            ("cancellation let past by a handler",
+             "try { co_await q; } catch (const CancelledError&) {\n    throw;\n"
+             "} catch (...) {\n    throw;\n}", True,
+             "a handler that only lets a cancellation pass"),
+            ("everything swallowed", "try { co_await q; } catch (...) {\n    log();\n}", True,
+             "catch (...) stops a cancellation too"),
+            ("everything kept for later",
+             "try { co_await q; } catch (...) {\n    failure = std::current_exception();\n}",
+             False, ""),
+            ("everything passed on after a clean-up",
+             "try { co_await q; } catch (...) {\n    drop();\n    throw;\n}", False, ""),
+            ("failures named", "try { co_await q; } catch (const std::exception& e) {\n"
+             "    log(e);\n}", False, ""),
+            ("a cancellation ends quietly at the top",
+             "try { co_await q; } catch (const CancelledError&) {\n    co_return;\n}", False, ""),
+            ("thrown to its own handler",
+             "try {\n    if (!me)\n        throw UserFacingError(u\"x\"_s);\n    co_await q;\n"
+             "} catch (const std::exception& e) {\n    show(e);\n}", True,
+             "app/a/api.cpp:4: UserFacingError thrown to its own handler (line 6)"),
+            ("thrown past a handler of another kind",
+             "try {\n    if (!me)\n        throw UserFacingError(u\"x\"_s);\n    co_await q;\n"
+             "} catch (const supabase::BackendError& e) {\n    worded(e);\n}", False, ""),
+            ("thrown past its own handler that passes it on",
+             "try {\n    throw UserFacingError(u\"x\"_s);\n} catch (const UserFacingError&) {\n"
+             "    throw;\n} catch (const std::exception& e) {\n    log(e);\n}", False, ""),
+            ("thrown in a lambda of the try",
+             "try {\n    auto f = [] { throw UserFacingError(u\"x\"_s); };\n    co_await q(f);\n"
+             "} catch (const std::exception& e) {\n    log(e);\n}", False, ""),
+            ("a caught error read for its type",
+             "try {\n    throw;\n} catch (const UserFacingError& e) {\n    text = e.message();\n"
+             "} catch (...) {\n    text = unknown;\n}", False, ""),
+            ("a cancellation thrown past the handlers of failures",
+             "try {\n    if (gone)\n        throw CancelledError();\n    co_await q;\n"
+             "} catch (const std::exception& e) {\n    log(e);\n}", False, ""),
+            ("a text that reads as code",
+             "try { co_await q; } catch (const std::exception& e) {\n"
+             "    log(u\"catch (...) { }\"_s);\n}", False, ""),
+        ]
+        for name, statement, refused, message in cases:
+            with self.subTest(name):
+                source = "QCoro::Task<> f() {\n" + statement + "\n}\n"
+                code, out = run("cancellation-handlers", {"app/a/api.cpp": source})
+                self.assertEqual(code, 1 if refused else 0, out)
+                if refused:
+                    self.assertIn("app/a/api.cpp:", out)
+                    self.assertIn(message, out)
+
+
 class CheckRules(unittest.TestCase):
     def test_every_check_runs_and_one_refusal_fails_the_run(self):
         with tempfile.TemporaryDirectory() as folder:

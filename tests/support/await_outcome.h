@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ template <typename Done> bool waitForEvents(Done&& done, int limitMs) {
 
 template <typename T> struct Outcome {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    enum class Kind { Value, BackendError, OtherError, TimedOut };
+    enum class Kind { Value, BackendError, Cancelled, OtherError, TimedOut };
 
     Kind kind = Kind::TimedOut;
     std::optional<Value> value;
@@ -59,6 +60,8 @@ template <typename T> struct Outcome {
 
     bool ok() const { return kind == Kind::Value; }
     bool timedOut() const { return kind == Kind::TimedOut; }
+    // Ended with CancelledError: its owner or its client went first.
+    bool cancelled() const { return kind == Kind::Cancelled; }
     // The value, or `fallback` when there was none.
     Value valueOr(Value fallback = {}) const { return value ? *value : fallback; }
     // Short text for failure messages.
@@ -69,6 +72,8 @@ template <typename T> struct Outcome {
         case Kind::BackendError:
             return QStringLiteral("backend error ") + backendError->code + u' ' +
                    backendError->message;
+        case Kind::Cancelled:
+            return QStringLiteral("cancelled");
         case Kind::OtherError:
             return QStringLiteral("error ") + otherError;
         case Kind::TimedOut:
@@ -110,6 +115,9 @@ QCoro::Task<> runIntoPending(QCoro::Task<T> task, std::shared_ptr<Pending<T>> ou
         out->backendError = error;
         out->exception = std::current_exception();
         kind = Kind::BackendError;
+    } catch (const CancelledError&) {
+        out->exception = std::current_exception();
+        kind = Kind::Cancelled;
     } catch (const std::exception& error) {
         out->otherError = QString::fromUtf8(error.what());
         out->exception = std::current_exception();

@@ -11,6 +11,7 @@
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/sound/sound_service.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
@@ -391,7 +392,7 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         // page and its service) asks nothing.
         const auto gone = [self] {
             if (!self)
-                throw supabase::BackendError::cancelled();
+                throw CancelledError();
         };
         std::function<QCoro::Task<QList<CharityItem>>()> donations = [gone, service, filter] {
             gone();

@@ -44,7 +44,6 @@ QString idOrThrow(const QString& text) {
 
 // The failure of an operation as its prefix and the cause; a cancellation passes on as it is.
 [[noreturn]] void wrapFailure(const QString& prefix) {
-    api::rethrowIfCancelled();
     try {
         throw;
     } catch (const std::exception& e) {
@@ -164,7 +163,7 @@ QCoro::Task<QList<CharityItem>> CharityService::getDonationItems(CharityFilter f
                                                                  int limit) {
     try {
         co_return co_await readList(u"donation"_s, std::move(filter), offset, limit);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في جلب التبرعات: "_s);
     }
 }
@@ -173,7 +172,7 @@ QCoro::Task<QList<CharityItem>> CharityService::getRequestItems(CharityFilter fi
                                                                 int limit) {
     try {
         co_return co_await readList(u"request"_s, std::move(filter), offset, limit);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في جلب طلبات المساعدة: "_s);
     }
 }
@@ -182,7 +181,7 @@ QCoro::Task<QList<CharityItem>> CharityService::getUrgentItems(CharityFilter fil
                                                                int limit) {
     try {
         co_return co_await readList(u"urgent"_s, std::move(filter), offset, limit);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في جلب الحالات الطارئة: "_s);
     }
 }
@@ -193,7 +192,6 @@ QCoro::Task<CharityStats> CharityService::getCharityStats() {
         const supabase::PostgrestResponse answer = co_await call;
         co_return CharityStats::fromJson(answer.data.toObject());
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCharity) << "charity statistics not read:" << ErrorUtils::errorText(e);
     }
     co_return CharityStats{};
@@ -239,7 +237,7 @@ QCoro::Task<QString> CharityService::addCharityItem(CharityItem item) {
         insert.select(u"id"_s).single();
         const supabase::PostgrestResponse answer = co_await insert;
         newId = answer.data.toObject().value(u"id"_s).toString();
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في إضافة العنصر: "_s);
     }
     if (item.isAnonymous || !m_options.notifications)
@@ -250,7 +248,6 @@ QCoro::Task<QString> CharityService::addCharityItem(CharityItem item) {
         if (!followers.isEmpty())
             co_await notifications->notifyNewCharityPost(followers, newId, uid);
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcCharity) << "خطأ في إرسال إشعارات الصدقة الجديدة: " << ErrorUtils::errorText(e);
     }
     co_return newId;
@@ -280,8 +277,7 @@ QCoro::Task<QString> CharityService::publishCharityItem(CharityItem item,
         }
         item.images = addresses;
         co_return co_await addCharityItem(std::move(item));
-    } catch (...) {
-        api::rethrowIfCancelled();
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
     if (!uploaded.isEmpty() && media) {
@@ -289,7 +285,6 @@ QCoro::Task<QString> CharityService::publishCharityItem(CharityItem item,
         try {
             co_await media->removeMedia(uploaded);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcCharity) << "pictures of a failed item left:" << ErrorUtils::errorText(e);
         }
     }
@@ -317,7 +312,7 @@ QCoro::Task<> CharityService::updateCharityItem(QString itemId, CharityItemChang
         const supabase::PostgrestResponse answer = co_await update;
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(u"العنصر غير موجود"_s);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في تحديث العنصر: "_s);
     }
 }
@@ -333,7 +328,7 @@ QCoro::Task<> CharityService::markAsCompleted(QString itemId) {
         const supabase::PostgrestResponse answer = co_await update;
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(u"العنصر غير موجود"_s);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في تحديث الحالة: "_s);
     }
 }
@@ -347,7 +342,7 @@ QCoro::Task<> CharityService::deleteCharityItem(QString itemId) {
         const supabase::PostgrestResponse answer = co_await remove;
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(u"العنصر غير موجود"_s);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في حذف العنصر: "_s);
     }
 }
@@ -359,7 +354,7 @@ QCoro::Task<QList<CharityItem>> CharityService::getUserCharityItems() {
         query.eq(u"user_id"_s, uid).order(u"created_at"_s, {.ascending = false});
         const supabase::PostgrestResponse rows = co_await query;
         co_return mapRows(rows.data);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في جلب عناصر المستخدم: "_s);
     }
 }
@@ -377,7 +372,7 @@ QCoro::Task<QList<CharityItem>> CharityService::getUserInterests() {
         query.in(u"id"_s, list).order(u"created_at"_s, {.ascending = false});
         const supabase::PostgrestResponse rows = co_await query;
         co_return mapRows(rows.data);
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في جلب اهتمامات المستخدم: "_s);
     }
 }
@@ -400,7 +395,7 @@ QCoro::Task<> CharityService::removeInterest(QString itemId) {
         supabase::PostgrestFilterBuilder remove = m_requests->from(kInterests).remove();
         remove.eq(u"item_id"_s, id).eq(u"user_id"_s, uid);
         co_await remove;
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في إلغاء الاهتمام: "_s);
     }
 }
@@ -410,7 +405,7 @@ QCoro::Task<> CharityService::deleteAllUserData() {
         requireUser();
         supabase::PostgrestFilterBuilder call = m_requests->rpc(u"delete_my_charity_data"_s);
         co_await call;
-    } catch (...) {
+    } catch (const std::exception&) {
         wrapFailure(u"فشل في حذف البيانات: "_s);
     }
 }

@@ -28,7 +28,6 @@ const QString kWithCategory = u"*, job_categories(name_ar)"_s;
 // operation's Arabic message.
 [[noreturn]] void failWith(const QString& prefix) {
     const std::exception_ptr current = std::current_exception();
-    api::rethrowIfCancelled();
     if (ErrorUtils::isNetworkError(current))
         std::rethrow_exception(current);
     throw UserFacingError(prefix + ErrorUtils::errorText(current));
@@ -58,9 +57,11 @@ QJsonValue optionalValue(const auto& v) {
 QList<ProfessionalProfile> profilesOf(const QJsonValue& answer) {
     QList<ProfessionalProfile> out;
     for (const QJsonValue& member : answer.toArray()) {
+        if (!member.isObject()) {
+            qCDebug(lcJobs).noquote() << u"خطأ في تحويل الملف المهني: "_s << "not a map";
+            continue;
+        }
         try {
-            if (!member.isObject())
-                throw RowError("not a map");
             out.append(ProfessionalProfile::fromMap(member.toObject()));
         } catch (const std::exception& e) {
             qCDebug(lcJobs).noquote() << u"خطأ في تحويل الملف المهني: "_s << e.what();
@@ -168,11 +169,11 @@ QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(Prof
         const supabase::PostgrestResponse answer = co_await call;
         if (answer.data.isNull())
             co_return QList<ProfessionalProfile>();
-        if (!answer.data.isArray())
-            throw RowError("the search answer is not a list");
-        co_return profilesOf(answer.data);
+        if (answer.data.isArray())
+            co_return profilesOf(answer.data);
+        firstError = u"the search answer is not a list"_s;
+        qCDebug(lcJobs).noquote() << u"خطأ في البحث: "_s << firstError;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         firstError = ErrorUtils::errorText(e);
         qCDebug(lcJobs).noquote() << u"خطأ في البحث: "_s << firstError;
     }
@@ -193,7 +194,6 @@ QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(Prof
         }
         co_return page;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcJobs).noquote() << u"خطأ في الدالة البديلة: "_s << ErrorUtils::errorText(e);
     }
     throw UserFacingError(u"خطأ في البحث: "_s + firstError);
@@ -255,7 +255,6 @@ QCoro::Task<ProfessionalProfile> ProfessionalService::createOrUpdateProfile(QJso
             if (!followers.isEmpty())
                 co_await notifications->notifyNewJobSeekerPost(followers, saved->id, *uid);
         } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
             qCDebug(lcJobs).noquote()
                 << u"خطأ في إرسال إشعارات الملف المهني الجديد: "_s << ErrorUtils::errorText(e);
         }
@@ -361,7 +360,6 @@ QCoro::Task<> ProfessionalService::incrementProfileViews(QString profileId) {
             u"increment_profile_views"_s, supabase::RpcArguments().add(u"profile_uuid"_s, *id));
         co_await call;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcJobs).noquote() << u"خطأ في تحديث عدد المشاهدات: "_s << ErrorUtils::errorText(e);
     }
 }
@@ -375,7 +373,6 @@ QCoro::Task<> ProfessionalService::incrementContactCount(QString profileId) {
             u"increment_contact_count"_s, supabase::RpcArguments().add(u"profile_uuid"_s, *id));
         co_await call;
     } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
         qCDebug(lcJobs).noquote() << u"خطأ في تحديث عدد التواصل: "_s << ErrorUtils::errorText(e);
     }
 }

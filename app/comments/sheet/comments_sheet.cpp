@@ -717,7 +717,7 @@ void CommentsSheet::_removeCommentFromList(const QString& commentId) {
     if (m_onCommentDeleted) {
         try {
             m_onCommentDeleted(commentId);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     _removedCommentIds.insert(commentId);

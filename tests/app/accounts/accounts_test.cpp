@@ -714,7 +714,7 @@ void AccountsTest::ownProfileReadOfAGoneApiEndsCancelled() {
         api.reset();
         owner.reset();
         QVERIFY(read->wait());
-        QVERIFY2(read->backendError && read->backendError->isCancelled(),
+        QVERIFY2(read->cancelled(),
                  qPrintable(u"after %1 turns: "_s.arg(turns) + read->describe()));
     }
 }

@@ -19,8 +19,6 @@ QCoro::Task<int> failing(QString kind) {
     if (kind == u"other")
         throw std::runtime_error("boom");
     if (kind == u"cancelled")
-        throw supabase::BackendError::cancelled();
-    if (kind == u"dropped")
         throw CancelledError();
     co_return 7;
 }
@@ -40,7 +38,6 @@ private Q_SLOTS:
         QTest::newRow("refused") << u"refused"_s << false << -1;
         QTest::newRow("other failure") << u"other"_s << false << -1;
         QTest::newRow("request cancelled") << u"cancelled"_s << true << 0;
-        QTest::newRow("awaiter dropped") << u"dropped"_s << true << 0;
     }
     void softCallPassesCancellationOn() {
         QFETCH(QString, kind);

@@ -158,12 +158,11 @@ private Q_SLOTS:
         QTest::newRow("sign-in answered") << int(Kind::Auth) << false;
         QTest::newRow("storage answered") << int(Kind::Storage) << false;
         QTest::newRow("function answered") << int(Kind::Functions) << false;
-        QTest::newRow("request dropped") << int(Kind::Cancelled) << false;
         QTest::newRow("no answer") << int(Kind::Network) << true;
         QTest::newRow("answer too late") << int(Kind::Timeout) << true;
         QTest::newRow("channel, by its text") << int(Kind::Realtime) << true;
         QTest::newRow("awaited work too late") << -1 << true;
-        QTest::newRow("awaiter dropped") << -2 << false;
+        QTest::newRow("request dropped") << -2 << false;
     }
     void ownErrorsTellByKind() {
         QFETCH(int, kind);

@@ -28,7 +28,6 @@ private Q_SLOTS:
         QTest::newRow("own error") << u"user"_s << false << u"لا يمكن"_s;
         QTest::newRow("owner gone first") << u"backend"_s << true << QString();
         QTest::newRow("cancelled request") << u"cancelled"_s << false << QString();
-        QTest::newRow("dropped awaiter") << u"dropped"_s << false << QString();
     }
     void failureReachesTheReportOnlyWhileItMatters() {
         QFETCH(QString, failure);
@@ -46,8 +45,6 @@ private Q_SLOTS:
             if (failure == u"user")
                 throw UserFacingError(u"لا يمكن"_s);
             if (failure == u"cancelled")
-                throw supabase::BackendError::cancelled();
-            if (failure == u"dropped")
                 throw CancelledError();
             co_return;
         };

@@ -14,6 +14,7 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/realtime_client.h"
@@ -87,9 +88,8 @@ public:
             scope.rpc(u"rt_slow_feed_read"_s, args);
         try {
             co_await wait;
-        } catch (const halvio::supabase::BackendError& e) {
-            if (e.isCancelled())
-                ++tally->cancelled;
+        } catch (const halvio::CancelledError&) {
+            ++tally->cancelled;
             throw;
         }
         if (scope.ended()) {

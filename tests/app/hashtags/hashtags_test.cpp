@@ -243,8 +243,7 @@ void HashtagsTest::readOfAGoneApiEndsCancelled() {
     auto pending = halvio::test::start(api->fetchPostsForTag(freshTag(u"gone"_s)));
     api.reset();
     QVERIFY(pending->wait());
-    QVERIFY2(pending->backendError && pending->backendError->isCancelled(),
-             qPrintable(pending->describe()));
+    QVERIFY2(pending->cancelled(), qPrintable(pending->describe()));
 }
 
 void HashtagsTest::postsOfATagFromRowsElseFromTexts() {

@@ -1131,8 +1131,7 @@ private Q_SLOTS:
         auto reading = api.getStoryStats(QUuid::createUuid().toString(QUuid::WithoutBraces));
         client.reset(); // the first call is on the wire
         const auto outcome = halvio::test::awaitLocal(std::move(reading));
-        QVERIFY2(outcome.backendError && outcome.backendError->isCancelled(),
-                 qPrintable(outcome.describe()));
+        QVERIFY2(outcome.cancelled(), qPrintable(outcome.describe()));
     }
 
     // Who viewed or liked a story is told only to the story's author and the row's writer;

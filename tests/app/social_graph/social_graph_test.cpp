@@ -1065,9 +1065,9 @@ void SocialGraphTest::directoryReadsOfAGoneApiEndCancelled() {
     everyone.reset();
     paging.reset();
     QVERIFY(all->wait());
-    QVERIFY2(all->backendError && all->backendError->isCancelled(), qPrintable(all->describe()));
+    QVERIFY2(all->cancelled(), qPrintable(all->describe()));
     QVERIFY(page->wait());
-    QVERIFY2(page->backendError && page->backendError->isCancelled(), qPrintable(page->describe()));
+    QVERIFY2(page->cancelled(), qPrintable(page->describe()));
 }
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {

@@ -1,6 +1,7 @@
 // Requests and realtime listeners end with the object they belong to, against the fixture's
 // halvio-backend.
 
+#include "platform/async/cancelled_error.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -83,11 +84,11 @@ public:
         query.owner(this);
         try {
             co_await query;
-        } catch (const BackendError& error) {
-            if (error.isCancelled())
-                ++tally->cancelled;
-            else
-                ++tally->otherErrors;
+        } catch (const halvio::CancelledError&) {
+            ++tally->cancelled;
+            co_return;
+        } catch (const BackendError&) {
+            ++tally->otherErrors;
             co_return;
         }
         if (!self) {
@@ -106,11 +107,10 @@ QCoro::Task<> readWithoutOwner(SupabaseClient* client, std::shared_ptr<ReadTally
     try {
         co_await client->from(QStringLiteral("rt_posts")).select(QStringLiteral("id")).limit(1);
         ++tally->loaded;
-    } catch (const BackendError& error) {
-        if (error.isCancelled())
-            ++tally->cancelled;
-        else
-            ++tally->otherErrors;
+    } catch (const halvio::CancelledError&) {
+        ++tally->cancelled;
+    } catch (const BackendError&) {
+        ++tally->otherErrors;
     }
 }
 
@@ -135,11 +135,10 @@ QCoro::Task<> callThrough(RequestScope scope, QString kind, std::shared_ptr<Read
             co_await std::move(call);
         }
         ++tally->loaded;
-    } catch (const BackendError& error) {
-        if (error.isCancelled())
-            ++tally->cancelled;
-        else
-            ++tally->otherErrors;
+    } catch (const halvio::CancelledError&) {
+        ++tally->cancelled;
+    } catch (const BackendError&) {
+        ++tally->otherErrors;
     }
 }
 

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void aNewPostOfTheUserComesInLive();
     void aFollowMadeElsewhereShowsEverywhere();
     void closingThePageCancelsItsReads();
+    void callsTakingAFailureForNothingEndWithTheirOwner_data();
+    void callsTakingAFailureForNothingEndWithTheirOwner();
     void notFoundPage();
 
 private:
@@ -727,6 +729,41 @@ void ProfilePageTest::closingThePageCancelsItsReads() {
              "the server did not count the page's profile read as cancelled");
     QVERIFY(waitFor([&] { return slow.waiting() == 0; }, 10000));
     QVERIFY(test::staysTrue([&] { return slow.waiting() == 0; }, 3s));
+}
+
+namespace {
+
+QCoro::Task<> callThrough(ProfilesApi* api, QString call, QString userId) {
+    if (call == u"stats")
+        co_await api->getProfileVisitorStats(userId);
+    else
+        co_await api->recordProfileVisit(userId);
+}
+
+} // namespace
+
+// A call that reads a failure as "nothing to show" does not read its owner's going as one: it
+// ends cancelled, and nothing after it runs for the page that went.
+void ProfilePageTest::callsTakingAFailureForNothingEndWithTheirOwner_data() {
+    QTest::addColumn<QString>("call");
+    QTest::newRow("visitor counters") << u"stats"_s;
+    QTest::newRow("visit") << u"visit"_s;
+}
+
+void ProfilePageTest::callsTakingAFailureForNothingEndWithTheirOwner() {
+    QFETCH(QString, call);
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"gone-owner-"_s + call);
+    const auto reader = makeUser(u"gone-reader-"_s + call);
+    QVERIFY(owner.valid() && reader.valid());
+    signInAs(reader);
+    auto* page = new QObject;
+    const std::unique_ptr<ProfilesApi> view = test::processRoot().profiles().ownedBy(page);
+    const auto pending = test::start(callThrough(view.get(), call, owner.id));
+    delete page;
+    QVERIFY(pending->wait());
+    QVERIFY2(pending->cancelled(), qPrintable(pending->describe()));
 }
 
 void ProfilePageTest::notFoundPage() {
