@@ -32,7 +32,7 @@ QCoro::Task<> FullScreenImageHost::saveImage(QString url, QString failure,
     bool ok = false;
     try {
         ok = co_await MediaSaveService::saveImageFromUrl(url);
-    } catch (...) {
+    } catch (const std::exception&) {
         if (self)
             showSnackBar(self, failure, failureLook);
         co_return;

@@ -64,7 +64,7 @@ QCoro::Task<> FullScreenImagePage::save() {
     bool ok = false;
     try {
         ok = co_await MediaSaveService::saveImageFromUrl(m_mediaUrl);
-    } catch (...) {
+    } catch (const std::exception&) {
         if (self)
             MediaSaveService::showSaveResult(self, false, QStringLiteral("الصورة"));
         co_return;

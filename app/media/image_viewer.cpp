@@ -540,7 +540,7 @@ QCoro::Task<> ImageViewer::_shareCurrentImage(QString url) {
     bool ok = false;
     try {
         ok = co_await MediaSaveService::shareImageFromUrl(url, text);
-    } catch (...) {
+    } catch (const std::exception&) {
         if (self)
             showSnackBar(self, QStringLiteral("حدث خطأ أثناء مشاركة الصورة"), viewerRedBar());
         co_return;
