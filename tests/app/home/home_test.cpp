@@ -1220,6 +1220,8 @@ void HomeTest::eachRootActsForItsOwnSession() {
     QVERIFY(*mute.value);
     QVERIFY(root->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
     QVERIFY(!otherRoot->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
+    const QSet<QString> hidden{u"hidden-by-first"_s};
+    root->facade().hiddenChatIdsNotifier.set(hidden);
     // The own row, private address included, is in this root's profile cache only.
     HALVIO_AWAIT_OK(cached, root->accounts().ensureProfileCached(first.id));
     QCOMPARE(root->accounts().profileCache().value().value(first.id).email, first.email);
@@ -1232,6 +1234,7 @@ void HomeTest::eachRootActsForItsOwnSession() {
     HALVIO_SIGN_IN(mine.client(), second);
     QCOMPARE(root->facade().getCurrentUserId().value_or(QString()), second.id);
     QVERIFY(!root->accounts().profileCache().value().contains(first.id));
+    QTRY_VERIFY(root->facade().hiddenChatIdsNotifier.value().isEmpty());
     QVERIFY(halvio::test::staysTrue(
         [&] { return !root->socialGraph().isUserBlockedCached(blocked.id); },
         std::chrono::milliseconds(500)));
