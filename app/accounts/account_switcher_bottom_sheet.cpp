@@ -92,15 +92,15 @@ QWidget* avatar(const LinkedAccount& account, bool current) {
 
 } // namespace
 
-AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
-    : QWidget(parent) {
+AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(AccountsApi& accounts, QWidget* parent)
+    : QWidget(parent)
+    , m_accounts(accounts) {
     setObjectName(u"account_switcher_sheet"_s);
     setLayoutDirection(Qt::RightToLeft);
     // The body takes the theme's surface (white in the light theme) with its text colour; the
     // sheet paints the surface, so the body itself stays transparent.
     AppTheme::bind(this, AppTheme::Piece::SwitcherBody);
-    auto& accounts = AccountsApi::instance();
-    if (const auto session = accounts.client().auth().currentSession())
+    if (const auto session = m_accounts.client().auth().currentSession())
         m_currentUserId = session->user.id;
 
     auto* column = new QVBoxLayout(this);
@@ -136,11 +136,11 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     column->addWidget(add);
     column->addSpacing(24);
 
-    rebuildRows(accounts.linkedAccounts().value());
-    accounts.linkedAccounts().listen(
+    rebuildRows(m_accounts.linkedAccounts().value());
+    m_accounts.linkedAccounts().listen(
         this, [this](const QList<LinkedAccount>& records) { rebuildRows(records); });
     // Refresh from the store without waiting; the notifier brings the result.
-    spawn(accounts.getLinkedAccounts(), u"saved accounts for the switcher"_s);
+    spawn(m_accounts.getLinkedAccounts(), u"saved accounts for the switcher"_s);
 }
 
 QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWidget* parent) {
@@ -211,6 +211,7 @@ QWidget* AccountSwitcherBottomSheet::accountRow(const LinkedAccount& record, boo
 
 QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
     QPointer self{this};
+    AccountsApi& accounts = m_accounts;
     QPointer<QWidget> host = m_host ? m_host.data() : window();
     // A progress overlay that cannot be dismissed keeps a second switch from starting.
     auto* progress = new QWidget;
@@ -226,7 +227,7 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
 
     std::exception_ptr failure;
     try {
-        co_await AccountsApi::instance().switchToAccount(accountId);
+        co_await accounts.switchToAccount(accountId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -245,6 +246,7 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
 }
 
 void AccountSwitcherBottomSheet::askAddAccount() {
+    AccountsApi* accounts = &m_accounts;
     QPointer<QWidget> host = m_host ? m_host.data() : window();
     closeSheet(this);
     if (!host)
@@ -275,16 +277,16 @@ void AccountSwitcherBottomSheet::askAddAccount() {
     l->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content, false); });
     connect(proceed, &QPushButton::clicked, content, [content] { closeDialog(content, true); });
-    showDialog(host, content).then(host, [host](const QVariant& result) {
+    showDialog(host, content).then(host, [host, accounts](const QVariant& result) {
         if (result.toBool() != true)
             return;
         spawn(
-            [](QPointer<QWidget> host) -> QCoro::Task<> {
-                co_await AccountsApi::instance().logoutAndAddNewAccount();
+            [](AccountsApi* accounts, QPointer<QWidget> host) -> QCoro::Task<> {
+                co_await accounts->logoutAndAddNewAccount();
                 // Signing out does not navigate by itself.
                 if (host)
                     goToRoute(host, Route::Login);
-            }(host),
+            }(accounts, host),
             u"add a new account"_s);
     });
 }

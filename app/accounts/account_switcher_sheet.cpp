@@ -7,10 +7,10 @@
 
 namespace halvio {
 
-void showAccountSwitcher(QWidget* context) {
+void showAccountSwitcher(QWidget* context, AccountsApi& accounts) {
     if (!context)
         return;
-    auto* sheet = new AccountSwitcherBottomSheet;
+    auto* sheet = new AccountSwitcherBottomSheet(accounts);
     sheet->setHost(context->window());
     BottomSheetOptions options;
     options.showDragHandle = false; // the sheet draws its own

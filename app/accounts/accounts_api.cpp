@@ -12,6 +12,7 @@
 #include "platform/ui/spawn.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -48,18 +49,35 @@ AccountsApi::AccountsApi(SupabaseService& session)
 
 AccountsApi::AccountsApi(SupabaseService& session, Options options)
     : m_session(session)
-    , m_options(std::move(options)) {
+    , m_options(std::move(options))
+    , m_saved(m_options.savedAccountsOf ? m_options.savedAccountsOf->m_saved
+                                        : std::make_shared<Saved>())
+    , m_listening(std::make_unique<QObject>()) {
     // The accounts area works before any signed-in root exists (sign-in, the saved accounts).
     if (!m_options.settings) {
         m_ownSettings = std::make_unique<UserSettingsApi>(client());
         m_options.settings = m_ownSettings.get();
     }
+    m_options.savedAccountsOf = nullptr;
+    // Profiles read for one user are never shown to the next one on the same client.
+    auto user = std::make_shared<QString>();
+    client().auth().onAuthStateChange(
+        m_listening.get(), [profiles = m_profiles, user](const supabase::AuthState& state) {
+            if (state.error)
+                return;
+            const QString now = state.session ? state.session->user.id : QString();
+            if (now == *user)
+                return;
+            *user = now;
+            profiles->clear();
+        });
 }
 
 AccountsApi::AccountsApi(const AccountsApi& shared, QObject* owner)
     : m_session(shared.m_session)
     , m_options(shared.m_options)
-    , m_shared(shared.m_shared)
+    , m_profiles(shared.m_profiles)
+    , m_saved(shared.m_saved)
     , m_ownSettings(shared.settings().ownedBy(owner))
     , m_requests(shared.client(), owner) {
     m_options.settings = m_ownSettings.get();
@@ -71,17 +89,6 @@ std::unique_ptr<AccountsApi> AccountsApi::ownedBy(QObject* owner) const {
     return std::make_unique<AccountsApi>(*this, owner);
 }
 
-AccountsApi& AccountsApi::instance() {
-    // Never destroyed, like the facade it reads through.
-    static AccountsApi* api = [] {
-        auto* made = new AccountsApi(SupabaseService::instance());
-        made->saveAccountsOnSignIn();
-        made->keepSavedTokensFresh();
-        return made;
-    }();
-    return *api;
-}
-
 supabase::SupabaseClient& AccountsApi::client() const {
     return m_session.client();
 }
@@ -90,13 +97,20 @@ UserSettingsApi& AccountsApi::settings() const {
     return *m_options.settings;
 }
 
+// The step of an API gone (an earlier shell's) does nothing.
+static QCoro::Task<> saveWhileAlive(QPointer<QObject> alive, AccountsApi* api) {
+    if (alive)
+        co_await api->saveCurrentUserAsLinkedAccount();
+}
+
 void AccountsApi::saveAccountsOnSignIn() {
-    service().setSignedInStep([this] { return saveCurrentUserAsLinkedAccount(); });
+    const QPointer<QObject> alive{m_listening.get()};
+    service().setSignedInStep([alive, this] { return saveWhileAlive(alive, this); });
 }
 
 void AccountsApi::keepSavedTokensFresh() {
     auto& auth = service().client().auth();
-    QObject::connect(&auth, &supabase::AuthClient::refreshOutlivedSession, &auth,
+    QObject::connect(&auth, &supabase::AuthClient::refreshOutlivedSession, m_listening.get(),
                      [this](const QString& oldRefresh, const supabase::Session& fresh) {
                          spawn(replaceSavedTokens(oldRefresh, fresh), u"saved account tokens"_s);
                      });
@@ -205,32 +219,41 @@ QCoro::Task<> AccountsApi::ensureProfileCached(QString userId) {
         m_profileFetchesInFlight.contains(userId))
         co_return;
     m_profileFetchesInFlight.insert(userId);
+    const Generation::Ticket session = m_profiles->session.current();
     try {
-        if (const auto profile = co_await fetchProfile(userId))
+        const auto profile = co_await fetchProfile(userId);
+        if (profile && session.isCurrent())
             cacheProfile(*profile);
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "profile not cached:" << e.what();
     }
-    m_profileFetchesInFlight.remove(userId);
+    if (session.isCurrent())
+        m_profileFetchesInFlight.remove(userId);
 }
 
 QCoro::Task<> AccountsApi::refreshUserProfile(QString userId) {
+    const Generation::Ticket session = m_profiles->session.current();
     try {
         const auto resp =
             co_await m_requests->from(profilesTable).select().eq(u"id"_s, userId).single();
         QJsonObject row = resp.data.toObject();
         if (service().getCurrentUserId() == userId)
             row = co_await withPrivateFields(m_requests.scope(), row);
-        if (const auto profile = UserProfile::fromMap(row))
+        if (const auto profile = UserProfile::fromMap(row); profile && session.isCurrent())
             cacheProfile(*profile);
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "profile not refreshed:" << e.what();
     }
 }
 
+void AccountsApi::Profiles::clear() {
+    session.invalidate();
+    cache.set({});
+    fetchesInFlight.clear();
+}
+
 void AccountsApi::clearProfileCache() {
-    m_profileCache.set({});
-    m_profileFetchesInFlight.clear();
+    m_profiles->clear();
 }
 
 QCoro::Task<std::optional<UserProfile>> AccountsApi::getProfileById(QString userId) {

@@ -3,6 +3,7 @@
 #include "app/accounts/linked_account.h"
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
+#include "platform/async/generation.h"
 #include "platform/async/serial_queue.h"
 #include "platform/supabase/request_owner.h"
 #include "platform/supabase/session.h"
@@ -38,6 +39,9 @@ public:
         std::function<void(const QString& userId, const QStringList& fields)> recordProfileUpdate;
         // The product site recovery e-mails lead to. Empty: the process's configured site.
         QString webSiteUrl;
+        // The saved accounts are the device's: a root's API shares their list and the queue of
+        // their writes with the program shell's (`savedAccountsOf`). Null: its own.
+        const AccountsApi* savedAccountsOf = nullptr;
     };
 
     // The answer of a sign-in or sign-up.
@@ -50,11 +54,10 @@ public:
         QString email() const { return user ? user->email : QString(); }
     };
 
-    // `session`: the facade of the client whose accounts it signs in and out.
+    // `session`: the facade of the client whose accounts it signs in and out. The profile cache
+    // is that session's: emptied whenever the client's signed-in user changes.
     explicit AccountsApi(SupabaseService& session);
     AccountsApi(SupabaseService& session, Options options);
-    // The process default, on the process's facade; it saves the account at every sign-in.
-    static AccountsApi& instance();
     // The same calls with their requests owned by `owner` (a page's reads); the caches, the
     // linked accounts and the queue of their writes stay shared with this one.
     std::unique_ptr<AccountsApi> ownedBy(QObject* owner) const;
@@ -126,11 +129,11 @@ public:
     // Drops the saved record of `accountId` (an account being deleted).
     QCoro::Task<> removeLinkedAccount(const QString& accountId);
     Notifier<QList<LinkedAccount>>& linkedAccounts() { return m_linkedAccounts; }
-    // Makes the save of the current account the first step of the facade's signed-in handling
-    // (the process default does this once).
+    // Makes the save of the current account the first step of the facade's signed-in handling,
+    // until this API goes or another takes the step (the program shell's does this once).
     void saveAccountsOnSignIn();
     // A refresh that finished after its session was replaced retired the old refresh token on
-    // the server: the saved record still holding it takes the fresh tokens (the process default
+    // the server: the saved record still holding it takes the fresh tokens (the program shell's
     // does this once).
     void keepSavedTokensFresh();
 
@@ -150,24 +153,33 @@ private:
 
     SupabaseService& m_session;
     Options m_options;
-    // Shared with its views.
-    struct Shared {
-        Notifier<QHash<QString, UserProfile>> profileCache;
-        Notifier<QList<LinkedAccount>> linkedAccounts;
-        QSet<QString> profileFetchesInFlight;
-        // Changes of the saved records, one after the other.
-        SerialQueue linkedWrites;
+    // The session's, shared with its views.
+    struct Profiles {
+        Notifier<QHash<QString, UserProfile>> cache;
+        QSet<QString> fetchesInFlight;
+        // Moves on at each emptying: a read begun for the earlier user fills nothing.
+        Generation session;
+        void clear();
     };
-    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-    Notifier<QHash<QString, UserProfile>>& m_profileCache = m_shared->profileCache;
-    Notifier<QList<LinkedAccount>>& m_linkedAccounts = m_shared->linkedAccounts;
-    QSet<QString>& m_profileFetchesInFlight = m_shared->profileFetchesInFlight;
-    SerialQueue& m_linkedWrites = m_shared->linkedWrites;
+    // The device's saved records, shared with its views and the APIs handed `savedAccountsOf`.
+    struct Saved {
+        Notifier<QList<LinkedAccount>> linkedAccounts;
+        // Changes of the saved records, one after the other.
+        SerialQueue writes;
+    };
+    std::shared_ptr<Profiles> m_profiles = std::make_shared<Profiles>();
+    std::shared_ptr<Saved> m_saved;
+    Notifier<QHash<QString, UserProfile>>& m_profileCache = m_profiles->cache;
+    Notifier<QList<LinkedAccount>>& m_linkedAccounts = m_saved->linkedAccounts;
+    QSet<QString>& m_profileFetchesInFlight = m_profiles->fetchesInFlight;
+    SerialQueue& m_linkedWrites = m_saved->writes;
     // Its own settings calls when none were handed over, or a view's, owned like its other
     // requests.
     std::unique_ptr<UserSettingsApi> m_ownSettings;
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{client()};
+    // The context of its listeners to the client (none for a view, whose original listens).
+    std::unique_ptr<QObject> m_listening;
 };
 
 } // namespace halvio

@@ -10,27 +10,31 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-QList<RouteRow> accountsRoutes(RegisterWizardPage::Options wizard) {
+QList<RouteRow> accountsRoutes(std::shared_ptr<AccountsApi> accounts,
+                               RegisterWizardPage::Options wizard) {
     return {
         {Route::Login, routes::login,
-         [](const RouteState&) {
-             return ConnectivityBanner::around([](QWidget* b) { return new LoginPage(b); });
+         [accounts](const RouteState&) {
+             return ConnectivityBanner::around(
+                 [&accounts](QWidget* b) { return new LoginPage(*accounts, b); });
          },
          true},
         {Route::Signup, routes::signup,
-         [wizard](const RouteState&) {
-             return ConnectivityBanner::around(
-                 [&wizard](QWidget* b) { return new RegisterWizardPage(wizard, b); });
+         [accounts, wizard](const RouteState&) {
+             return ConnectivityBanner::around([&accounts, &wizard](QWidget* b) {
+                 return new RegisterWizardPage(*accounts, wizard, b);
+             });
          },
          true},
         {Route::ForgotPassword, routes::forgotPassword,
-         [](const RouteState&) {
+         [accounts](const RouteState&) {
              return ConnectivityBanner::around(
-                 [](QWidget* b) { return new ForgotPasswordPage(b); });
+                 [&accounts](QWidget* b) { return new ForgotPasswordPage(*accounts, b); });
          },
          true},
         {Route::Reset, routes::reset,
-         [](const RouteState& s) { return new ResetHandler(s.queryParameters); }, true},
+         [accounts](const RouteState& s) { return new ResetHandler(*accounts, s.queryParameters); },
+         true},
     };
 }
 

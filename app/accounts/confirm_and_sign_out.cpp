@@ -29,10 +29,7 @@ QCoro::Task<bool> confirmAndSignOut(QWidget* context, const QString& message,
     if (!self || !confirmed)
         co_return false;
     try {
-        if (signOut)
-            co_await signOut();
-        else
-            co_await AccountsApi::instance().signOut();
+        co_await signOut();
     } catch (const std::exception& e) {
         if (self)
             showSnackBar(

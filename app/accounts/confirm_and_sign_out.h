@@ -10,9 +10,9 @@ class QWidget;
 namespace halvio {
 
 // The sign-out of every screen that offers one: asks "تأكيد تسجيل الخروج" with `message`,
-// signs out (`signOut`, else the facade's), then leaves only the login screen. A failed
+// signs out (`signOut`: the root's accounts'), then leaves only the login screen. A failed
 // sign-out shows "خطأ في تسجيل الخروج: ..." and changes nothing. True when signed out.
 QCoro::Task<bool> confirmAndSignOut(QWidget* context, const QString& message,
-                                    std::function<QCoro::Task<>()> signOut = {});
+                                    std::function<QCoro::Task<>()> signOut);
 
 } // namespace halvio

@@ -26,8 +26,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
-    : QWidget(parent) {
+ForgotPasswordPage::ForgotPasswordPage(AccountsApi& accounts, QWidget* parent)
+    : QWidget(parent)
+    , m_accounts(accounts) {
     setObjectName(u"forgot_password_page"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
@@ -140,7 +141,7 @@ QCoro::Task<> ForgotPasswordPage::_sendOtp() {
     QString failure;
     bool authFailure = false;
     try {
-        co_await AccountsApi::instance().client().auth().signInWithOtp(email, options);
+        co_await m_accounts.client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
         authFailure = e.kind == supabase::BackendError::Kind::Auth;
         failure = authFailure ? AuthErrorText::forUser(std::current_exception())
@@ -158,7 +159,7 @@ QCoro::Task<> ForgotPasswordPage::_sendOtp() {
     }
     showSnackBar(this, u"تم إرسال رمز التحقق إلى بريدك الإلكتروني"_s,
                  {.durationMs = 4000, .background = QColor(0x2E7D32), .textColor = Qt::white});
-    Navigator::of(this).push(new VerifyAndResetPage(email));
+    Navigator::of(this).push(new VerifyAndResetPage(email, m_accounts));
 }
 
 } // namespace halvio

@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace halvio {
 
+class AccountsApi;
 class AuthFormField;
 
 // "/forgot-password": asks for the address and has the backend send a one-time code to it,
@@ -15,7 +16,8 @@ class ForgotPasswordPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ForgotPasswordPage(QWidget* parent = nullptr);
+    // `accounts`: the program shell's, whose client is sent the code.
+    explicit ForgotPasswordPage(AccountsApi& accounts, QWidget* parent = nullptr);
 
     static std::optional<QString> emailError(const QString& text);
     // "ar", "fr", "zh" stay; every other language is "en".
@@ -30,6 +32,7 @@ private:
     void _handleBackNavigation();
     void _setLoading(bool loading);
 
+    AccountsApi& m_accounts;
     AuthFormField* m_emailController;
     QPushButton* m_send;
     bool m_isLoading = false;

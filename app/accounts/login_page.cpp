@@ -40,8 +40,9 @@ QFrame* line() {
 
 } // namespace
 
-LoginPage::LoginPage(QWidget* parent)
-    : QWidget(parent) {
+LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
+    : QWidget(parent)
+    , m_accounts(accounts) {
     setObjectName(u"login_page"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
@@ -170,10 +171,10 @@ void LoginPage::_signIn() {
             return;
         _setLoading(true);
         const quint64 attempt = ++m_attempt;
-        auto verify = [](QString code) -> QCoro::Task<Outcome> {
+        auto verify = [](AccountsApi* accounts, QString code) -> QCoro::Task<Outcome> {
             Outcome out;
             try {
-                auto r = co_await AccountsApi::instance().completeSignIn(code);
+                auto r = co_await accounts->completeSignIn(code);
                 out.hasUser = r.user.has_value();
                 out.email = r.email();
             } catch (...) {
@@ -182,9 +183,10 @@ void LoginPage::_signIn() {
             co_return out;
         };
         const QString typedEmail = m_emailController->text().trimmed();
-        QCoro::connect(verify(code), this, [this, attempt, typedEmail](const Outcome& o) {
-            _finish(attempt, false, o.error, o.hasUser, false, o.email, typedEmail);
-        });
+        QCoro::connect(verify(&m_accounts, code), this,
+                       [this, attempt, typedEmail](const Outcome& o) {
+                           _finish(attempt, false, o.error, o.hasUser, false, o.email, typedEmail);
+                       });
         return;
     }
     const auto emailProblem = emailError(m_emailController->text());
@@ -199,10 +201,10 @@ void LoginPage::_signIn() {
     _setLoading(true);
     const quint64 attempt = ++m_attempt;
 
-    auto run = [](QString email, QString password) -> QCoro::Task<Outcome> {
+    auto run = [](AccountsApi* accounts, QString email, QString password) -> QCoro::Task<Outcome> {
         Outcome out;
         try {
-            auto r = co_await AccountsApi::instance().signIn(email, password);
+            auto r = co_await accounts->signIn(email, password);
             out.hasUser = r.user.has_value();
             out.needsCode = r.needsCode;
             out.email = r.email();
@@ -211,9 +213,10 @@ void LoginPage::_signIn() {
         }
         co_return out;
     };
-    QCoro::connect(run(email, password), this, [this, attempt, email](const Outcome& o) {
-        _finish(attempt, false, o.error, o.hasUser, o.needsCode, o.email, email);
-    });
+    QCoro::connect(run(&m_accounts, email, password), this,
+                   [this, attempt, email](const Outcome& o) {
+                       _finish(attempt, false, o.error, o.hasUser, o.needsCode, o.email, email);
+                   });
     // The call itself goes on after the time-out; this page just stops waiting for it.
     QTimer::singleShot(signInTimeoutMs, this, [this, attempt, email] {
         _finish(attempt, true, nullptr, false, false, QString(), email);
@@ -224,7 +227,7 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
                         bool needsCode, const QString& email, const QString& typedEmail) {
     if (attempt != m_attempt || !m_isLoading)
         return;
-    auto& service = AccountsApi::instance().session();
+    auto& service = m_accounts.session();
     const auto session = service.client().auth().currentSession();
     if (needsCode && !error) {
         _setLoading(false);
@@ -249,9 +252,10 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
     if (!signedIn)
         return;
     const QString address = !email.isEmpty() ? email : (session ? session->user.email : QString());
-    spawn(RegistrationPendingValues::applyOnSignIn(address.isEmpty() ? typedEmail : address),
+    spawn(RegistrationPendingValues::applyOnSignIn(m_accounts,
+                                                   address.isEmpty() ? typedEmail : address),
           u"pending registration values"_s);
-    spawn(AccountsApi::instance().saveCurrentUserAsLinkedAccount(), u"save linked account"_s);
+    spawn(m_accounts.saveCurrentUserAsLinkedAccount(), u"save linked account"_s);
     goToRoute(this, Route::Home);
 }
 

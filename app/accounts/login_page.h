@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace halvio {
 
+class AccountsApi;
 class AuthFormField;
 class AuthPageFrame;
 
@@ -16,7 +17,8 @@ class LoginPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LoginPage(QWidget* parent = nullptr);
+    // `accounts`: the program shell's or the root's, whose client it signs in.
+    explicit LoginPage(AccountsApi& accounts, QWidget* parent = nullptr);
 
     // Field rules, checked only when the button is pressed.
     static std::optional<QString> emailError(const QString& text);
@@ -36,6 +38,7 @@ private:
     void _setLoading(bool loading);
     void _showPhoneLogin();
 
+    AccountsApi& m_accounts;
     AuthPageFrame* m_frame;
     AuthFormField* m_emailController;
     AuthFormField* m_passwordController;

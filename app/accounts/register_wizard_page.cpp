@@ -94,11 +94,12 @@ std::optional<QString> RegisterWizardPage::defaultImagePicker(ImageSource source
     return path;
 }
 
-RegisterWizardPage::RegisterWizardPage(QWidget* parent)
-    : RegisterWizardPage(Options{}, parent) {}
+RegisterWizardPage::RegisterWizardPage(AccountsApi& accounts, QWidget* parent)
+    : RegisterWizardPage(accounts, Options{}, parent) {}
 
-RegisterWizardPage::RegisterWizardPage(Options options, QWidget* parent)
+RegisterWizardPage::RegisterWizardPage(AccountsApi& accounts, Options options, QWidget* parent)
     : QWidget(parent)
+    , m_accounts(accounts)
     , m_options(std::move(options)) {
     setObjectName(u"register_wizard_page"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -426,7 +427,7 @@ QCoro::Task<> RegisterWizardPage::_nextStep() {
         }
         m_isCheckingUsername = true;
         m_checking->show();
-        const bool available = co_await AccountsApi::instance().isUsernameAvailable(username);
+        const bool available = co_await m_accounts.isUsernameAvailable(username);
         if (!self)
             co_return;
         m_isCheckingUsername = false;
@@ -684,7 +685,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
     const QString email = m_emailController->text().trimmed();
     const QString password = m_passwordController->text();
     const QString username = m_usernameController->text().trimmed();
-    auto& accounts = AccountsApi::instance();
+    AccountsApi& accounts = m_accounts;
 
     AccountsApi::AuthResult response;
     std::exception_ptr failure;

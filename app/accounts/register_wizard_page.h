@@ -22,6 +22,7 @@ namespace media {
 class CameraCapture;
 }
 
+class AccountsApi;
 class AuthFormField;
 
 // The registration wizard of "/signup": name, user name, e-mail and password, photo, birth date
@@ -49,8 +50,9 @@ public:
         std::function<QCoro::Task<>(const QString& userId)> sendFollowRequest;
     };
 
-    explicit RegisterWizardPage(QWidget* parent = nullptr);
-    explicit RegisterWizardPage(Options options, QWidget* parent = nullptr);
+    // `accounts`: the program shell's or the root's, whose client registers the account.
+    explicit RegisterWizardPage(AccountsApi& accounts, QWidget* parent = nullptr);
+    RegisterWizardPage(AccountsApi& accounts, Options options, QWidget* parent = nullptr);
 
     static std::optional<QString> defaultImagePicker(ImageSource source);
     // Replaces the camera of the options (a stand-in in tests).
@@ -98,6 +100,7 @@ private:
     QWidget* _buildPhotoStep();
     QWidget* _buildBirthStep();
 
+    AccountsApi& m_accounts;
     Options m_options;
     int m_currentStep = 0;
     AuthFormField* m_firstNameController;

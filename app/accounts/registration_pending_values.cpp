@@ -38,7 +38,7 @@ void RegistrationPendingValues::keep(const QString& email, const std::optional<Q
         store.setString(genderPrefix + email, *gender);
 }
 
-QCoro::Task<> RegistrationPendingValues::applyOnSignIn(QString email) {
+QCoro::Task<> RegistrationPendingValues::applyOnSignIn(AccountsApi& accounts, QString email) {
     auto& store = PreferenceStore::instance();
     const QString email0 = email.trimmed();
     if (email0.isEmpty())
@@ -63,7 +63,7 @@ QCoro::Task<> RegistrationPendingValues::applyOnSignIn(QString email) {
     }
     try {
         if (update.birthDate || update.gender)
-            co_await AccountsApi::instance().updateProfile(update);
+            co_await accounts.updateProfile(update);
         // Only once written do the kept values go; a failure leaves them for the next sign-in.
         if (!birthKey.isEmpty())
             store.remove(birthKey);

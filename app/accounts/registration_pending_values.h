@@ -7,6 +7,8 @@
 
 namespace halvio {
 
+class AccountsApi;
+
 // Birth date and gender of a registration whose address still awaits confirmation: kept in the
 // preference store under "pending_birthdate_for_" / "pending_gender_for_" and the address, and
 // written to the profile at the first sign-in of that address.
@@ -16,7 +18,7 @@ public:
                      const std::optional<QString>& gender);
     // Applies what is kept for `email` (any letter case) and removes it once written; also
     // drops a "pending_follows_" entry. Never fails.
-    static QCoro::Task<> applyOnSignIn(QString email);
+    static QCoro::Task<> applyOnSignIn(AccountsApi& accounts, QString email);
 };
 
 } // namespace halvio

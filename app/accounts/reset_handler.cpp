@@ -39,8 +39,9 @@ QString firstPresent(const QHash<QString, QString>& query, const QStringList& ke
 
 } // namespace
 
-ResetHandler::ResetHandler(QHash<QString, QString> query, QWidget* parent)
+ResetHandler::ResetHandler(AccountsApi& accounts, QHash<QString, QString> query, QWidget* parent)
     : QWidget(parent)
+    , m_accounts(accounts)
     , m_query(std::move(query))
     , m_message(u"جاري معالجة الرابط..."_s) {
     setObjectName(u"resetHandler"_s);
@@ -134,8 +135,7 @@ QCoro::Task<bool> ResetHandler::_exchange(const QString& credential, bool recove
     if (recovery)
         link += u"&type=recovery"_s;
     try {
-        const bool ok =
-            co_await AccountsApi::instance().client().auth().handleIncomingLink(QUrl(link));
+        const bool ok = co_await m_accounts.client().auth().handleIncomingLink(QUrl(link));
         if (!ok && error)
             *error = u"فشل في استرجاع الجلسة"_s;
         co_return ok;
@@ -183,7 +183,7 @@ QCoro::Task<> ResetHandler::_process() {
             }
             bool fallbackOk = false;
             try {
-                co_await AccountsApi::instance().session().completeOAuthWithTokens(token);
+                co_await m_accounts.session().completeOAuthWithTokens(token);
                 fallbackOk = true;
             } catch (const std::exception&) {
             }

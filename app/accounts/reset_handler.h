@@ -10,6 +10,7 @@ class QStackedWidget;
 
 namespace halvio {
 
+class AccountsApi;
 class LoadingSpinner;
 
 // The page behind "/reset": completes a sign-in or password-recovery link and moves on to "/",
@@ -18,8 +19,10 @@ class LoadingSpinner;
 class ResetHandler : public QWidget {
     Q_OBJECT
 public:
-    // `query`: the link's parameters (the "/reset" location's query).
-    explicit ResetHandler(QHash<QString, QString> query = {}, QWidget* parent = nullptr);
+    // `accounts`: the program shell's, whose client the link signs in; `query`: the link's
+    // parameters (the "/reset" location's query).
+    explicit ResetHandler(AccountsApi& accounts, QHash<QString, QString> query = {},
+                          QWidget* parent = nullptr);
 
     QString message() const { return m_message; }
     bool busy() const { return m_busy; }
@@ -39,6 +42,7 @@ private:
     void _succeed(bool recovery);
     void _render();
 
+    AccountsApi& m_accounts;
     QHash<QString, QString> m_query;
     QString m_message;
     bool m_busy = true;

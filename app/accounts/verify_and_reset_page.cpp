@@ -74,9 +74,11 @@ bool VerifyAndResetPage::isPasswordValid(const QString& p) {
     return hasMinLength(p) && hasDigit(p) && hasSymbol(p) && hasUpper(p) && hasLower(p);
 }
 
-VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
+VerifyAndResetPage::VerifyAndResetPage(const QString& email_, AccountsApi& accounts,
+                                       QWidget* parent)
     : QWidget(parent)
-    , email(email_) {
+    , email(email_)
+    , m_accounts(accounts) {
     setObjectName(u"verify_and_reset_page"_s);
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
@@ -236,7 +238,7 @@ QCoro::Task<> VerifyAndResetPage::_resendCode() {
     try {
         supabase::SignInWithOtpOptions options;
         options.shouldCreateUser = false;
-        co_await AccountsApi::instance().client().auth().signInWithOtp(email, options);
+        co_await m_accounts.client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
         failure = e.kind == supabase::BackendError::Kind::Auth
                       ? AuthErrorText::forUser(std::current_exception())
@@ -276,7 +278,8 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
     QPointer self{this};
     QPointer<QWidget> win = window();
     _setLoading(true);
-    auto& service = AccountsApi::instance().session();
+    AccountsApi& accounts = m_accounts;
+    auto& service = accounts.session();
     auto& auth = service.client().auth();
     // The code signs the user in only to set the password; that session ends below, so it
     // must not join the saved accounts (switching to it later could only fail).
@@ -295,7 +298,7 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
         co_await auth.updateUser(attributes);
         if (self)
             successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
-        co_await AccountsApi::instance().signOut();
+        co_await accounts.signOut();
         service.releaseAccountSaving();
         if (self)
             goToRoute(this, Route::Login);

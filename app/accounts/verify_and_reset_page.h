@@ -13,6 +13,7 @@ class QTimer;
 
 namespace halvio {
 
+class AccountsApi;
 class AuthFormField;
 
 // The second password-reset page: the six-digit code, the new password twice with its five
@@ -22,7 +23,8 @@ class VerifyAndResetPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit VerifyAndResetPage(const QString& email, QWidget* parent = nullptr);
+    // `accounts`: the program shell's, whose client verifies the code and sets the password.
+    VerifyAndResetPage(const QString& email, AccountsApi& accounts, QWidget* parent = nullptr);
 
     const QString email;
 
@@ -47,6 +49,7 @@ private:
     void _refreshRules();
     void _setLoading(bool loading);
 
+    AccountsApi& m_accounts;
     QList<QLineEdit*> m_codeControllers;
     AuthFormField* m_passwordController;
     AuthFormField* m_confirmController;

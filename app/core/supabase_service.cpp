@@ -157,6 +157,11 @@ void SupabaseService::releaseAccountSaving() {
 
 QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
     const Generation::Ticket event = m_authEvents.next();
+    // The chats one user hid are never hidden for the next one (a sign-out or a switch).
+    if (const QString user = getCurrentUserId().value_or(QString()); user != m_sessionUser) {
+        m_sessionUser = user;
+        hiddenChatIdsNotifier.set({});
+    }
     if (!hasSession) {
         _clearBlockCaches();
         co_return;

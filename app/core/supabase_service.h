@@ -28,7 +28,6 @@ class Session;
 
 namespace halvio {
 
-class Post;
 struct BackendSettings;
 
 // The facade of one backend client: it listens to the client's authentication states and
@@ -66,12 +65,9 @@ public:
     Notifier<int> storiesRefreshNotifier;
     Notifier<int> communitiesRefreshNotifier;
     Notifier<QSet<QString>> blockedCommunityIdsNotifier;
-    // The post the user created last (null: none yet).
-    Notifier<std::shared_ptr<const Post>> lastCreatedPostNotifier;
     // Server creation time of the newest own post minus the device time, both in UTC.
     std::chrono::milliseconds postsServerTimeOffset;
-    Notifier<QSet<QString>> pinnedChatIdsNotifier;
-    Notifier<QSet<QString>> mutedChatIdsNotifier;
+    // The chats the user hid from the list.
     Notifier<QSet<QString>> hiddenChatIdsNotifier;
     Notifier<QSet<QString>> blockedUserIdsNotifier;
     // content kind ("posts", "stories", "videos") -> muted user ids
@@ -170,6 +166,8 @@ private:
     // One ticket per authentication event: a handling overtaken by a newer event (or whose
     // facade went with its root) leaves the rest.
     Generation m_authEvents;
+    // The user whose session the caches hold (empty: none).
+    QString m_sessionUser;
     // The process's facade also starts push and writes the account's language at sign-in.
     bool m_processWide = false;
 };

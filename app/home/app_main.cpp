@@ -3,7 +3,6 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/core_logging.h"
 
-#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_brand_header.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
@@ -229,9 +228,6 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     try {
         co_await std::move(client);
         startupStamp(clock, "client");
-        // The facade listens to authentication changes from here on; every sign-in saves the
-        // account.
-        AccountsApi::instance();
     } catch (...) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }

@@ -196,27 +196,37 @@ QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId)
     co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
 }
 
-// A user's row in the process's profile cache; never fetches.
-std::optional<QJsonObject> cachedProfileRow(QString userId) {
-    const auto cache = AccountsApi::instance().profileCache().value();
-    const auto found = cache.constFind(userId);
-    if (found == cache.constEnd())
-        return std::nullopt;
-    return found->toMap();
+// A user's row in the session's profile cache; never fetches.
+std::function<std::optional<QJsonObject>(QString)> cachedProfileRowIn(AccountsApi& accounts) {
+    return [&accounts](QString userId) -> std::optional<QJsonObject> {
+        const auto cache = accounts.profileCache().value();
+        const auto found = cache.constFind(userId);
+        if (found == cache.constEnd())
+            return std::nullopt;
+        return found->toMap();
+    };
+}
+
+// The session's accounts calls: the root's settings, the shell's saved accounts when given.
+AccountsApi::Options accountsOptions(UserSettingsApi& settings, const AccountsApi* shell) {
+    AccountsApi::Options options;
+    options.settings = &settings;
+    options.savedAccountsOf = shell;
+    return options;
 }
 
 // The communities' dependencies on the accounts, the notifications and the shared caches.
 std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
-                                                PostReadsApi* posts,
+                                                AccountsApi& accounts, PostReadsApi* posts,
                                                 NotificationsApi* notifications,
                                                 SupabaseService* facade,
                                                 Notifier<int>& postsRefresh) {
     CommunitiesApi::Options o;
     o.client = &client;
     o.posts = posts;
-    o.cachedProfile = cachedProfileRow;
-    o.findUserId = [](QString identifier) -> QCoro::Task<std::optional<QString>> {
-        const auto profile = co_await AccountsApi::instance().findProfileByIdentifier(identifier);
+    o.cachedProfile = cachedProfileRowIn(accounts);
+    o.findUserId = [&accounts](QString identifier) -> QCoro::Task<std::optional<QString>> {
+        const auto profile = co_await accounts.findProfileByIdentifier(identifier);
         if (!profile)
             co_return std::nullopt;
         co_return profile->id;
@@ -269,6 +279,8 @@ AppServices::AppServices(Options options)
     , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(std::make_unique<UserSettingsApi>(*options.client))
+    , m_accounts(std::make_unique<AccountsApi>(m_facade,
+                                               accountsOptions(*m_settings, options.shellAccounts)))
     , m_security(std::make_unique<SecurityService>(
           *options.client, SecurityService::Options{.preferences = &preferencesOf(options)}))
     , m_mainMenu([this] {
@@ -296,8 +308,9 @@ AppServices::AppServices(Options options)
         return made;
     }())
     , m_socialGraph(std::make_unique<SocialGraphApi>(
-          m_facade, SocialGraphApi::Options{.preferences = &preferencesOf(options),
-                                            .settings = m_settings.get()}))
+          m_facade, *m_accounts,
+          SocialGraphApi::Options{.preferences = &preferencesOf(options),
+                                  .settings = m_settings.get()}))
     , m_follows([this] {
         FollowRequestService::Options follows;
         // An accepted follower hears of it from the same client that accepted.
@@ -332,8 +345,9 @@ AppServices::AppServices(Options options)
     , m_posts(std::make_unique<PostsParts>(PostsParts{*m_postReads, *m_postPages, *m_postCreate,
                                                       *m_postWrites, *m_postViews, *m_postLists}))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_postReads))
-    , m_communities(makeCommunities(*options.client, m_postReads.get(), m_notifications.get(),
-                                    options.facade, m_postsShared->postsRefreshNotifier))
+    , m_communities(makeCommunities(*options.client, *m_accounts, m_postReads.get(),
+                                    m_notifications.get(), options.facade,
+                                    m_postsShared->postsRefreshNotifier))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_feedState(std::make_unique<FeedState>())
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
@@ -351,9 +365,9 @@ AppServices::AppServices(Options options)
             return posts->saveMentionsFromText(content, post, comment);
         };
         // Authors read nowhere else come from the profile cache these fetches fill.
-        followUps.cachedProfile = cachedProfileRow;
-        followUps.ensureProfileCached = [](QString userId) {
-            return AccountsApi::instance().ensureProfileCached(userId);
+        followUps.cachedProfile = cachedProfileRowIn(*m_accounts);
+        followUps.ensureProfileCached = [accounts = m_accounts.get()](QString userId) {
+            return accounts->ensureProfileCached(userId);
         };
         ActivityLogApi* log = m_activityLog.get();
         followUps.logActivity = [log](QString target, QString kind, QString type,
@@ -395,7 +409,7 @@ AppServices::AppServices(Options options)
     , m_tv(std::make_unique<TvState>())
     , m_liveRecorder(std::make_unique<LiveStreamRecorder>())
     , m_profiles(
-          std::make_unique<ProfilesApi>(*options.client, *m_postReads,
+          std::make_unique<ProfilesApi>(*options.client, *m_accounts, *m_postReads,
                                         ProfilesApi::Options{.settings = m_settings.get(),
                                                              .socialGraph = m_socialGraph.get(),
                                                              .follows = m_follows.get()}))
@@ -411,7 +425,8 @@ AppServices::AppServices(Options options)
         manage.logActivity = [log](QString target, QString kind, QString type, QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);
         };
-        return std::make_unique<ProfileManageApi>(*m_options.client, std::move(manage));
+        return std::make_unique<ProfileManageApi>(*m_options.client, *m_accounts,
+                                                  std::move(manage));
     }())
     , m_profileParts(std::make_unique<HomeProfileParts>(*this))
     , m_loader(std::make_unique<PostCardLoader>(
@@ -546,8 +561,8 @@ AppServices::AppServices(Options options)
         thread.blockUser = [social = m_socialGraph.get()](QString userId) -> QCoro::Task<> {
             co_await social->blockUser(userId);
         };
-        thread.cachedProfile = cachedProfileRow;
     }
+    thread.cachedProfile = cachedProfileRowIn(*m_accounts);
     thread.storageUrl = QUrl(AppConfig::instance().backend.url + u"/storage/v1"_s);
     thread.openUrl = cards.openUrl;
     thread.downloadFile = downloadToFolder;
@@ -718,11 +733,12 @@ CommentsSheetOptions AppServices::commentsSheet() const {
     return options;
 }
 
-std::shared_ptr<AppServices> AppServices::forProcess() {
+std::shared_ptr<AppServices> AppServices::forProcess(const AccountsApi* shellAccounts) {
     SupabaseService& facade = SupabaseService::instance();
     Options options;
     options.client = &facade.client();
     options.facade = &facade;
+    options.shellAccounts = shellAccounts;
     return std::make_shared<AppServices>(options);
 }
 
@@ -1067,11 +1083,12 @@ QWidget* AppServices::communityHub() {
     CommunityPage::Options options;
     options.api = m_communities.get();
     supabase::SupabaseClient* client = m_options.client;
-    options.fetchProfile = [client]() -> QCoro::Task<std::optional<QJsonObject>> {
+    options.fetchProfile =
+        [client, accounts = m_accounts.get()]() -> QCoro::Task<std::optional<QJsonObject>> {
         const QString me = sessionUserId(*client);
         if (me.isEmpty())
             co_return std::nullopt;
-        const auto profile = co_await AccountsApi::instance().fetchProfile(me);
+        const auto profile = co_await accounts->fetchProfile(me);
         if (!profile)
             co_return std::nullopt;
         co_return profile->toMap();

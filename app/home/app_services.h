@@ -35,6 +35,7 @@ class ChatThemeService;
 class AwardsApi;
 // The studio: its dashboard's calls and the activity log.
 class ActivityLogApi;
+class AccountsApi;
 class AnalyticsApi;
 class LevelCounts;
 class UserStatsSync;
@@ -144,6 +145,9 @@ public:
         SupabaseService* facade = nullptr;
         PreferenceStore* preferences = nullptr; // null: the process's store
         Box* box = nullptr;                     // null: the "cache" box
+        // The program shell's accounts API, whose saved accounts (the device's) this root's
+        // shares. Null: saved accounts of its own.
+        const AccountsApi* shellAccounts = nullptr;
     };
 
     explicit AppServices(Options options);
@@ -151,8 +155,8 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
-    // The root of the process's client (SupabaseService's).
-    static std::shared_ptr<AppServices> forProcess();
+    // The root of the process's client (SupabaseService's); `shellAccounts` as in Options.
+    static std::shared_ptr<AppServices> forProcess(const AccountsApi* shellAccounts = nullptr);
     // The root of another signed-in client (tests, a second account).
     static std::shared_ptr<AppServices> forClient(supabase::SupabaseClient& client);
 
@@ -174,6 +178,8 @@ public:
     // The user settings, the social graph (blocks, mutes, relations, the directory) and the
     // follow model of this client.
     UserSettingsApi& settings() const { return *m_settings; }
+    // The session's profile row and its cache, sign-in and sign-out, the saved accounts.
+    AccountsApi& accounts() const { return *m_accounts; }
     SocialGraphApi& socialGraph() const { return *m_socialGraph; }
     FollowRequestService& follows() const { return *m_follows; }
     PresenceApi& presenceApi() const { return *m_presenceApi; }
@@ -294,6 +300,8 @@ private:
     const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
     const std::unique_ptr<UserSettingsApi> m_settings;
+    // The session's accounts calls; its profile cache is this session's.
+    const std::unique_ptr<AccountsApi> m_accounts;
     // The account-security layer: the device, the sessions and the alerts.
     const std::unique_ptr<SecurityService> m_security;
     // The main menu's calls; it reports each sign-in's session once, to the security layer.

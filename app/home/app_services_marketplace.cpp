@@ -32,7 +32,10 @@ MarketplaceContext AppServices::marketplaceContext() {
     };
     context.webSiteUrl = AppConfig::instance().webSiteUrl;
     context.whatsAppUrl = AppConfig::instance().whatsAppChatUrl;
-    context.loginPage = [] { return static_cast<QWidget*>(new LoginPage()); };
+    context.loginPage = [weak]() -> QWidget* {
+        const std::shared_ptr<AppServices> root = weak.lock();
+        return root ? root->keepAliveWith(new LoginPage(root->accounts())) : nullptr;
+    };
     context.keepAlive = [weak](QWidget* page) -> QWidget* {
         const std::shared_ptr<AppServices> root = weak.lock();
         return root ? root->keepAliveWith(page) : page;

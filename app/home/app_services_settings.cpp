@@ -34,6 +34,7 @@ SettingsScreens AppServices::settingsScreens() {
     s.security = m_security.get();
     s.api = m_settingsApi.get();
     s.messages = m_supportMessages.get();
+    s.accounts = m_accounts.get();
     s.profileInfo = onRoot([](AppServices& r) { return new ProfileInfoPage(r.profileManage()); });
     s.savedItems = onRoot([](AppServices& r) { return new SavedItemsPage(r.cards()); });
     s.blockedUsers = onRoot([](AppServices& r) { return new BlockedUsersPage(r.socialGraph()); });
@@ -65,8 +66,8 @@ SettingsScreens AppServices::settingsScreens() {
         onRoot([](AppServices& r) { return new StoryArchivePage(r.storiesContext()); });
     s.adminMedalRequests =
         onRoot([](AppServices& r) { return new AdminMedalRequestsPage(*r.awards().api); });
-    s.login = [] { return static_cast<QWidget*>(new LoginPage()); };
-    s.registerWizard = [] { return static_cast<QWidget*>(new RegisterWizardPage()); };
+    s.login = onRoot([](AppServices& r) { return new LoginPage(r.accounts()); });
+    s.registerWizard = onRoot([](AppServices& r) { return new RegisterWizardPage(r.accounts()); });
     return s;
 }
 

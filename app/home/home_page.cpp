@@ -207,6 +207,7 @@ QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
     options.screens = root.settingsScreens();
     options.settings = options.screens.userSettings;
     options.api = &root.settingsApi();
+    options.signOut = [accounts = &root.accounts()] { return accounts->signOut(); };
     auto* page = new AppSettingsPage(std::move(options), parent);
     page->setBackVisible(false);
     return page;
@@ -240,21 +241,21 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
     GroupService* groups = &root.groups();
     s.acceptInviteLink = [groups](QString token) { return groups->acceptInviteLink(token); };
     s.fetchGroup = [groups](QString id) { return groups->fetchGroup(id); };
-    s.signOut = [] { return AccountsApi::instance().signOut(); };
+    AccountsApi* accounts = &root.accounts();
+    s.signOut = [accounts] { return accounts->signOut(); };
     AppServices* videosRoot = &root;
     s.warmUpVideos = [videosRoot](QObject* owner) {
         return VideosPage::warmUp(videosRoot->videos(), owner);
     };
-    if (SupabaseService::hasClient()) {
-        QPointer<PresenceService> presence = &root.presence();
-        s.startPresence = [presence] {
-            return inPresenceOrder([presence] { return startPresenceOf(presence); });
-        };
-        // The stop holds the root: its service stays until the offline row is written.
-        s.stopPresence = [root = root.shared_from_this()] {
-            return inPresenceOrder([root] { return stopPresenceOf(root); });
-        };
-    }
+    // Presence runs on the root's client, whichever client that is.
+    QPointer<PresenceService> presence = &root.presence();
+    s.startPresence = [presence] {
+        return inPresenceOrder([presence] { return startPresenceOf(presence); });
+    };
+    // The stop holds the root: its service stays until the offline row is written.
+    s.stopPresence = [root = root.shared_from_this()] {
+        return inPresenceOrder([root] { return stopPresenceOf(root); });
+    };
     return s;
 }
 
@@ -1010,6 +1011,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
         options.screens = std::move(screens);
         options.settings = options.screens.userSettings;
         options.api = &m_services.root->settingsApi();
+        options.signOut = m_services.signOut;
         page = new AppSettingsPage(std::move(options));
         break;
     }
@@ -1017,7 +1019,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
         page = new SecurityPrivacyPage(screens);
         break;
     case SettingsEntry::Accounts:
-        page = new AccountsPage({nullptr, std::move(screens)});
+        page = new AccountsPage({m_services.root->accounts(), std::move(screens)});
         break;
     }
     nav->push(m_services.root->keepAliveWith(page));

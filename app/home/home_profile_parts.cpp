@@ -47,7 +47,7 @@ void HomeProfileParts::openVerification(ProfilePage& page) {
 }
 
 void HomeProfileParts::openAccountSwitcher(ProfilePage& page) {
-    showAccountSwitcher(&page);
+    showAccountSwitcher(&page, m_root.accounts());
 }
 
 void HomeProfileParts::openPictureSheet(ProfilePage& page) {

@@ -58,12 +58,12 @@ CurrentOf<T> currentOf(const CurrentServices& services, T& (AppServices::*member
 } // namespace
 
 QWidget* homeOrLoginPage(const CurrentServices& services) {
-    if (hasCurrentSession()) {
-        const std::shared_ptr<AppServices> root = services();
+    const std::shared_ptr<AppServices> root = services();
+    if (hasCurrentSession())
         return root->keepAliveWith(
             ConnectivityBanner::around([&root](QWidget* b) { return new HomePage(*root, b); }));
-    }
-    return ConnectivityBanner::around([](QWidget* b) { return new LoginPage(b); });
+    return root->keepAliveWith(ConnectivityBanner::around(
+        [&root](QWidget* b) { return new LoginPage(root->accounts(), b); }));
 }
 
 QList<RouteRow> homeRoutes(CurrentServices services) {

@@ -2,6 +2,7 @@
 
 #include "app/social_graph/social_graph_slots.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/accounts_routes.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
@@ -47,11 +48,14 @@ MyApp::MyApp(QWidget* parent)
     // Every area's routed screens in one table.
     RouteTable& table = appRoutes();
     table.clear();
+    m_accounts = std::make_shared<AccountsApi>(SupabaseService::instance());
+    m_accounts->saveAccountsOnSignIn();
+    m_accounts->keepSavedTokensFresh();
     const QPointer<MyApp> self{this};
     const CurrentServices current = [self]() -> std::shared_ptr<AppServices> {
         return self ? self->services() : AppServices::forProcess();
     };
-    table.add(accountsRoutes(SocialGraphSlots::wizardOptions(
+    table.add(accountsRoutes(m_accounts, SocialGraphSlots::wizardOptions(
         [current] {
             const std::shared_ptr<AppServices> root = current();
             return std::shared_ptr<SocialGraphApi>(root, &root->socialGraph());
@@ -109,7 +113,7 @@ std::shared_ptr<AppServices> MyApp::services() {
     const QString userId = user.value_or(QString());
     if (!m_services || userId != m_servicesUser) {
         // Pages built on the earlier root keep it until they go.
-        m_services = AppServices::forProcess();
+        m_services = AppServices::forProcess(m_accounts.get());
         m_servicesUser = userId;
         m_services->attachTo(this);
     }

@@ -1,4 +1,6 @@
 #include "app/main_menu/main_menu_page.h"
+
+#include "app/accounts/accounts_api.h"
 #include "app/live/halvio_live_tv_page.h"
 #include "app/live/hls_player_page.h"
 
@@ -820,10 +822,11 @@ void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title)
              return new PrivacySettingsPage(options);
          }},
         {u"إعدادات الأمان"_s, [screens] { return new SecuritySubPage(*screens.security); }},
-        {u"إدارة الحساب"_s, [screens] { return new AccountManagementPage(*screens.api); }},
+        {u"إدارة الحساب"_s,
+         [screens] { return new AccountManagementPage(*screens.api, *screens.accounts); }},
         {u"الحسابات"_s,
          [screens] {
-             return new AccountsPage({nullptr, screens});
+             return new AccountsPage({*screens.accounts, screens});
          }},
     };
     const std::function<QWidget*()> build = pages.value(title);
@@ -937,7 +940,10 @@ void MainMenuPage::_openShareSheet() {
 }
 
 QCoro::Task<> MainMenuPage::_signOut() {
-    co_await confirmAndSignOut(this, u"هل أنت متأكد أنك تريد تسجيل الخروج؟"_s);
+    AccountsApi* accounts = m_options.settings.accounts;
+    std::function<QCoro::Task<>()> signOut = [accounts] { return accounts->signOut(); };
+    const QString question = u"هل أنت متأكد أنك تريد تسجيل الخروج؟"_s;
+    co_await confirmAndSignOut(this, question, std::move(signOut));
 }
 
 } // namespace halvio

@@ -79,8 +79,10 @@ Post profilesPostFromRow(const QJsonObject& row) {
 
 } // namespace
 
-ProfilesApi::ProfilesApi(supabase::SupabaseClient& client, PostReadsApi& posts, Options options)
+ProfilesApi::ProfilesApi(supabase::SupabaseClient& client, AccountsApi& accounts,
+                         PostReadsApi& posts, Options options)
     : m_client(client)
+    , m_accounts(&accounts)
     , m_options(options)
     , m_posts(&posts) {}
 
@@ -90,12 +92,12 @@ std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
     Options options = m_options;
     options.requestOwner = owner;
     std::unique_ptr<PostReadsApi> ownPosts = posts().ownedBy(owner);
-    auto view = std::make_unique<ProfilesApi>(m_client, *ownPosts, options);
+    std::unique_ptr<AccountsApi> ownAccounts = accounts().ownedBy(owner);
+    auto view = std::make_unique<ProfilesApi>(m_client, *ownAccounts, *ownPosts, options);
     view->m_ownPosts = std::move(ownPosts);
-    view->m_ownAccounts = accounts().ownedBy(owner);
+    view->m_ownAccounts = std::move(ownAccounts);
     view->m_ownSettings = settings().ownedBy(owner);
     view->m_ownSocialGraph = socialGraph().ownedBy(owner);
-    view->m_options.accounts = view->m_ownAccounts.get();
     view->m_options.settings = view->m_ownSettings.get();
     view->m_options.socialGraph = view->m_ownSocialGraph.get();
     return view;
@@ -103,10 +105,6 @@ std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
 
 SocialGraphApi& ProfilesApi::socialGraph() const {
     return *m_options.socialGraph;
-}
-
-AccountsApi& ProfilesApi::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
 
 UserSettingsApi& ProfilesApi::settings() const {

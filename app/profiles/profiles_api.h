@@ -33,7 +33,6 @@ class UserSettingsApi;
 class ProfilesApi {
 public:
     struct Options {
-        AccountsApi* accounts = nullptr;         // null: the process's accounts area
         UserSettingsApi* settings = nullptr;     // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
         FollowRequestService* follows = nullptr; // required: the root's
@@ -41,8 +40,10 @@ public:
         QObject* requestOwner = nullptr;
     };
 
-    // `client`: the session's; `posts`: the root's, whose reads the profile's lists go through.
-    ProfilesApi(supabase::SupabaseClient& client, PostReadsApi& posts, Options options);
+    // `client`: the session's; `accounts`: its profile rows and cache; `posts`: the root's,
+    // whose reads the profile's lists go through.
+    ProfilesApi(supabase::SupabaseClient& client, AccountsApi& accounts, PostReadsApi& posts,
+                Options options);
     ~ProfilesApi();
     // A page's view: the same calls, every request of its own and of the areas it reads
     // through (accounts, settings, social graph, posts) owned by `owner`, the caches and
@@ -89,6 +90,8 @@ public:
     SocialGraphApi& socialGraph() const;
     FollowRequestService& follows() const { return *m_options.follows; }
     UserSettingsApi& settings() const;
+    // The session's accounts calls and profile cache.
+    AccountsApi& accounts() const { return *m_accounts; }
 
 private:
     QCoro::Task<std::optional<Post>> fetchPicturePost(QString userId, bool cover);
@@ -96,9 +99,9 @@ private:
     QCoro::Task<bool> postsHiddenFromViewer(QString userId);
     // The posts of rows of the user's posts as the profile lists them.
     QCoro::Task<QList<Post>> postsFromUserRows(QJsonArray rows, bool own);
-    AccountsApi& accounts() const;
 
     supabase::SupabaseClient& m_client;
+    AccountsApi* m_accounts;
     Options m_options;
     PostReadsApi* m_posts;
     // A view's own view of the posts.

@@ -13,9 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-AccountManagementPage::AccountManagementPage(SettingsApi& api, QWidget* parent)
+AccountManagementPage::AccountManagementPage(SettingsApi& api, AccountsApi& accounts,
+                                             QWidget* parent)
     : SettingsPageFrame(u"إدارة الحساب"_s, u"account_management_page"_s, parent)
-    , m_api(api) {
+    , m_api(api)
+    , m_accounts(accounts) {
     QVBoxLayout* col = content();
     col->addWidget(_buildActionTile(u"manage_change_email"_s, u"تغيير البريد الإلكتروني"_s,
                                     u"تحديث عنوان البريد الإلكتروني الخاص بك"_s,
@@ -51,7 +53,7 @@ void AccountManagementPage::_changePassword() {
 }
 
 void AccountManagementPage::_deleteAccount() {
-    Navigator::of(this).push(new DeleteAccountPage({.api = &m_api}));
+    Navigator::of(this).push(new DeleteAccountPage({.api = &m_api, .accounts = m_accounts}));
 }
 
 } // namespace halvio

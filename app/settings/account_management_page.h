@@ -4,6 +4,7 @@
 
 namespace halvio {
 
+class AccountsApi;
 class SettingsApi;
 class SettingsListTile;
 
@@ -12,8 +13,8 @@ class SettingsListTile;
 class AccountManagementPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    // `api`: the root's, which the opened screens check and change through.
-    explicit AccountManagementPage(SettingsApi& api, QWidget* parent = nullptr);
+    // `api`, `accounts`: the root's, which the opened screens check and change through.
+    AccountManagementPage(SettingsApi& api, AccountsApi& accounts, QWidget* parent = nullptr);
 
     void _changeEmail();
     void _changePassword();
@@ -26,6 +27,7 @@ private:
                                        bool isDanger = false);
 
     SettingsApi& m_api;
+    AccountsApi& m_accounts;
 };
 
 } // namespace halvio

@@ -89,9 +89,6 @@ QString AccountsPage::letterOf(const LinkedAccount& account) {
     return title.isEmpty() ? u"U"_s : title.left(1).toUpper();
 }
 
-AccountsPage::AccountsPage()
-    : AccountsPage(Options{}) {}
-
 AccountsPage::AccountsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الحسابات"_s, u"accounts_page"_s, parent)
     , m_options(std::move(options)) {
@@ -139,10 +136,6 @@ AccountsPage::AccountsPage(Options options, QWidget* parent)
     rebuild();
     spawn([](AccountsApi* api) -> QCoro::Task<> { co_await api->getLinkedAccounts(); }(&accounts()),
           u"saved accounts"_s);
-}
-
-AccountsApi& AccountsPage::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
 
 std::optional<supabase::User> AccountsPage::currentUser() const {

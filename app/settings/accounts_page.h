@@ -23,8 +23,8 @@ class AccountsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        AccountsApi* accounts = nullptr; // null: the process's
-        SettingsScreens screens;         // login and registerWizard
+        AccountsApi& accounts;   // the root's: the saved accounts and the switch
+        SettingsScreens screens; // login and registerWizard
     };
 
     // What the list shows: the saved records in their order, and the signed-in user at the end
@@ -36,7 +36,6 @@ public:
     // The avatar letter when there is no picture.
     static QString letterOf(const LinkedAccount& account);
 
-    AccountsPage();
     explicit AccountsPage(Options options, QWidget* parent = nullptr);
 
     bool isSwitching() const { return m_switching; }
@@ -49,10 +48,10 @@ Q_SIGNALS:
 private:
     void rebuild();
     void setSwitching(bool on);
-    AccountsApi& accounts() const;
+    AccountsApi& accounts() const { return m_options.accounts; }
     std::optional<supabase::User> currentUser() const;
 
-    Options m_options;
+    const Options m_options;
     QWidget* m_list;
     QWidget* m_overlay;
     bool m_switching = false;

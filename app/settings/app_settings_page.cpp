@@ -215,10 +215,8 @@ QCoro::Task<> AppSettingsPage::saveOnce() {
 QCoro::Task<> AppSettingsPage::_signOut() {
     QPointer self{this};
     try {
-        if (m_options.signOut)
-            co_await m_options.signOut();
-        else
-            co_await AccountsApi::instance().signOut();
+        const auto signOut = m_options.signOut;
+        co_await signOut();
     } catch (const std::exception& e) {
         qCDebug(lcSettings) << "sign-out failed:" << e.what();
         co_return;

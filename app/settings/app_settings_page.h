@@ -35,7 +35,7 @@ public:
         PreferenceStore* preferences = nullptr;
         Box* cache = nullptr; // null: the box "cache"
         SettingsScreens screens;
-        // Null: the process's sign-out.
+        // Required: the sign-out of the root's accounts.
         std::function<QCoro::Task<>()> signOut;
     };
 

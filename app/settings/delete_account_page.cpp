@@ -162,10 +162,6 @@ DeleteAccountPage::DeleteAccountPage(Options options, QWidget* parent)
     showStep(0);
 }
 
-AccountsApi& DeleteAccountPage::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
-}
-
 void DeleteAccountPage::showStep(int index) {
     setStep(index);
     m_indicator->setCurrent(index);

@@ -26,8 +26,8 @@ class DeleteAccountPage : public SettingsStepPage {
     Q_OBJECT
 public:
     struct Options {
-        SettingsApi* api = nullptr;      // required: the root's
-        AccountsApi* accounts = nullptr; // null: the process's
+        SettingsApi* api = nullptr; // required: the root's
+        AccountsApi& accounts;      // the root's: the sign-out and the saved record
     };
     static const QString confirmationWord; // "DELETE"
     static const QStringList& reasons();
@@ -59,7 +59,7 @@ private:
     void showStep(int step);
     void refreshButtons();
     void onNext();
-    AccountsApi& accounts() const;
+    AccountsApi& accounts() const { return m_options.accounts; }
 
     Options m_options;
     QString m_reason;

@@ -34,8 +34,9 @@ SecurityPrivacyPage::SecurityPrivacyPage(const SettingsScreens& screens, QWidget
     col->addWidget(_buildMenuCard(
         u"security_account_management"_s, u"إدارة الحساب"_s,
         u"تحديث البريد، كلمة المرور، أو حذف الحساب"_s, u"manage_accounts"_s,
-        QColor(0x15, 0x65, 0xC0),
-        [this, api = screens.api] { Navigator::of(this).push(new AccountManagementPage(*api)); }));
+        QColor(0x15, 0x65, 0xC0), [this, api = screens.api, accounts = screens.accounts] {
+            Navigator::of(this).push(new AccountManagementPage(*api, *accounts));
+        }));
     col->addStretch(1);
 }
 

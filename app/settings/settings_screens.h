@@ -8,6 +8,7 @@ class QWidget;
 
 namespace halvio {
 
+class AccountsApi;
 class MessagesService;
 class SecurityService;
 class SettingsApi;
@@ -26,6 +27,8 @@ struct SettingsScreens {
     SettingsApi* api = nullptr;
     // The root's support inbox messages, which the inbox dashboard reads and marks.
     MessagesService* messages = nullptr;
+    // The root's accounts calls: the saved accounts, the switch, the deletion's sign-out.
+    AccountsApi* accounts = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -75,16 +75,18 @@ template <typename T> void shuffleList(QList<T>& list) {
 
 } // namespace
 
-SocialGraphApi::SocialGraphApi(SupabaseService& session)
-    : SocialGraphApi(session, Options{}) {}
+SocialGraphApi::SocialGraphApi(SupabaseService& session, AccountsApi& accounts)
+    : SocialGraphApi(session, accounts, Options{}) {}
 
-SocialGraphApi::SocialGraphApi(SupabaseService& session, Options options)
+SocialGraphApi::SocialGraphApi(SupabaseService& session, AccountsApi& accounts, Options options)
     : m_session(session)
+    , m_accounts(accounts)
     , m_options(options)
     , m_requests(session.client()) {}
 
 SocialGraphApi::SocialGraphApi(const SocialGraphApi& shared, QObject* owner)
     : m_session(shared.m_session)
+    , m_accounts(shared.m_accounts)
     , m_options(shared.m_options)
     , m_shared(shared.m_shared)
     , m_requests(shared.m_session.client(), owner) {}
@@ -171,10 +173,10 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
     // The backend ended the follows of both directions with it.
     events().announceRelation(*me, userId);
     events().announceRelation(userId, *me);
-    if (AccountsApi::instance().profileCache().value().contains(userId)) {
-        auto cache = AccountsApi::instance().profileCache().value();
+    if (m_accounts.profileCache().value().contains(userId)) {
+        auto cache = m_accounts.profileCache().value();
         cache.remove(userId);
-        AccountsApi::instance().profileCache().set(cache);
+        m_accounts.profileCache().set(cache);
     }
 }
 

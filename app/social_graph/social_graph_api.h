@@ -20,6 +20,7 @@
 
 namespace halvio {
 
+class AccountsApi;
 class PreferenceStore;
 class SupabaseService;
 class UserSettingsApi;
@@ -49,15 +50,17 @@ public:
     };
 
     // `session`: the facade of the session whose user it acts for, with its block and mute
-    // caches.
-    explicit SocialGraphApi(SupabaseService& session);
-    SocialGraphApi(SupabaseService& session, Options options);
+    // caches; `accounts`: that session's profile cache, which a block takes the user out of.
+    SocialGraphApi(SupabaseService& session, AccountsApi& accounts);
+    SocialGraphApi(SupabaseService& session, AccountsApi& accounts, Options options);
     // The same calls with their requests owned by `owner` (a page's reads); the mute cache and
     // the queue of writes stay shared with this one.
     std::unique_ptr<SocialGraphApi> ownedBy(QObject* owner) const;
     SocialGraphApi(const SocialGraphApi& shared, QObject* owner);
     // The facade of its session.
     SupabaseService& session() const { return m_session; }
+    // The accounts calls of its session (the profile cache the directory fills).
+    AccountsApi& accounts() const { return m_accounts; }
 
     // The blocks, mutes and follow relations this client changes, said once each; shared with
     // its views.
@@ -173,6 +176,7 @@ private:
     void ensureMuteCacheOwner(const QString& userId);
 
     SupabaseService& m_session;
+    AccountsApi& m_accounts;
     Options m_options;
     // Shared with its views.
     struct Shared {

@@ -233,7 +233,8 @@ void UsersPage::append(const QList<DirectoryUser>& users) {
 }
 
 void UsersPage::mergeIntoProfileCache(const QList<DirectoryUser>& users) {
-    auto cache = AccountsApi::instance().profileCache().value();
+    Notifier<QHash<QString, UserProfile>>& profiles = m_options.api->accounts().profileCache();
+    auto cache = profiles.value();
     for (const DirectoryUser& u : users) {
         const auto known = cache.constFind(u.id);
         QJsonObject entry = known == cache.constEnd() ? QJsonObject{} : known->toMap();
@@ -243,7 +244,7 @@ void UsersPage::mergeIntoProfileCache(const QList<DirectoryUser>& users) {
         if (auto merged = UserProfile::fromMap(entry))
             cache.insert(u.id, *merged);
     }
-    AccountsApi::instance().profileCache().set(cache);
+    profiles.set(cache);
 }
 
 QWidget* UsersPage::buildCard(const DirectoryUser& user) {

@@ -28,6 +28,7 @@
 #include "platform/ui/router.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
     settings.local = true;
     if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
-    if (!halvio::test::await(halvio::AccountsApi::instance().signIn(me.email, me.password)).ok())
+    if (!halvio::test::await(halvio::test::processAccounts().signIn(me.email, me.password)).ok())
         return 2;
 
     QMainWindow window;
@@ -307,7 +308,7 @@ int main(int argc, char** argv) {
          [&] { home->handleTabSelection(halvio::HomeSlots::index(halvio::HomeSlot::Settings)); }});
     // As the menu's sign-out does: the session ends, then the start route shows the login page.
     screens.append({u"login page"_s, [&] {
-                        (void)halvio::test::await(halvio::AccountsApi::instance().signOut());
+                        (void)halvio::test::await(halvio::test::processAccounts().signOut());
                         nav->popUntil([](QWidget*) { return false; });
                         root->router().go(halvio::routes::home);
                         if (!window.findChild<halvio::LoginPage*>())

@@ -38,6 +38,7 @@
 #include "platform/ui/router.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
     settings.local = true;
     if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
-    if (!halvio::test::await(halvio::AccountsApi::instance().signIn(reader.email, reader.password))
+    if (!halvio::test::await(halvio::test::processAccounts().signIn(reader.email, reader.password))
              .ok())
         return 2;
 

@@ -15,6 +15,7 @@
 #include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     if (!halvio::test::awaitNow(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
     if (!halvio::test::awaitNow(
-             halvio::AccountsApi::instance().signIn(reader.email, reader.password))
+             halvio::test::processAccounts().signIn(reader.email, reader.password))
              .ok())
         return 2;
 

@@ -23,6 +23,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/test_posts.h"
 
 #include <QApplication>
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
     if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok() ||
-        !halvio::test::await(halvio::AccountsApi::instance().signIn(reader.email, reader.password))
+        !halvio::test::await(halvio::test::processAccounts().signIn(reader.email, reader.password))
              .ok())
         return 1;
     halvio::supabase::SupabaseClient& client = halvio::SupabaseService::instance().client();
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
 
     halvio::test::TestPosts posts(client);
     halvio::HashtagsApi hashtags(client, posts.reads);
-    halvio::SocialGraphApi people(halvio::SupabaseService::instance());
+    halvio::SocialGraphApi people(halvio::SupabaseService::instance(),
+                                  halvio::test::processAccounts());
     halvio::SearchApi search(
         {.people = &people, .posts = &posts.pages, .hashtags = &hashtags, .openers = {}});
     for (const QString& kind :

@@ -28,6 +28,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
     if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok() ||
-        !halvio::test::await(halvio::AccountsApi::instance().signIn(user.email, user.password))
+        !halvio::test::await(halvio::test::processAccounts().signIn(user.email, user.password))
              .ok())
         return 1;
 

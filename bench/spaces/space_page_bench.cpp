@@ -18,6 +18,7 @@
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     settings.local = true;
     if (!halvio::test::awaitNow(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
-    if (!halvio::test::awaitNow(halvio::AccountsApi::instance().signIn(owner.email, owner.password))
+    if (!halvio::test::awaitNow(halvio::test::processAccounts().signIn(owner.email, owner.password))
              .ok())
         return 2;
     const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forProcess();

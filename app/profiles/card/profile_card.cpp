@@ -191,9 +191,10 @@ QWidget* ProfileCard::buildHeader() {
     m_avatar->setGraphicsEffect(shadow);
     auto* inner = new QVBoxLayout(m_avatar);
     inner->setContentsMargins(4, 4, 4, 4);
-    auto* picture =
-        new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(),
-                          {.accounts = nullptr, .stories = m_options.cards->storyRings}, m_avatar);
+    auto* picture = new ProfileAvatar(
+        m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(),
+        {.accounts = m_options.profiles->accounts(), .stories = m_options.cards->storyRings},
+        m_avatar);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(picture);
     return m_header;

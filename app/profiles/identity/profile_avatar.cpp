@@ -46,10 +46,6 @@ ProfileAvatar::ProfileAvatar(const QString& userId, int radius, const QString& f
     }
 }
 
-AccountsApi& ProfileAvatar::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
-}
-
 StoryRingCache& ProfileAvatar::stories() const {
     return *m_options.stories;
 }

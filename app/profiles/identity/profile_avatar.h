@@ -18,7 +18,7 @@ class ProfileAvatar : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        AccountsApi* accounts = nullptr;   // null: the process's
+        AccountsApi& accounts;             // the session's profile cache
         StoryRingCache* stories = nullptr; // required: the root's
     };
 
@@ -32,7 +32,7 @@ public:
     static const QSet<QString>& requestedIds() { return _requested; }
 
 private:
-    AccountsApi& accounts() const;
+    AccountsApi& accounts() const { return m_options.accounts; }
     StoryRingCache& stories() const;
     void refresh();
     QCoro::Task<> fetchOnce();
@@ -41,7 +41,7 @@ private:
 
     QString m_userId;
     QString m_fallback;
-    Options m_options;
+    const Options m_options;
     GlowingAvatar* m_avatar;
 };
 

@@ -1,6 +1,5 @@
 #include "app/profiles/images/profile_image_publisher.h"
 
-#include "app/accounts/accounts_api.h"
 #include "app/core/api_calls.h"
 #include "app/core/user_facing_error.h"
 #include "app/media/media_api.h"
@@ -28,10 +27,6 @@ ProfileImagePublisher::ProfileImagePublisher(Options options)
     , m_requests(media().client()) {}
 
 ProfileImagePublisher::~ProfileImagePublisher() = default;
-
-AccountsApi& ProfileImagePublisher::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
-}
 
 QString ProfileImagePublisher::objectPath(const Kind& kind, const QString& userId,
                                           const QByteArray& bytes) {
@@ -70,12 +65,8 @@ QCoro::Task<QString> ProfileImagePublisher::publish(QByteArray bytes, Kind kind)
         update.avatarUrl = address;
     else
         update.coverUrl = address;
-    if (m_options.updateProfile) {
-        const auto write = m_options.updateProfile;
-        co_await write(update);
-    } else {
-        co_await accounts().updateProfile(update);
-    }
+    const auto write = m_options.updateProfile;
+    co_await write(update);
     co_return address;
 }
 

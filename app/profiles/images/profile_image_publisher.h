@@ -12,7 +12,6 @@
 
 namespace halvio {
 
-class AccountsApi;
 class MediaApi;
 
 // Publishing a rendered profile picture or cover: the bytes go to storage under a name of
@@ -24,10 +23,8 @@ public:
     struct Options {
         // Required: the root's uploads; its client is the session whose user publishes.
         MediaApi* media = nullptr;
-        AccountsApi* accounts = nullptr; // null: the process's
-        // Writes the new address into the profile row; the profile screen's writes it through
-        // the management API, which records the change in the activity log. Empty: the
-        // accounts API's updateProfile, with no record.
+        // Required: writes the new address into the profile row; the profile screen's writes
+        // it through the management API, which records the change in the activity log.
         std::function<QCoro::Task<>(ProfileUpdate)> updateProfile;
     };
     struct Kind {
@@ -54,7 +51,6 @@ public:
 
 private:
     MediaApi& media() const { return *m_options.media; }
-    AccountsApi& accounts() const;
 
     Options m_options;
     // Every request it starts belongs to it and ends when it goes.

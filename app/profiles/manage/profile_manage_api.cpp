@@ -27,16 +27,14 @@ QCoro::Task<QList<ProfileVisitor>> visitorRows(supabase::PostgrestFilterBuilder 
 
 } // namespace
 
-ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client)
-    : ProfileManageApi(client, Options{}) {}
+ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client, AccountsApi& accounts)
+    : ProfileManageApi(client, accounts, Options{}) {}
 
-ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client, Options options)
+ProfileManageApi::ProfileManageApi(supabase::SupabaseClient& client, AccountsApi& accounts,
+                                   Options options)
     : m_client(client)
+    , m_accounts(accounts)
     , m_options(std::move(options)) {}
-
-AccountsApi& ProfileManageApi::accounts() const {
-    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
-}
 
 std::optional<QString> ProfileManageApi::currentUserId() const {
     return api::canonicalUserId(m_client);

@@ -30,16 +30,15 @@ enum class AccountReportOutcome { Stored, AlreadyReported };
 class ProfileManageApi {
 public:
     struct Options {
-        AccountsApi* accounts = nullptr;     // null: the process's accounts API
         UserSettingsApi* settings = nullptr; // required: the root's
         // The activity log's writer (target id, target type, kind, extra data); an edit
         // records "update_profile" through it without waiting. None: nothing is recorded.
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
     };
 
-    // `client`: the session's, whose user it acts for.
-    explicit ProfileManageApi(supabase::SupabaseClient& client);
-    ProfileManageApi(supabase::SupabaseClient& client, Options options);
+    // `client`: the session's, whose user it acts for; `accounts`: that session's profile rows.
+    ProfileManageApi(supabase::SupabaseClient& client, AccountsApi& accounts);
+    ProfileManageApi(supabase::SupabaseClient& client, AccountsApi& accounts, Options options);
 
     // One row of `reports` per reporter and account; the backend stamps its own time. Throws
     // on failure (signed out included).
@@ -63,9 +62,10 @@ public:
     QString currentUserEmail() const;
 
 private:
-    AccountsApi& accounts() const;
+    AccountsApi& accounts() const { return m_accounts; }
 
     supabase::SupabaseClient& m_client;
+    AccountsApi& m_accounts;
     Options m_options;
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};

@@ -27,6 +27,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -78,7 +79,7 @@ private:
     QString laylaUsername;
 
     SupabaseService& service() { return SupabaseService::instance(); }
-    AccountsApi& accounts() { return AccountsApi::instance(); }
+    AccountsApi& accounts() { return test::processAccounts(); }
     supabase::AuthClient& auth() { return service().client().auth(); }
 
     // A call with the service key (tests only): admin users, outbox, rows as the service role.
@@ -177,7 +178,9 @@ void AccountsTest::initTestCase() {
     settings.anonKey = backend.anonKey;
     settings.local = true;
     QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
-    AccountsApi::instance();
+    // The program shell's steps: every sign-in saves the account.
+    accounts().saveAccountsOnSignIn();
+    accounts().keepSavedTokensFresh();
     laylaEmail = newEmail(u"layla"_s);
     laylaId = createUser(laylaEmail, u"ليلى أحمد"_s);
     QVERIFY(!laylaId.isEmpty());
@@ -192,7 +195,7 @@ void AccountsTest::initTestCase() {
             [this](const RouteState& s) { lastLocation = s.path; });
     setAppRouter(&router);
     // The screens go to routes by id: their locations come from the accounts' rows and home.
-    appRoutes().add(accountsRoutes());
+    appRoutes().add(accountsRoutes(nullptr));
     appRoutes().add({{Route::Home, routes::home, {}}});
 }
 
@@ -595,7 +598,7 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     show(new QWidget, 500);
     auto sheet = [&] { return findByName(window, u"account_switcher_sheet"_s); };
     auto row = [&](const QString& id) { return findByName(window, u"account_row_"_s + id); };
-    showAccountSwitcher(window);
+    showAccountSwitcher(window, accounts());
     QVERIFY(waitFor([&] { return row(a) && row(b) && row(c); }, 5000));
     QVERIFY(findByName(row(a), u"account_current_mark"_s));
     QVERIFY(findByName<QLabel>(row(a), u"account_row_name"_s)->font().bold());
@@ -608,7 +611,7 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     QVERIFY(lastLocation.isEmpty());
 
     // A dead saved session: the message, the sheet stays, the previous account is back.
-    showAccountSwitcher(window);
+    showAccountSwitcher(window, accounts());
     QVERIFY(waitFor([&] { return row(c) != nullptr; }, 5000));
     click(row(c));
     QVERIFY(waitFor([&] { return currentSnackBar(window) != nullptr; }, 15000));
@@ -625,14 +628,14 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     QCOMPARE(auth().currentSession()->user.id, b);
 
     // "Add a new account": asked first, then signed out to the login page, B kept to return to.
-    showAccountSwitcher(window);
+    showAccountSwitcher(window, accounts());
     QVERIFY(waitFor([&] { return findByName(window, u"account_switcher_add"_s) != nullptr; }));
     click(findByName(window, u"account_switcher_add"_s));
     QVERIFY(waitFor([&] { return findByName(window, u"add_account_cancel"_s) != nullptr; }));
     click(findByName(window, u"add_account_cancel"_s));
     QVERIFY(waitFor([&] { return !findByName(window, u"add_account_dialog"_s); }, 3000));
     QCOMPARE(auth().currentSession()->user.id, b);
-    showAccountSwitcher(window);
+    showAccountSwitcher(window, accounts());
     QVERIFY(waitFor([&] { return findByName(window, u"account_switcher_add"_s) != nullptr; }));
     click(findByName(window, u"account_switcher_add"_s));
     QVERIFY(waitFor([&] { return findByName(window, u"add_account_continue"_s) != nullptr; }));
@@ -804,7 +807,7 @@ void AccountsTest::loginPageRejectsInvalidInput() {
     QFETCH(QString, password);
     QFETCH(QString, emailMessage);
     QFETCH(QString, passwordMessage);
-    auto* page = show(new LoginPage, 1280);
+    auto* page = show(new LoginPage(accounts()), 1280);
     test::type(findByName(page, u"login_email"_s), email);
     test::type(findByName(page, u"login_password"_s), password);
     click(findByName(page, u"login_submit"_s));
@@ -822,9 +825,13 @@ void AccountsTest::loginPageRejectsInvalidInput() {
 void AccountsTest::headerPictureReadAhead() {
     AuthBrandHeader::prepareIcon();
     const QImage first =
-        findByName<QLabel>(show(new LoginPage, 500), u"auth_app_icon"_s)->pixmap().toImage();
+        findByName<QLabel>(show(new LoginPage(accounts()), 500), u"auth_app_icon"_s)
+            ->pixmap()
+            .toImage();
     const QImage second =
-        findByName<QLabel>(show(new LoginPage, 500), u"auth_app_icon"_s)->pixmap().toImage();
+        findByName<QLabel>(show(new LoginPage(accounts()), 500), u"auth_app_icon"_s)
+            ->pixmap()
+            .toImage();
     QCOMPARE(first.size(), QSize(72, 72));
     QCOMPARE(first.convertToFormat(QImage::Format_ARGB32_Premultiplied),
              second.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -843,7 +850,7 @@ void AccountsTest::headerPictureReadAhead() {
 }
 
 void AccountsTest::loginPageSignsIn() {
-    auto* page = static_cast<LoginPage*>(show(new LoginPage, 500));
+    auto* page = static_cast<LoginPage*>(show(new LoginPage(accounts()), 500));
     // The header shows the application's picture, not the letter drawn when it is missing.
     QVERIFY(!QPixmap(u":/assets/preload_icon.png"_s).isNull());
     QVERIFY(!findByName<QLabel>(page, u"auth_app_icon"_s)->pixmap().isNull());
@@ -871,7 +878,7 @@ void AccountsTest::loginPageSignsIn() {
 }
 
 void AccountsTest::registrationWizardEndToEnd() {
-    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, 1280));
+    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage(accounts()), 1280));
     wizard->verificationDelayMs = 50;
     auto next = [&] { click(findByName(wizard, u"wizard_next"_s)); };
     auto field = [&](const QString& n) { return findByName<QLineEdit>(wizard, n); };
@@ -981,7 +988,7 @@ void AccountsTest::registrationWizardEndToEnd() {
     click(findByName(window, u"verification_back"_s));
     QCOMPARE(lastLocation, u"/login"_s);
     lastLocation.clear();
-    auto* login = show(new LoginPage, 1280);
+    auto* login = show(new LoginPage(accounts()), 1280);
     test::type(findByName(login, u"login_email"_s), email);
     test::type(findByName(login, u"login_password"_s), u"Noor-2026x"_s);
     click(findByName(login, u"login_submit"_s));
@@ -999,7 +1006,7 @@ void AccountsTest::registrationWizardEndToEnd() {
 }
 
 RegisterWizardPage* AccountsTest::wizardAt(int step) {
-    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, 1280));
+    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage(accounts()), 1280));
     auto next = [&] { click(findByName(wizard, u"wizard_next"_s)); };
     auto field = [&](const QString& n) { return findByName<QLineEdit>(wizard, n); };
     if (step >= 1) {
@@ -1121,7 +1128,7 @@ void AccountsTest::resetPagesRules() {
     QCOMPARE(ForgotPasswordPage::languageCodeFor(u"de_DE"_s), u"en"_s);
 
     // The reset by code: the field check, the code sent for a real address, the code boxes.
-    auto* forgot = show(new ForgotPasswordPage, 1280);
+    auto* forgot = show(new ForgotPasswordPage(accounts()), 1280);
     test::type(findByName(forgot, u"forgot_email"_s), u"layla.example.com"_s);
     click(findByName(forgot, u"forgot_send"_s));
     QCOMPARE(findByName<QLabel>(forgot, u"forgot_email_error"_s)->text(),
@@ -1161,8 +1168,9 @@ void AccountsTest::resetPagesRules() {
 void AccountsTest::screenshots() {
     for (int width : {500, 1280}) {
         const QString w = QString::number(width);
-        test::saveScreenshot(show(new LoginPage, width), u"accounts_login_"_s + w);
-        auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, width));
+        test::saveScreenshot(show(new LoginPage(accounts()), width), u"accounts_login_"_s + w);
+        auto* wizard =
+            static_cast<RegisterWizardPage*>(show(new RegisterWizardPage(accounts()), width));
         test::saveScreenshot(window, u"accounts_wizard_step1_"_s + w);
         findByName<QLineEdit>(wizard, u"wizard_first_name"_s)->setText(u"نور"_s);
         findByName<QLineEdit>(wizard, u"wizard_second_name"_s)->setText(u"الهدى"_s);
@@ -1184,13 +1192,14 @@ void AccountsTest::screenshots() {
         test::saveScreenshot(window, u"accounts_wizard_step5_"_s + w);
         test::saveScreenshot(show(new EmailVerificationPage, width),
                              u"accounts_verification_"_s + w);
-        test::saveScreenshot(show(new ForgotPasswordPage, width), u"accounts_forgot_"_s + w);
-        test::saveScreenshot(show(new VerifyAndResetPage(u"a@b.co"_s), width),
+        test::saveScreenshot(show(new ForgotPasswordPage(accounts()), width),
+                             u"accounts_forgot_"_s + w);
+        test::saveScreenshot(show(new VerifyAndResetPage(u"a@b.co"_s, accounts()), width),
                              u"accounts_reset_code_"_s + w);
         if (!auth().currentSession())
             signInAs(laylaEmail);
         show(new QWidget, width);
-        showAccountSwitcher(window);
+        showAccountSwitcher(window, accounts());
         waitFor([this] { return findByName(window, u"account_switcher_add"_s) != nullptr; });
         QTest::qWait(300); // the sheet slides in
         // Many saved accounts by now: show the end with the signed-in one and the add row.

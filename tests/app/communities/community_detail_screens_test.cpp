@@ -641,12 +641,12 @@ private Q_SLOTS:
             HALVIO_AWAIT_OK(cid, root->communities().createCommunity(c));
             QVERIFY(join(b, *cid.value));
             const QString remembered = u"سارة من الذاكرة "_s + b.id().left(6);
-            auto cache = halvio::AccountsApi::instance().profileCache().value();
+            auto cache = root->accounts().profileCache().value();
             halvio::UserProfile known;
             known.id = b.id();
             known.name = remembered;
             cache.insert(b.id(), known);
-            halvio::AccountsApi::instance().profileCache().set(cache);
+            root->accounts().profileCache().set(cache);
 
             network.setMode(halvio::test::UnreachableNetwork::Mode::Refused,
                             u"/rest/v1/profiles"_s);

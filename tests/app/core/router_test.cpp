@@ -17,7 +17,7 @@ const RouteTable& table() {
     static const RouteTable t = [] {
         RouteTable made;
         made.add(homeRoutes({})); // matching only: no page is built
-        made.add(accountsRoutes());
+        made.add(accountsRoutes(nullptr));
         return made;
     }();
     return t;

@@ -2,6 +2,7 @@
 // an empty list, and a refresh that outlived its session leaves the saved account usable.
 #include "app/accounts/accounts_api.h"
 #include "app/core/supabase_service.h"
+#include "app/home/my_app.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/session.h"
@@ -22,8 +23,11 @@ namespace halvio::test {
 
 namespace {
 
+// The program shell's: its steps save the account at sign-in and keep saved tokens fresh.
+MyApp* shell = nullptr;
+
 AccountsApi& savedService() {
-    return AccountsApi::instance();
+    return shell->accounts();
 }
 
 QJsonObject savedRecord(const QString& id) {
@@ -49,10 +53,17 @@ constexpr auto unlockRefused = KeychainSystem::Error::AccessDeniedByUser;
 
 class SavedAccountsStoreTest : public QObject {
     Q_OBJECT
+    std::unique_ptr<MyApp> m_shell;
 private Q_SLOTS:
     void initTestCase() {
         if (!sessionBackendReady())
             QFAIL("no backend fixture");
+        m_shell = std::make_unique<MyApp>();
+        shell = m_shell.get();
+    }
+    void cleanupTestCase() {
+        shell = nullptr;
+        m_shell.reset();
     }
     void cleanup() {
         SecureStore::simulateKeychainError(KeychainSystem::Error::None);

@@ -68,9 +68,9 @@ QJsonObject storedAccount(const QString& id) {
     return {};
 }
 
-void forgetSavedAccounts() {
+void forgetSavedAccounts(AccountsApi& accounts) {
     test::awaitLocal(SecureStore::instance().remove(u"linked_accounts"_s));
-    AccountsApi::instance().linkedAccounts().set({});
+    accounts.linkedAccounts().set({});
 }
 
 // The innermost page of the given class inside the router's current page.
@@ -111,6 +111,9 @@ bool insideBanner(QWidget* page) {
 class AuthListenerTest : public QObject {
     Q_OBJECT
 
+    // The program shell: its accounts API saves the account at every sign-in.
+    std::unique_ptr<MyApp> shell;
+    AccountsApi& accounts() { return shell->accounts(); }
     test::BackendHarness::User user;
     QString email;
     QString userId;
@@ -124,8 +127,7 @@ private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
             QFAIL("no backend fixture");
-        // The accounts area saves the account at every sign-in.
-        AccountsApi::instance();
+        shell = std::make_unique<MyApp>();
         user = test::createNamedUser(u"listener"_s, u"منى"_s, uniqueName(u"mona_"_s));
         QVERIFY(user.valid());
         email = user.email;
@@ -164,17 +166,18 @@ private Q_SLOTS:
         test::signOutLocally();
     }
 
-    void cleanup() { AccountsApi::instance().saveAccountsOnSignIn(); }
+    void cleanup() { accounts().saveAccountsOnSignIn(); }
 
     void cleanupTestCase() {
         if (test::sessionBackendReady())
             test::signOutLocally();
+        shell.reset();
     }
 
     // Sign-in saves the account (tokens only in the protected store) and reloads both block
     // caches from every row layout, leaving other users' blocks out.
     void signInSavesAccountAndReloadsBlocks() {
-        forgetSavedAccounts();
+        forgetSavedAccounts(accounts());
         int userSets = 0;
         QObject context;
         service().blockedUserIdsNotifier.listen(&context, [&] { ++userSets; });
@@ -193,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(record.value(u"email"_s).toString(), email);
         QVERIFY(!record.value(u"refresh_token"_s).toString().isEmpty());
         bool listed = false;
-        for (const LinkedAccount& account : AccountsApi::instance().linkedAccounts().value()) {
+        for (const LinkedAccount& account : accounts().linkedAccounts().value()) {
             if (account.id == userId) {
                 listed = true;
                 const QJsonObject shown = account.toMap();
@@ -222,14 +225,15 @@ private Q_SLOTS:
             10000));
     }
 
-    // Sign-out empties the two block sets (their listeners hear it) and the content mutes; the
-    // profile cache and the saved accounts stay.
-    void signOutEmptiesBlocksAndKeepsProfiles() {
+    // Sign-out empties the two block sets (their listeners hear it), the content mutes and the
+    // session's profile cache, whoever signs out; the saved accounts (the device's) stay.
+    void signOutEmptiesBlocksAndProfiles() {
         if (!auth().currentSession())
             SIGN_IN_AS(user);
         QVERIFY(
             waitFor([&] { return !service().blockedUserIdsNotifier.value().isEmpty(); }, 10000));
-        auto& profileCache = AccountsApi::instance().profileCache();
+        const std::shared_ptr<AppServices> root = shell->services();
+        auto& profileCache = root->accounts().profileCache();
         auto profiles = profileCache.value();
         profiles.insert(blockedMe, *UserProfile::fromMap(
                                        QJsonObject{{u"id"_s, blockedMe}, {u"name"_s, u"سامي"_s}}));
@@ -251,9 +255,10 @@ private Q_SLOTS:
         QCOMPARE(userSets, 1);
         QCOMPARE(communitySets, 1);
         QVERIFY(service().contentMutedUserIdsCache.isEmpty());
-        QVERIFY(profileCache.value().contains(blockedMe));
+        QVERIFY(profileCache.value().isEmpty());
         QVERIFY(!storedAccount(userId).isEmpty());
-        QVERIFY(!AccountsApi::instance().linkedAccounts().value().isEmpty());
+        QVERIFY(!accounts().linkedAccounts().value().isEmpty());
+        QVERIFY(!root->accounts().linkedAccounts().value().isEmpty());
     }
 
     // A failing save ends the handling of that event: the block caches keep what they held.
@@ -279,7 +284,7 @@ private Q_SLOTS:
             1500));
 
         // The same event with a working save goes on to the reloads.
-        AccountsApi::instance().saveAccountsOnSignIn();
+        accounts().saveAccountsOnSignIn();
         REFRESH_SESSION();
         QVERIFY(waitFor(
             [&] { return service().blockedUserIdsNotifier.value().contains(blockedByMe); }, 10000));

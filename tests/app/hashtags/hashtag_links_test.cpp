@@ -20,6 +20,7 @@
 #include "platform/ui/router.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -110,7 +111,8 @@ private Q_SLOTS:
         OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
         m_user = m_harness.createUser(u"tagger"_s, {{u"name"_s, u"وسّام"_s}});
         QVERIFY(m_user.valid());
-        const auto in = await(AccountsApi::instance().signIn(m_user.email, m_user.password));
+        const auto in =
+            await(halvio::test::processAccounts().signIn(m_user.email, m_user.password));
         QVERIFY2(in.ok(), qPrintable(in.describe()));
         m_tag = u"وسم"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
         const QString content = u"جربوا #"_s + m_tag + u" اليوم"_s;
@@ -158,7 +160,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         m_window.setCentralWidget(nullptr);
-        (void)await(AccountsApi::instance().signOut());
+        (void)await(halvio::test::processAccounts().signOut());
     }
 
     void tagOpensTheHashtagPage_data() {

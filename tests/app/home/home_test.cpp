@@ -35,6 +35,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
@@ -1051,7 +1052,7 @@ void HomeTest::badgesShowBackendCounts() {
 
     // Before anything is counted a reader who follows nobody has no space updates.
     HALVIO_AWAIT_OK(signedIn,
-                    halvio::AccountsApi::instance().signIn(readerUser.email, readerUser.password));
+                    halvio::test::processAccounts().signIn(readerUser.email, readerUser.password));
     QVERIFY(service.getCurrentUserId() == reader);
     HALVIO_AWAIT_OK(spacesBefore, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spacesBefore.value, 0);
@@ -1148,7 +1149,7 @@ void HomeTest::badgesShowBackendCounts() {
     QCOMPARE(unreadOf(other), 1);
 
     // Signed out, the counts that need a user give nothing and throw nothing.
-    HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
+    HALVIO_AWAIT_OK(signedOut, halvio::test::processAccounts().signOut());
     HALVIO_AWAIT_OK(chatsOut, halvio::test::processRoot().homeApi().getUnreadChatsCount());
     QCOMPARE(*chatsOut.value, 0);
     HALVIO_AWAIT_OK(videosOut, halvio::test::processRoot().homeApi().getNewVideosCount());
@@ -1219,12 +1220,21 @@ void HomeTest::eachRootActsForItsOwnSession() {
     QVERIFY(*mute.value);
     QVERIFY(root->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
     QVERIFY(!otherRoot->facade().contentMutedUserIdsCache.value(stories).contains(muted.id));
+    const QSet<QString> hidden{u"hidden-by-first"_s};
+    root->facade().hiddenChatIdsNotifier.set(hidden);
+    // The own row, private address included, is in this root's profile cache only.
+    HALVIO_AWAIT_OK(cached, root->accounts().ensureProfileCached(first.id));
+    QCOMPARE(root->accounts().profileCache().value().value(first.id).email, first.email);
+    QVERIFY(!otherRoot->accounts().profileCache().value().contains(first.id));
 
     HALVIO_AWAIT_OK(out, mine.client().auth().signOut(halvio::supabase::SignOutScope::Local));
     QTRY_VERIFY(!root->socialGraph().isUserBlockedCached(blocked.id));
     QVERIFY(root->facade().contentMutedUserIdsCache.isEmpty());
+    QVERIFY(root->accounts().profileCache().value().isEmpty());
     HALVIO_SIGN_IN(mine.client(), second);
     QCOMPARE(root->facade().getCurrentUserId().value_or(QString()), second.id);
+    QVERIFY(!root->accounts().profileCache().value().contains(first.id));
+    QTRY_VERIFY(root->facade().hiddenChatIdsNotifier.value().isEmpty());
     QVERIFY(halvio::test::staysTrue(
         [&] { return !root->socialGraph().isUserBlockedCached(blocked.id); },
         std::chrono::milliseconds(500)));
@@ -1240,7 +1250,7 @@ void HomeTest::eachRootActsForItsOwnSession() {
 void HomeTest::shellGoneWhileItsLoadsRun() {
     const halvio::test::BackendHarness harness;
     QVERIFY2(harness.valid(), "no backend fixture");
-    auto& accounts = halvio::AccountsApi::instance();
+    auto& accounts = halvio::test::processAccounts();
     const auto user = harness.createUser(u"gone"_s);
     QVERIFY(user.valid());
     HALVIO_AWAIT_OK(signedIn, accounts.signIn(user.email, user.password));
@@ -1278,7 +1288,7 @@ void HomeTest::usersDirectoryFillsTheCentre() {
     QVERIFY2(harness.valid(), "no backend fixture");
     const auto user = harness.createUser(u"directory"_s);
     QVERIFY(user.valid());
-    HALVIO_AWAIT_OK(signedIn, halvio::AccountsApi::instance().signIn(user.email, user.password));
+    HALVIO_AWAIT_OK(signedIn, halvio::test::processAccounts().signIn(user.email, user.password));
     {
         HomePage home(halvio::test::processRoot());
         home.setLayoutDirection(Qt::RightToLeft);
@@ -1309,7 +1319,7 @@ void HomeTest::usersDirectoryFillsTheCentre() {
         }
         halvio::test::saveScreenshot(&home, u"home_users_"_s + QString::number(width));
     }
-    HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
+    HALVIO_AWAIT_OK(signedOut, halvio::test::processAccounts().signOut());
 }
 
 namespace {
@@ -1404,7 +1414,7 @@ void HomeTest::panelsFollowTheTheme() {
         halvio::test::saveScreenshot(&home, dark ? u"home_1400_dark"_s : u"home_1400_light"_s);
 
     // The sign-in page's field icons follow the theme as well (they stayed black).
-    halvio::LoginPage login;
+    halvio::LoginPage login(halvio::test::processAccounts());
     login.resize(1000, 800);
     useTheme(builtDark);
     login.show();

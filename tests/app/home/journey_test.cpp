@@ -376,6 +376,25 @@ private Q_SLOTS:
     // The notifications badge is the session's one count: opening the tab clears it, a new
     // notification raises it, and marking all read from the tab's header clears it the moment
     // the mark is done, not at the next reading of the list.
+    // A shell shows its user online through its own root's client, whether or not the process
+    // has a client of its own; its end shows them offline.
+    void aShellShowsItsUserOnline() {
+        auto shell = openShell(u"journey-online"_s);
+        QVERIFY(shell);
+        const QString id = shell->user->userId();
+        const auto status = [&] {
+            const QJsonArray rows =
+                m_harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + id)
+                    .toArray();
+            return rows.size() == 1 ? rows.first()[u"status"_s].toString() : QString();
+        };
+        QVERIFY2(waitFor([&] { return status() == u"online"_s; }, 15000),
+                 "the shell never showed its user online");
+        shell->window.reset();
+        QVERIFY(test::await(HomePage::afterPresenceSteps()).ok());
+        QCOMPARE(status(), u"offline"_s);
+    }
+
     void openingTheNotificationsClearsTheBell() {
         const auto sender = openShell(u"journey-notifier"_s);
         QVERIFY(sender);

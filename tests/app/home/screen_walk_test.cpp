@@ -46,6 +46,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/support/walk_openers.h"
@@ -254,7 +255,8 @@ private Q_SLOTS:
         OfflineSettings::current().probeUrl = m_harness.backend().url + u"/health"_s;
         m_user = m_harness.createUser(u"walker"_s, {{u"name"_s, u"سائر"_s}});
         QVERIFY(m_user.valid());
-        const auto in = await(AccountsApi::instance().signIn(m_user.email, m_user.password));
+        const auto in =
+            await(halvio::test::processAccounts().signIn(m_user.email, m_user.password));
         QVERIFY2(in.ok(), qPrintable(in.describe()));
         // A user name of its own for the profile route.
         m_username = u"walker_"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -280,7 +282,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         m_window.setCentralWidget(nullptr);
-        (void)await(AccountsApi::instance().signOut());
+        (void)await(halvio::test::processAccounts().signOut());
     }
 
     void everyRouteOpensAPageOrSaysItIsNotThere_data() {
@@ -962,7 +964,7 @@ private Q_SLOTS:
         picture.fill(QColor(0x2E, 0x7D, 0x32));
         QVERIFY(picture.save(pictures.filePath(u"road.jpg"_s)));
 
-        (void)await(AccountsApi::instance().signOut());
+        (void)await(halvio::test::processAccounts().signOut());
         m_app->router().go(routes::home);
         m_window.resize(width, 900);
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
@@ -1275,7 +1277,7 @@ private Q_SLOTS:
                      .isNull());
         QCOMPARE(status(), u"pending_delete"_s);
 
-        (void)await(AccountsApi::instance().signOut());
+        (void)await(halvio::test::processAccounts().signOut());
         m_app->router().go(routes::home);
         QWidget* login = nullptr;
         QVERIFY2(waitFor([&] { return (login = shownNamed(&m_window, u"login_page"_s)); }),

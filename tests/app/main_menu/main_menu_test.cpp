@@ -26,6 +26,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_main.h"
@@ -210,7 +211,7 @@ QString MainMenuTest::createUser(const QString& email, const QString& name) {
 }
 
 void MainMenuTest::signInAs(const QString& email) {
-    const auto r = run(AccountsApi::instance().signIn(email, password));
+    const auto r = run(halvio::test::processAccounts().signIn(email, password));
     QVERIFY(!r.error);
     QVERIFY(service().getCurrentUserId().has_value());
 }
@@ -241,6 +242,7 @@ MainMenuPage* MainMenuTest::showMenu(int width, const QString& webSite) {
     screens.security = security;
     screens.api = calls;
     screens.messages = messages;
+    screens.accounts = &test::processAccounts();
     auto* page = new MainMenuPage({.api = &menuApi(),
                                    .openLink = [this](const QUrl& url) { return recordLink(url); },
                                    .settings = screens,

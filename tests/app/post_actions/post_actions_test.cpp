@@ -33,6 +33,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
@@ -941,7 +942,7 @@ private:
     }
 
     void signInAs(const BackendHarness::User& user) {
-        const auto out = await(AccountsApi::instance().signIn(user.email, user.password));
+        const auto out = await(halvio::test::processAccounts().signIn(user.email, user.password));
         QVERIFY2(out.ok(), qPrintable(out.describe()));
     }
 

@@ -15,6 +15,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
@@ -112,7 +113,7 @@ private:
     std::unique_ptr<PresenceService> presenceB;
 
     SupabaseService& facade() { return SupabaseService::instance(); }
-    AccountsApi& accounts() { return AccountsApi::instance(); }
+    AccountsApi& accounts() { return test::processAccounts(); }
     // A's presence as the composition root builds it on the process's client.
     std::unique_ptr<UserSettingsApi> settingsA;
     std::unique_ptr<PresenceApi> pingsA;

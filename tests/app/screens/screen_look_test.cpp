@@ -28,6 +28,7 @@
 #include "tests/app/screens/look_checks.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/support/walk_openers.h"
@@ -116,7 +117,8 @@ private Q_SLOTS:
                 .toArray();
         QVERIFY(!rows.isEmpty());
         m_postId = rows.first()[u"id"_s].toString();
-        const auto in = await(AccountsApi::instance().signIn(m_user.email, m_user.password));
+        const auto in =
+            await(halvio::test::processAccounts().signIn(m_user.email, m_user.password));
         QVERIFY2(in.ok(), qPrintable(in.describe()));
 
         m_window.setLayoutDirection(Qt::RightToLeft);
@@ -131,7 +133,7 @@ private Q_SLOTS:
         themeModeNotifier().set(ThemeMode::Light);
         fontScaleNotifier().set(u"medium"_s);
         m_window.setCentralWidget(nullptr);
-        (void)await(AccountsApi::instance().signOut());
+        (void)await(halvio::test::processAccounts().signOut());
     }
 
     // Each kind of fault, drawn on a small window of its own, is found, and its mended form is

@@ -34,6 +34,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
@@ -318,7 +319,7 @@ void ScreensTest::errorAndSuccessTextTakeTheirColours() {
         QVERIFY(!hasPixelOf(error, ThemeData::of(error).colors.textPrimary, 8));
     }
     setMode(ThemeMode::Light);
-    auto* verify = new VerifyAndResetPage(u"rules@example.com"_s);
+    auto* verify = new VerifyAndResetPage(u"rules@example.com"_s, test::processAccounts());
     w.app->navigator().push(verify);
     test::type(findByName(verify, u"reset_password"_s), u"abcdefgh1"_s);
     auto* length = findByName<QLabel>(verify, u"reset_rule_0"_s); // met
@@ -351,7 +352,7 @@ void ScreensTest::darkBackArrowsAndSurfacesShow() {
     QTest::qWait(300);
     QVERIFY(hasPixelOf(w.app, ThemeData::of(w.app).colors.modalBorder, 6));
     w.app->navigator().popUntil([](QWidget*) { return true; });
-    auto* sheet = new AccountSwitcherBottomSheet;
+    auto* sheet = new AccountSwitcherBottomSheet(w.app->services()->accounts());
     showBottomSheet(w.app, sheet, {.showDragHandle = false});
     QTest::qWait(300);
     QVERIFY(shareOf(sheet, Qt::white, 10) < 0.05);
@@ -561,14 +562,14 @@ void ScreensTest::refusedSavedSessionIsMarked() {
     QVERIFY(current.valid() && stale.valid());
     // The stale account was saved once; its session has since been ended elsewhere.
     HALVIO_AWAIT_OK(staleIn, auth().signInWithPassword(stale.email, stale.password));
-    HALVIO_AWAIT_OK(saved, AccountsApi::instance().saveCurrentUserAsLinkedAccount());
+    HALVIO_AWAIT_OK(saved, halvio::test::processAccounts().saveCurrentUserAsLinkedAccount());
     const auto before = storedAccounts();
     QVERIFY(!before.isEmpty());
     // Signing out everywhere ends the saved session on the backend too.
     HALVIO_AWAIT_OK(out, auth().signOut(supabase::SignOutScope::Global));
     HALVIO_AWAIT_OK(currentIn, auth().signInWithPassword(current.email, current.password));
 
-    const auto switched = test::await(AccountsApi::instance().switchToAccount(stale.id));
+    const auto switched = test::await(halvio::test::processAccounts().switchToAccount(stale.id));
     QVERIFY(!switched.ok());
     QCOMPARE(AuthErrorText::forUser(std::make_exception_ptr(
                  UserFacingError(u"Session expired, please login again"_s))),
@@ -584,13 +585,13 @@ void ScreensTest::refusedSavedSessionIsMarked() {
 
     QWidget host;
     host.resize(600, 700);
-    auto* sheet = new AccountSwitcherBottomSheet(&host);
+    auto* sheet = new AccountSwitcherBottomSheet(test::processAccounts(), &host);
     host.show();
     QVERIFY(waitFor([&] { return findByName(sheet, u"account_row_expired"_s) != nullptr; }));
     // A new sign-in with the password saves fresh tokens over the mark.
     signOut();
     HALVIO_AWAIT_OK(again, auth().signInWithPassword(stale.email, stale.password));
-    HALVIO_AWAIT_OK(resaved, AccountsApi::instance().saveCurrentUserAsLinkedAccount());
+    HALVIO_AWAIT_OK(resaved, halvio::test::processAccounts().saveCurrentUserAsLinkedAccount());
     for (const QJsonObject& r : storedAccounts())
         if (r.value(u"id"_s).toString() == stale.id)
             QVERIFY(!r.value(LinkedAccount::sessionExpiredKey).toBool());
@@ -705,7 +706,7 @@ void ScreensTest::screenshots() {
             w.app->router().go(u"/forgot-password"_s);
             QVERIFY(waitFor([&] { return w.page<ForgotPasswordPage>() != nullptr; }));
             shot(u"forgot"_s);
-            auto* verify = new VerifyAndResetPage(user.email);
+            auto* verify = new VerifyAndResetPage(user.email, test::processAccounts());
             w.app->navigator().push(verify);
             test::type(findByName(verify, u"reset_password"_s), u"Abcd1"_s);
             shot(u"reset_code"_s);
@@ -726,7 +727,8 @@ void ScreensTest::screenshots() {
             spawn(confirm(w.app, question), u"dialog"_s);
             shot(u"dialog"_s);
             w.app->navigator().popUntil([](QWidget*) { return false; });
-            showBottomSheet(w.app, new AccountSwitcherBottomSheet, {.showDragHandle = false});
+            showBottomSheet(w.app, new AccountSwitcherBottomSheet(w.app->services()->accounts()),
+                            {.showDragHandle = false});
             shot(u"switcher"_s);
             w.app->navigator().popUntil([](QWidget*) { return false; });
         }

@@ -44,6 +44,7 @@
 #include "platform/ui/navigator.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
@@ -370,7 +371,7 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
     } else if (hub == u"security-sub") {
         page = new SecuritySubPage(processSecurity());
     } else {
-        page = new AccountManagementPage(processSettingsApi());
+        page = new AccountManagementPage(processSettingsApi(), test::processAccounts());
     }
     Shown shown(page);
     QWidget* tile = test::findByName(page, entry);
@@ -709,7 +710,8 @@ void SettingsScreensTest::deletionMarksAndEndsSessions() {
     QVERIFY(user.valid());
     test::SignedInClient elsewhere(harness, user);
     QVERIFY(elsewhere.ok());
-    auto* page = new DeleteAccountPage({.api = &processSettingsApi()});
+    auto* page =
+        new DeleteAccountPage({.api = &processSettingsApi(), .accounts = test::processAccounts()});
     QSignalSpy deleted(page, &DeleteAccountPage::deleted);
     QSignalSpy failed(page, &DeleteAccountPage::failed);
     Shown shown(page);
@@ -743,7 +745,7 @@ void SettingsScreensTest::deletionMarksAndEndsSessions() {
     QVERIFY(!SupabaseService::instance().client().auth().currentSession());
     QVERIFY(!await(elsewhere->auth().refreshSession()).ok());
     // A sign-in within the 30 days restores the account.
-    QVERIFY(await(AccountsApi::instance().signIn(user.email, user.password)).ok());
+    QVERIFY(await(halvio::test::processAccounts().signIn(user.email, user.password)).ok());
     QCOMPARE(harness.adminRest("GET", statusPath).toArray().first().toObject().value(u"status"_s),
              QJsonValue(u"active"_s));
 }
@@ -778,7 +780,7 @@ void SettingsScreensTest::savedAccountTexts() {
 void SettingsScreensTest::failedSwitchKeepsTheAccount() {
     const auto user = signIn(u"settings-switch"_s);
     QVERIFY(user.valid());
-    auto* page = new AccountsPage();
+    auto* page = new AccountsPage({.accounts = test::processAccounts(), .screens = {}});
     QSignalSpy failedSwitch(page, &AccountsPage::switchFailed);
     Shown shown(page);
     // The signed-in user shows as current even before a record is saved.

@@ -42,6 +42,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
@@ -212,7 +213,8 @@ void SocialGraphTest::initTestCase() {
     SupabaseService::instance();
     settingsApi = std::make_unique<UserSettingsApi>(service().client());
     socialApi = std::make_shared<SocialGraphApi>(
-        service(), SocialGraphApi::Options{.preferences = nullptr, .settings = settingsApi.get()});
+        service(), test::processAccounts(),
+        SocialGraphApi::Options{.preferences = nullptr, .settings = settingsApi.get()});
     noticesApi = std::make_unique<NotificationsApi>(SupabaseService::instance().client());
     FollowRequestService::Options followOptions;
     followOptions.notifyFollowAccepted = [n = noticesApi.get()](const QString& accepter,
@@ -254,7 +256,7 @@ BackendHarness::User SocialGraphTest::makeUser(const QString& tag, bool locked) 
 }
 
 void SocialGraphTest::signInAs(const BackendHarness::User& user) {
-    const auto out = await(AccountsApi::instance().signIn(user.email, user.password));
+    const auto out = await(halvio::test::processAccounts().signIn(user.email, user.password));
     QVERIFY2(out.ok(), qPrintable(out.describe()));
     QCOMPARE(service().getCurrentUserId().value_or(QString()), user.id);
 }
@@ -859,9 +861,9 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     signInAs(me);
     auto& api = social();
     QVERIFY(await(follows().sendFollowRequest(other.id)).ok());
-    auto cache = AccountsApi::instance().profileCache().value();
+    auto cache = social().accounts().profileCache().value();
     cache.insert(other.id, *UserProfile::fromMap(QJsonObject{{u"id"_s, other.id}}));
-    AccountsApi::instance().profileCache().set(cache);
+    social().accounts().profileCache().set(cache);
 
     HALVIO_AWAIT_OK(block, api.blockUser(other.id));
     QVERIFY(adminRows(u"follows?or=(follower_id.eq.%1,following_id.eq.%1)"_s.arg(me.id)).isEmpty());
@@ -870,7 +872,7 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
                     me.id))
                 .isEmpty());
     QVERIFY(service().blockedUserIdsNotifier.value().contains(other.id));
-    QVERIFY(!AccountsApi::instance().profileCache().value().contains(other.id));
+    QVERIFY(!social().accounts().profileCache().value().contains(other.id));
     QVERIFY(api.isUserBlockedCached(other.id));
     HALVIO_AWAIT_OK(twice, api.blockUser(other.id)); // blocked already: still done
     HALVIO_AWAIT_OK(byMe, api.isBlockedByCurrentUser(other.id));
@@ -1058,8 +1060,8 @@ void SocialGraphTest::directoryReadsOfAGoneApiEndCancelled() {
     const auto reader = makeUser(u"gone-api"_s);
     signInAs(reader);
     service().blockedUserIdsNotifier.set({});
-    auto everyone = std::make_unique<SocialGraphApi>(service());
-    auto paging = std::make_unique<SocialGraphApi>(service());
+    auto everyone = std::make_unique<SocialGraphApi>(service(), test::processAccounts());
+    auto paging = std::make_unique<SocialGraphApi>(service(), test::processAccounts());
     auto all = test::start(everyone->fetchUsers(50));
     auto page = test::start(paging->fetchUsersPaginated(30));
     everyone.reset();
@@ -1413,12 +1415,12 @@ void SocialGraphTest::usersPageAsSeen() {
     signInAs(me);
     // A fuller entry read elsewhere (the profile screen) keeps what the directory lacks.
     {
-        auto cache = AccountsApi::instance().profileCache().value();
+        auto cache = social().accounts().profileCache().value();
         cache.insert(fresh.id, *UserProfile::fromMap(QJsonObject{
                                    {u"id"_s, fresh.id},
                                    {u"name"_s, u"اسم قديم"_s},
                                    {u"cover_url"_s, u"https://example.com/cover.jpg"_s}}));
-        AccountsApi::instance().profileCache().set(cache);
+        social().accounts().profileCache().set(cache);
     }
     for (int width : {500, 1280}) {
         auto* page = new UsersPage(UsersPage::Options{.api = &social(), .follows = &follows()});
@@ -1449,7 +1451,7 @@ void SocialGraphTest::usersPageAsSeen() {
         QTest::qWait(50);
         shootLightAndDark(w, u"users_page"_s, {width});
         // The profile cache gains the rows without losing what it held.
-        const UserProfile cached = AccountsApi::instance().profileCache().value().value(fresh.id);
+        const UserProfile cached = social().accounts().profileCache().value().value(fresh.id);
         QCOMPARE(cached.name, u"مستخدم "_s + freshName);
         QCOMPARE(cached.coverUrl, u"https://example.com/cover.jpg"_s);
         delete w;

@@ -1229,13 +1229,13 @@ void CommentsSheetTest::unreadAuthorsComeFromTheProfileCache() {
     const auto cached = halvio::UserProfile::fromMap(
         QJsonObject{{u"id"_s, author.client->userId()}, {u"name"_s, cachedName}});
     QVERIFY(cached);
-    auto& cache = halvio::AccountsApi::instance().profileCache();
+    const auto root = halvio::AppServices::forClient(reader.client->client());
+    auto& cache = root->accounts().profileCache();
     auto rows = cache.value();
     rows.insert(author.client->userId(), *cached);
     cache.set(rows);
 
     profiles->lost = true;
-    const auto root = halvio::AppServices::forClient(reader.client->client());
     auto sheet = openSheet(reader, postId, root->commentsSheet());
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 20000);
     QCOMPARE(sheet->shownComments()[0].id, *made.value);

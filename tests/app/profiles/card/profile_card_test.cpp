@@ -41,6 +41,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
@@ -168,7 +169,7 @@ BackendHarness::User ProfileCardTest::makeUser(const QString& tag, const QJsonOb
 }
 
 void ProfileCardTest::signInAs(const BackendHarness::User& user) {
-    const auto out = await(AccountsApi::instance().signIn(user.email, user.password));
+    const auto out = await(halvio::test::processAccounts().signIn(user.email, user.password));
     QVERIFY2(out.ok(), qPrintable(out.describe()));
     QCOMPARE(SupabaseService::instance().getCurrentUserId().value_or(QString()), user.id);
 }

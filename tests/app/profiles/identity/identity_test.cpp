@@ -323,7 +323,7 @@ void IdentityTest::profileAvatarFetchesOncePerUser() {
     StoryRingCache::Options storyOptions;
     storyOptions.lookup = [](QStringList) -> QCoro::Task<QSet<QString>> { co_return {}; };
     StoryRingCache stories(SupabaseService::instance(), storyOptions);
-    ProfileAvatar::Options options{&accounts, &stories};
+    ProfileAvatar::Options options{accounts, &stories};
 
     const QString fallback = u"https://127.0.0.1:1/fallback.png"_s;
     ProfileAvatar first(owner.id, 24, fallback, options);

@@ -30,6 +30,7 @@
 #include "tests/app/profiles/profiles_test_session.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -54,6 +55,11 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
+
+// The picture's address into the signed-in user's row.
+QCoro::Task<> writeProfile(ProfileUpdate update) {
+    co_await test::processAccounts().updateProfile(std::move(update));
+}
 
 // The uploads of the process's client, as the composition root hands them to the flows.
 MediaApi& processMedia() {
@@ -468,6 +474,7 @@ void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedP
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
     ProfileImagePublisher::Options publish;
     publish.media = &processMedia();
+    publish.updateProfile = writeProfile;
     auto flow = avatar ? ProfileAvatarChangeFlow::start(screen, pickers, publish)
                        : ProfileCoverChangeFlow::start(screen, pickers, publish);
     const auto pending = test::start(std::move(flow));
@@ -584,6 +591,7 @@ void ImagesTest::samePictureTwiceAnnouncesOnce() {
     QVERIFY(rendered.ok());
     ProfileImagePublisher::Options publish;
     publish.media = &processMedia();
+    publish.updateProfile = writeProfile;
     ProfileAvatarPublishService service(publish);
     const auto first = test::await(service.publishJpeg(*rendered.value));
     QVERIFY2(first.ok(), qPrintable(first.describe()));
@@ -609,6 +617,7 @@ void ImagesTest::flowRefusesLargeAndBrokenFiles() {
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
     ProfileImagePublisher::Options publish;
     publish.media = &processMedia();
+    publish.updateProfile = writeProfile;
 
     struct Case {
         QString file;
@@ -676,6 +685,7 @@ void ImagesTest::publishWithoutSessionShowsRetry() {
     QVERIFY(rendered.ok());
     ProfileImagePublisher::Options publish;
     publish.media = &processMedia();
+    publish.updateProfile = writeProfile;
     auto* confirm = new ProfileCoverConfirmPage(*rendered.value, publish);
     const PageResult pushed = Navigator::of(screen).push(confirm);
     QVERIFY(test::waitFor([&] { return confirm->isVisible(); }));

@@ -36,6 +36,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/process_accounts.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
@@ -181,7 +182,7 @@ BackendHarness::User ProfileManageTest::makeUser(const QString& tag) {
 
 void ProfileManageTest::signInAs(const BackendHarness::User& user) {
     QVERIFY(user.valid());
-    const auto out = await(AccountsApi::instance().signIn(user.email, user.password));
+    const auto out = await(halvio::test::processAccounts().signIn(user.email, user.password));
     QVERIFY2(out.ok(), qPrintable(out.describe()));
     QCOMPARE(service().getCurrentUserId().value_or(QString()), user.id);
 }
