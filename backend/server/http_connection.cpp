@@ -189,7 +189,10 @@ bool HttpConnection::readHead() {
     if (!target.startsWith('/'))
         return bad(QStringLiteral("Malformed request target"));
     const bool http10 = requestLine.at(2) == "HTTP/1.0";
-    for (qsizetype from = firstEnd; from >= 0;) {
+    const QByteArrayView headerLines = firstEnd < 0 ? QByteArrayView() : head.sliced(firstEnd);
+    if (!m_lastHeaderLines.isNull() && headerLines == QByteArrayView(m_lastHeaderLines))
+        req.headers = m_lastHeaders;
+    for (qsizetype from = req.headers.isEmpty() ? firstEnd : -1; from >= 0;) {
         const qsizetype next = head.indexOf('\n', from + 1);
         QByteArrayView line = head.sliced(from + 1, (next < 0 ? end : next) - from - 1);
         from = next;
@@ -205,6 +208,10 @@ bool HttpConnection::readHead() {
             req.headers.insert(name, value);
         else
             it.value() += ", " + value;
+        if (from < 0) {
+            m_lastHeaderLines = headerLines.toByteArray();
+            m_lastHeaders = req.headers;
+        }
     }
     if (plainTarget(target)) {
         // Nothing to decode or re-encode: the parts are the target's own bytes.

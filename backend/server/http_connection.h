@@ -69,6 +69,10 @@ private:
     State m_state = State::Head;
 
     HttpRequest m_request;
+    // The header lines of the last request and what they parsed to: a client sends the same
+    // ones request after request, and building the table anew cost a large allocation each.
+    QByteArray m_lastHeaderLines;
+    QHash<QByteArray, QByteArray> m_lastHeaders;
     qint64 m_bodyLimit = 0;
     qint64 m_bodySize = 0;
     std::unique_ptr<QTemporaryFile> m_spool;
