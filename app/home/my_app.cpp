@@ -55,15 +55,16 @@ MyApp::MyApp(QWidget* parent)
     const CurrentServices current = [self]() -> std::shared_ptr<AppServices> {
         return self ? self->services() : AppServices::forProcess();
     };
-    table.add(accountsRoutes(m_accounts, SocialGraphSlots::wizardOptions(
-        [current] {
-            const std::shared_ptr<AppServices> root = current();
-            return std::shared_ptr<SocialGraphApi>(root, &root->socialGraph());
-        },
-        [current] {
-            const std::shared_ptr<AppServices> root = current();
-            return std::shared_ptr<FollowRequestService>(root, &root->follows());
-        })));
+    table.add(accountsRoutes(
+        m_accounts, SocialGraphSlots::wizardOptions(
+                        [current] {
+                            const std::shared_ptr<AppServices> root = current();
+                            return std::shared_ptr<SocialGraphApi>(root, &root->socialGraph());
+                        },
+                        [current] {
+                            const std::shared_ptr<AppServices> root = current();
+                            return std::shared_ptr<FollowRequestService>(root, &root->follows());
+                        })));
     table.add(homeRoutes(current));
     table.add(hashtagRoutes([current](const QString& tag) -> QWidget* {
         const std::shared_ptr<AppServices> root = current();

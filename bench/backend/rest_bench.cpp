@@ -417,8 +417,8 @@ int main(int argc, char** argv) {
                                              QString::fromLatin1("Bearer " + bearer)},
                                             {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
                                 .toJson(QJsonDocument::Compact);
-                        const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
-                                                               "\"public\"", {}};
+                        const Worker::RequestSettings settings{"GET", "/rt_posts",  headers,
+                                                               "{}",  "\"public\"", {}};
                         return std::function<bool(int)>([=](int) {
                             PgStatement s = same;
                             const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));

@@ -384,8 +384,7 @@ private Q_SLOTS:
         const QString id = shell->user->userId();
         const auto status = [&] {
             const QJsonArray rows =
-                m_harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + id)
-                    .toArray();
+                m_harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + id).toArray();
             return rows.size() == 1 ? rows.first()[u"status"_s].toString() : QString();
         };
         QVERIFY2(waitFor([&] { return status() == u"online"_s; }, 15000),
