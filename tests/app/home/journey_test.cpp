@@ -378,6 +378,70 @@ private Q_SLOTS:
     // the mark is done, not at the next reading of the list.
     // A shell shows its user online through its own root's client, whether or not the process
     // has a client of its own; its end shows them offline.
+    // A reaction in another of the reader's chats reaches the open chat's reactions stream, which
+    // carries no chat: the open chat reads nothing for it, and reads once for one of its own.
+    void aReactionInAnotherChatReadsNothing() {
+        const auto talker = openShell(u"journey-talker"_s);
+        const auto watcher = openShell(u"journey-watcher"_s);
+        QVERIFY(talker && watcher);
+        const QString talkerId = talker->user->userId();
+        const QString watcherId = watcher->user->userId();
+        const auto made = test::await(talker->root->chats().getOrCreateChat(watcherId));
+        QVERIFY(made.ok() && !made.value->isEmpty());
+        const QString chatId = *made.value;
+        const auto message = [&](const QString& chat, const QString& sender, const QString& text) {
+            const QJsonArray rows = m_harness
+                                        .adminRest("POST", u"/rest/v1/messages"_s,
+                                                   QJsonObject{{u"chat_id"_s, chat},
+                                                               {u"sender_id"_s, sender},
+                                                               {u"content"_s, text}})
+                                        .toArray();
+            return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
+        };
+        const auto react = [&](const QString& messageId, const QString& user) {
+            return m_harness
+                .adminRest("POST", u"/rest/v1/message_reactions"_s,
+                           QJsonObject{{u"message_id"_s, messageId},
+                                       {u"user_id"_s, user},
+                                       {u"type"_s, u"fire"_s}})
+                .isArray();
+        };
+        const QString here = message(chatId, talkerId, u"هنا"_s);
+        QVERIFY(!here.isEmpty());
+        const auto third = m_harness.createUser(u"journey-elsewhere"_s, {{u"name"_s, u"آخر"_s}});
+        const QJsonArray other =
+            m_harness
+                .adminRest("POST", u"/rest/v1/chats"_s,
+                           QJsonObject{{u"user1"_s, third.id}, {u"user2"_s, watcherId}})
+                .toArray();
+        QVERIFY(!other.isEmpty());
+        const QString there = message(other.first()[u"id"_s].toString(), third.id, u"هناك"_s);
+        QVERIFY(!there.isEmpty());
+
+        auto* open = qobject_cast<ChatPage*>(
+            watcher->root->chatPage(chatId, talkerId, u"journey-talker"_s, QString()));
+        QVERIFY(open);
+        Navigator::of(watcher->home).push(open);
+        const auto fires = [&open](const QString& id) {
+            for (const Message& m : open->messages())
+                if (m.id == id)
+                    return m.reactionCounts.value(u"fire"_s);
+            return -1;
+        };
+        QVERIFY(waitFor([&] { return fires(here) == 0; }, 20000));
+        QTest::qWait(500); // the opening reads settle
+        const int reads = open->streamReads();
+
+        QVERIFY(react(there, third.id));
+        QVERIFY2(test::staysTrue([&] { return open->streamReads() == reads; },
+                                 std::chrono::milliseconds(1500)),
+                 "a reaction in another chat read the open one again");
+        QVERIFY(react(here, talkerId));
+        QVERIFY2(waitFor([&] { return fires(here) == 1; }, 10000),
+                 "the open chat's own reaction never showed");
+        QCOMPARE(open->streamReads(), reads + 1);
+    }
+
     void aShellShowsItsUserOnline() {
         auto shell = openShell(u"journey-online"_s);
         QVERIFY(shell);
