@@ -2,7 +2,6 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/user_facing_error.h"
 #include "app/real_estate/property_rules.h"
 #include "app/real_estate/real_estate_errors.h"
 #include "app/real_estate/real_estate_logging.h"
