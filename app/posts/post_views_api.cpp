@@ -106,8 +106,7 @@ QStringList PostViewsApi::localHiddenPostIds() const {
 QCoro::Task<> PostViewsApi::hidePostPermanently(QString postId) {
     const auto me = currentUserId();
     if (!me) {
-        qCDebug(lcPostsApi) << "hide kept on this device:"
-                            << "not signed in";
+        qCDebug(lcPostsApi) << "hide kept on this device:" << u"not signed in"_s;
     } else {
         try {
             const QJsonObject body8 = QJsonObject{

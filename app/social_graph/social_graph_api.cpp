@@ -468,8 +468,7 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
     const auto time = cursorTime(after.createdAt);
     const QUuid id = QUuid::fromString(after.id);
     if (after.isValid() && (!time || id.isNull())) {
-        qCDebug(lcSocialGraph) << "directory page unreadable:"
-                               << "unusable directory cursor";
+        qCDebug(lcSocialGraph) << "directory page unreadable:" << u"unusable directory cursor"_s;
         page.hasMore = false;
         co_return page;
     }
