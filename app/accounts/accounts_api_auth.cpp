@@ -224,12 +224,12 @@ QString AccountsApi::changeEmailMessage(const QString& code, const QString& text
 }
 
 QCoro::Task<> AccountsApi::changeEmail(QString newEmail, QString password) {
+    const auto user = service().client().auth().currentUser();
+    if (!user)
+        throw UserFacingError(changeEmailMessage(QString(), u"المستخدم غير مسجل الدخول"_s));
     QString code;
     QString failure;
     try {
-        const auto user = service().client().auth().currentUser();
-        if (!user)
-            throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
         co_await service().client().auth().signInWithPassword(user->email, password);
         supabase::UserAttributes attributes;
         attributes.email = newEmail;

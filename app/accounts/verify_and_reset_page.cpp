@@ -291,17 +291,20 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
         params.token = code;
         params.type = supabase::OtpType::Magiclink;
         const auto answer = co_await auth.verifyOtp(params);
-        if (!answer.session)
-            throw std::runtime_error("فشل التحقق من الرمز");
-        supabase::UserAttributes attributes;
-        attributes.password = password;
-        co_await auth.updateUser(attributes);
-        if (self)
-            successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
-        co_await accounts.signOut();
-        service.releaseAccountSaving();
-        if (self)
-            goToRoute(this, Route::Login);
+        if (answer.session) {
+            supabase::UserAttributes attributes;
+            attributes.password = password;
+            co_await auth.updateUser(attributes);
+            if (self)
+                successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
+            co_await accounts.signOut();
+            service.releaseAccountSaving();
+            if (self)
+                goToRoute(this, Route::Login);
+        } else {
+            service.releaseAccountSaving();
+            failure = u"حدث خطأ: "_s + AuthErrorText::isolated(u"فشل التحقق من الرمز"_s);
+        }
     } catch (const supabase::BackendError& e) {
         service.releaseAccountSaving();
         failure = e.kind == supabase::BackendError::Kind::Auth

@@ -876,16 +876,20 @@ QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Setti
 QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
     const QString refusal = u"فقط مالك المجتمع يمكنه حذف المجتمع"_s;
     const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
+    const QString prefix = u"خطأ في حذف المجتمع: "_s;
+    QString failure;
     try {
         const supabase::RpcArguments args{{u"p_community_id"_s, community->id}};
         const supabase::PostgrestFilterBuilder query31 =
             m_requests->rpc(u"delete_community"_s, args);
         const auto answer = co_await query31.execute();
         if (!answer.data.toBool(false))
-            throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);
+            failure = u"فشل في حذف المجتمع من قاعدة البيانات"_s;
     } catch (const std::exception& e) {
-        throw UserFacingError(u"خطأ في حذف المجتمع: "_s + ErrorUtils::errorText(e));
+        failure = ErrorUtils::errorText(e);
     }
+    if (!failure.isEmpty())
+        throw UserFacingError(prefix + failure);
     // The pictures go once the community is gone: a refused deletion keeps them.
     try {
         const supabase::StorageFileApi bucket = m_requests->bucket(kImagesBucket);

@@ -656,8 +656,11 @@ QCoro::Task<> CommunityPage::_load() {
             cached && cached->isArray()) {
             try {
                 for (const QJsonValue& v : cached->toArray()) {
-                    if (!v.isObject())
-                        throw std::invalid_argument("a cached community is no map");
+                    // One malformed entry spoils the copy: none of it is shown.
+                    if (!v.isObject()) {
+                        list.clear();
+                        break;
+                    }
                     list.append(Community::fromMap(v.toObject()));
                 }
             } catch (const std::exception&) {

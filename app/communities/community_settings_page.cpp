@@ -593,8 +593,11 @@ QCoro::Task<> CommunitySettingsPage::_refreshCommunityData() {
         const std::optional<Community> fresh = co_await m_services.api->getCommunity(id);
         if (!self)
             co_return;
-        if (!fresh)
-            throw UserFacingError(u"فشل في الحصول على بيانات المجتمع المحدثة"_s);
+        if (!fresh) {
+            CommunityUi::orange(this, u"خطأ في تحديث البيانات: "_s +
+                                          u"فشل في الحصول على بيانات المجتمع المحدثة"_s);
+            co_return;
+        }
         _comm = *fresh;
         fillFromCommunity();
     } catch (const std::exception& e) {
@@ -625,10 +628,20 @@ QCoro::Task<> CommunitySettingsPage::_saveBasicInfo() {
     if (_nameCtrl->text().isEmpty() || m_busy)
         co_return;
     setBusy(true);
+    const auto fail = [this](const QString& why) {
+        QPointer retry{this};
+        settingsFailure(this, u"❌ "_s + saveFailureText(why), [retry] {
+            if (retry)
+                spawn(retry->_saveBasicInfo(), u"community info"_s);
+        });
+    };
+    const QString name = _nameCtrl->text().trimmed();
+    if (name.isEmpty()) {
+        fail(u"اسم المجتمع مطلوب"_s);
+        setBusy(false);
+        co_return;
+    }
     try {
-        const QString name = _nameCtrl->text().trimmed();
-        if (name.isEmpty())
-            throw UserFacingError(u"اسم المجتمع مطلوب"_s);
         CommunitiesApi::InfoChange change;
         change.name = name;
         const QString description = _descCtrl->toPlainText().trimmed();
@@ -649,11 +662,7 @@ QCoro::Task<> CommunitySettingsPage::_saveBasicInfo() {
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        QPointer retry{this};
-        settingsFailure(this, u"❌ "_s + saveFailureText(ErrorUtils::errorText(e)), [retry] {
-            if (retry)
-                spawn(retry->_saveBasicInfo(), u"community info"_s);
-        });
+        fail(ErrorUtils::errorText(e));
     }
     if (self)
         setBusy(false);
@@ -834,18 +843,31 @@ QCoro::Task<> CommunitySettingsPage::_pickAndUploadImage(QString kind) {
 QCoro::Task<> CommunitySettingsPage::uploadPicked(QString kind, QString path) {
     QPointer self{this};
     setBusy(true);
+    const auto fail = [this, kind](const QString& text) {
+        QPointer retry{this};
+        settingsFailure(this, u"❌ "_s + text, [retry, kind] {
+            if (retry)
+                spawn(retry->_pickAndUploadImage(kind), u"community picture"_s);
+        });
+    };
     try {
         const auto prepared = CommunityImageRules::prepare(path, kind);
-        if (const QString* refusal = std::get_if<QString>(&prepared))
-            throw UserFacingError(*refusal);
+        if (const QString* refusal = std::get_if<QString>(&prepared)) {
+            fail(*refusal);
+            setBusy(false);
+            co_return;
+        }
         const auto& picture = std::get<CommunityImageRules::Prepared>(prepared);
         const QString id = _comm.id;
         const QByteArray bytes = picture.bytes;
         const QString address = co_await m_services.api->uploadCommunityImage(id, bytes, kind);
         if (!self)
             co_return;
-        if (address.isEmpty())
-            throw UserFacingError(u"فشل في رفع الصورة - لم يتم إرجاع رابط"_s);
+        if (address.isEmpty()) {
+            fail(u"فشل في رفع الصورة - لم يتم إرجاع رابط"_s);
+            setBusy(false);
+            co_return;
+        }
         Q_EMIT changed();
         co_await _refreshCommunityData();
         if (!self)
@@ -859,13 +881,8 @@ QCoro::Task<> CommunitySettingsPage::uploadPicked(QString kind, QString path) {
             co_return;
         // The refusals are plain Arabic already; anything else gets the upload's prefix.
         const bool worded = dynamic_cast<const UserFacingError*>(&e) != nullptr;
-        const QString text =
-            worded ? ErrorUtils::errorText(e) : u"خطأ في رفع الصورة: "_s + ErrorUtils::errorText(e);
-        QPointer retry{this};
-        settingsFailure(this, u"❌ "_s + text, [retry, kind] {
-            if (retry)
-                spawn(retry->_pickAndUploadImage(kind), u"community picture"_s);
-        });
+        fail(worded ? ErrorUtils::errorText(e)
+                    : u"خطأ في رفع الصورة: "_s + ErrorUtils::errorText(e));
     }
     if (self)
         setBusy(false);

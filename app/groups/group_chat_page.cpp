@@ -411,9 +411,11 @@ QCoro::Task<> GroupChatPage::_send() {
     const QString text = m_input->toPlainText().trimmed();
     if (text.isEmpty())
         co_return;
+    if (!m_myId) {
+        showFailure(u"خطأ إرسال: "_s + u"Not signed in"_s);
+        co_return;
+    }
     try {
-        if (!m_myId)
-            throw UserFacingError(u"Not signed in"_s);
         QJsonValue attachments = QJsonArray();
         if (m_replyTo)
             attachments = QJsonObject{{u"reply_to"_s, m_replyTo->id}};
@@ -462,9 +464,12 @@ QCoro::Task<> GroupChatPage::_sendLocalFile(QString path, QString messageType) {
     const QString fallback = messageType == u"image"_s ? u"فشل إرسال الصورة"_s
                              : messageType == u"audio"_s ? u"فشل إرسال المقطع الصوتي"_s
                                                          : QString();
+    if (!m_myId) {
+        qCDebug(lcGroups) << "group file not sent:" << u"Not signed in"_s;
+        showFailure(fallback.isEmpty() ? u"فشل إرسال الملف: "_s + u"Not signed in"_s : fallback);
+        co_return;
+    }
     try {
-        if (!m_myId)
-            throw UserFacingError(u"Not signed in"_s);
         const QString me = *m_myId;
         const QString name = info.fileName();
         const QString type = messageType == u"audio"_s ? u"audio/m4a"_s : QString();
@@ -488,8 +493,11 @@ QCoro::Task<> GroupChatPage::_openStickerPickerAndSend() {
         const std::optional<QString> url = co_await m_options.pickSticker(this);
         if (!self || !url || url->isEmpty())
             co_return;
-        if (!m_myId)
-            throw UserFacingError(u"Not signed in"_s);
+        if (!m_myId) {
+            qCDebug(lcGroups) << "Failed to send sticker in group: " << u"Not signed in"_s;
+            showFailure(u"فشل إرسال الملصق"_s);
+            co_return;
+        }
         const QString me = *m_myId;
         const QString type = u"image"_s;
         const QJsonValue none = QJsonArray();

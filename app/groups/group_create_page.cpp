@@ -116,10 +116,14 @@ QCoro::Task<> GroupCreatePage::_onCreate() {
     QPointer self{this};
     m_busy = true;
     m_create->setEnabled(false);
+    const auto me = m_options.service->currentUserId();
+    if (!me) {
+        showSnackBar(this, u"خطأ: "_s + u"Not signed in"_s);
+        m_busy = false;
+        m_create->setEnabled(true);
+        co_return;
+    }
     try {
-        const auto me = m_options.service->currentUserId();
-        if (!me)
-            throw UserFacingError(u"Not signed in"_s);
         QString avatar;
         if (m_bytes) {
             // A picture that does not go up leaves the group without one.

@@ -973,24 +973,33 @@ QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
         showSnackBar(this, u"يرجى تسجيل الدخول أولًا لقبول دعوة المجموعة"_s, {.durationMs = 4000});
         co_return;
     }
+    const auto refused = [this](const QString& why) {
+        showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + why);
+    };
+    if (!m_services.acceptInviteLink || !m_services.fetchGroup) {
+        refused(u"تعذر الانضمام إلى المجموعة"_s);
+        co_return;
+    }
     try {
-        if (!m_services.acceptInviteLink || !m_services.fetchGroup)
-            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
         const QString groupId = co_await m_services.acceptInviteLink(token);
         if (!self)
             co_return;
-        if (groupId.isEmpty())
-            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
+        if (groupId.isEmpty()) {
+            refused(u"تعذر الانضمام إلى المجموعة"_s);
+            co_return;
+        }
         const auto group = co_await m_services.fetchGroup(groupId);
         if (!self)
             co_return;
-        if (!group)
-            throw UserFacingError(u"لم يتم العثور على بيانات المجموعة"_s);
+        if (!group) {
+            refused(u"لم يتم العثور على بيانات المجموعة"_s);
+            co_return;
+        }
         Q_EMIT groupJoined(*group);
         showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->name);
     } catch (const std::exception& e) {
         if (self)
-            showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + ErrorUtils::errorText(e));
+            refused(ErrorUtils::errorText(e));
     }
 }
 

@@ -316,25 +316,28 @@ QCoro::Task<> LiveStreamBroadcastPage::_publishLiveStreamRecording() {
     const std::optional<qint64> seconds = self ? m_recorder.recordingDuration() : std::nullopt;
     QString failure;
     QString postId;
-    try {
-        const auto me = api ? api->currentUserId() : std::nullopt;
-        if (!me)
-            throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
-        const std::optional<QString> name = co_await api->profileName(*me);
-        text.userName = name.value_or(QString());
-        const QDateTime end = ended.value_or(QDateTime::currentDateTimeUtc());
-        text.minutes = start.secsTo(end) / 60;
-        LiveApi::EndPost post;
-        post.content = text.build();
-        post.viewers = text.viewers;
-        post.mediaUrl = address;
-        if (seconds)
-            post.durationSeconds = int(qMin<qint64>(*seconds, 86400));
-        postId = co_await api->publishEndPost(post);
-        qCDebug(lcLive) << "✅ تم نشر منشور نهاية البث";
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
+    const auto me = api ? api->currentUserId() : std::nullopt;
+    if (!me) {
+        failure = u"يجب تسجيل الدخول أولاً"_s;
         qCDebug(lcLive) << "❌ فشل في نشر البث:" << failure;
+    } else {
+        try {
+            const std::optional<QString> name = co_await api->profileName(*me);
+            text.userName = name.value_or(QString());
+            const QDateTime end = ended.value_or(QDateTime::currentDateTimeUtc());
+            text.minutes = start.secsTo(end) / 60;
+            LiveApi::EndPost post;
+            post.content = text.build();
+            post.viewers = text.viewers;
+            post.mediaUrl = address;
+            if (seconds)
+                post.durationSeconds = int(qMin<qint64>(*seconds, 86400));
+            postId = co_await api->publishEndPost(post);
+            qCDebug(lcLive) << "✅ تم نشر منشور نهاية البث";
+        } catch (const std::exception& e) {
+            failure = ErrorUtils::errorText(e);
+            qCDebug(lcLive) << "❌ فشل في نشر البث:" << failure;
+        }
     }
     if (!self)
         co_return;

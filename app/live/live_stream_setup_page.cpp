@@ -194,30 +194,32 @@ QCoro::Task<> LiveStreamSetupPage::_startBroadcast() {
     // on every failure, so no camera or connection is left behind.
     QPointer<live::LiveRoom> room;
     QString failure;
-    try {
-        if (!api || !api->currentUserId())
-            throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
-        const LiveApi::RoomAccess access = co_await api->livekitToken();
-        if (!self)
-            co_return;
-        room =
-            m_services.makeRoom ? m_services.makeRoom(this) : localRoom(*m_services.recorder, this);
-        co_await room->connect(access.url, access.token);
-        if (!self)
-            co_return;
-        if (room->hasLocalParticipant()) {
-            co_await room->setCameraEnabled(true);
+    if (!api || !api->currentUserId()) {
+        failure = u"يجب تسجيل الدخول أولاً"_s;
+    } else {
+        try {
+            const LiveApi::RoomAccess access = co_await api->livekitToken();
             if (!self)
                 co_return;
-            co_await room->setMicrophoneEnabled(true);
+            room = m_services.makeRoom ? m_services.makeRoom(this)
+                                       : localRoom(*m_services.recorder, this);
+            co_await room->connect(access.url, access.token);
             if (!self)
                 co_return;
+            if (room->hasLocalParticipant()) {
+                co_await room->setCameraEnabled(true);
+                if (!self)
+                    co_return;
+                co_await room->setMicrophoneEnabled(true);
+                if (!self)
+                    co_return;
+            }
+            qCDebug(lcLive) << "✅ تم الاتصال بغرفة البث";
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            failure = ErrorUtils::errorText(e);
         }
-        qCDebug(lcLive) << "✅ تم الاتصال بغرفة البث";
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        failure = ErrorUtils::errorText(e);
     }
     if (!failure.isEmpty()) {
         qCDebug(lcLive) << "❌ فشل بدء البث:" << failure;

@@ -134,10 +134,12 @@ QCoro::Task<bool> MainMenuApi::recordCurrentSessionOnce() {
 }
 
 QCoro::Task<int> MainMenuApi::getCommunityUpdatesCount() {
+    const auto uid = api::canonicalUserId(m_client);
+    if (!uid) {
+        qCDebug(lcMainMenu).noquote() << u"خطأ في حساب تحديثات المجتمع: no signed-in user"_s;
+        co_return 0;
+    }
     try {
-        const auto uid = api::canonicalUserId(m_client);
-        if (!uid)
-            throw std::runtime_error("no signed-in user");
         const QString since = api::countsSince(QDateTime::currentDateTime());
         // All three are sent before the first answer is awaited.
         auto posts = m_requests->from(postsTable)
@@ -167,10 +169,12 @@ QCoro::Task<int> MainMenuApi::getCommunityUpdatesCount() {
 }
 
 QCoro::Task<int> MainMenuApi::getMySpaceUpdatesCount() {
+    const auto uid = api::canonicalUserId(m_client);
+    if (!uid) {
+        qCDebug(lcMainMenu).noquote() << u"خطأ في حساب تحديثات مساحتي: no signed-in user"_s;
+        co_return 0;
+    }
     try {
-        const auto uid = api::canonicalUserId(m_client);
-        if (!uid)
-            throw std::runtime_error("no signed-in user");
         const auto followed = co_await m_requests->from(followersTable)
                                   .select(u"following_id"_s)
                                   .eq(u"follower_id"_s, *uid);

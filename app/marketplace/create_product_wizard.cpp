@@ -434,19 +434,24 @@ QCoro::Task<> CreateProductWizard::publish() {
     const QStringList files = m_images;
     MarketplaceService* service = m_context.service;
     bool ok = false;
+    // A draft or a picture refused here is told as it is, before anything is sent.
+    QString problem = d.product ? QString() : d.problem;
     try {
-        if (!d.product)
-            throw UserFacingError(d.problem);
         for (const QString& file : files) {
+            if (!problem.isEmpty())
+                break;
             const media::UploadPicture::Prepared picture =
                 co_await media::UploadPicture::prepareFile(file, 80);
-            if (!picture.ok())
-                throw UserFacingError(media::UploadPicture::problemText(picture.problem));
-            d.product->images.append({picture.bytes, picture.extension, picture.contentType});
+            if (picture.ok())
+                d.product->images.append({picture.bytes, picture.extension, picture.contentType});
+            else
+                problem = media::UploadPicture::problemText(picture.problem);
         }
-        NewProduct product = *d.product;
-        co_await service->createProduct(product);
-        ok = true;
+        if (problem.isEmpty()) {
+            NewProduct product = *d.product;
+            co_await service->createProduct(product);
+            ok = true;
+        }
     } catch (const std::exception& e) {
         if (self) {
             const auto* user = dynamic_cast<const UserFacingError*>(&e);
@@ -454,6 +459,8 @@ QCoro::Task<> CreateProductWizard::publish() {
                                     : ErrorUtils::userFriendlyMessage(e, u"خطأ عند نشر المنتج"_s));
         }
     }
+    if (self && !problem.isEmpty())
+        showSnackBar(this, problem);
     if (!self)
         co_return;
     m_publish->show();

@@ -1,7 +1,6 @@
 #include "app/marketplace/edit_product_page.h"
 
 #include "app/core/error_utils.h"
-#include "app/core/user_facing_error.h"
 #include "app/marketplace/marketplace_logging.h"
 #include "app/marketplace/product_actions.h"
 #include "app/marketplace/product_form_field.h"
@@ -249,24 +248,31 @@ QCoro::Task<> EditProductPage::save() {
     const QString id = m_product.id;
     MarketplaceService* service = m_context.service;
     bool ok = false;
+    // Changes or a picture refused here are told as they are, before anything is sent.
+    QString problem = c.columns ? QString() : c.problem;
     try {
-        if (!c.columns)
-            throw UserFacingError(c.problem);
         QList<NewProduct::Image> images;
         for (const QString& file : files) {
+            if (!problem.isEmpty())
+                break;
             const media::UploadPicture::Prepared picture =
                 co_await media::UploadPicture::prepareFile(file, 80);
-            if (!picture.ok())
-                throw UserFacingError(media::UploadPicture::problemText(picture.problem));
-            images.append({picture.bytes, picture.extension, picture.contentType});
+            if (picture.ok())
+                images.append({picture.bytes, picture.extension, picture.contentType});
+            else
+                problem = media::UploadPicture::problemText(picture.problem);
         }
-        const QJsonObject columns = *c.columns;
-        co_await service->saveProductEdit(id, columns, stored, kept, images);
-        ok = true;
+        if (problem.isEmpty()) {
+            const QJsonObject columns = *c.columns;
+            co_await service->saveProductEdit(id, columns, stored, kept, images);
+            ok = true;
+        }
     } catch (const std::exception& e) {
         if (self)
             showSnackBar(this, u"خطأ: "_s + ProductActions::describe(e));
     }
+    if (self && !problem.isEmpty())
+        showSnackBar(this, u"خطأ: "_s + problem);
     if (!self)
         co_return;
     m_save->setEnabled(true);

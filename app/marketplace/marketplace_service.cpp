@@ -50,6 +50,11 @@ QJsonArray idArray(const QSet<QString>& ids) {
     throw UserFacingError(message);
 }
 
+// A refusal known without a failure to catch, logged and worded as fail() words one.
+[[noreturn]] void refuse(const char* logLine, const QString& why, const QString& message) {
+    fail(UserFacingError(why), logLine, message);
+}
+
 // A refused write or read of a listing: the backend's code, or a row that did not change.
 bool isUniqueViolation(const std::exception& e) {
     const auto* backend = dynamic_cast<const supabase::BackendError*>(&e);
@@ -261,11 +266,13 @@ QCoro::Task<bool> MarketplaceService::toggleFavorite(QString productId, QString 
                                                      QString title) {
     const std::optional<QString> me = currentUserId();
     const auto product = canonicalId(productId);
+    const QString refusal =
+        !me ? u"يجب تسجيل الدخول"_s : (!product ? u"المنتج غير موجود"_s : QString());
+    if (!refusal.isEmpty()) {
+        qCDebug(lcMarketplace) << "favourite not toggled:" << refusal;
+        throw UserFacingError(u"خطأ في تحديث المفضلة: "_s + refusal);
+    }
     try {
-        if (!me)
-            throw UserFacingError(u"يجب تسجيل الدخول"_s);
-        if (!product)
-            throw UserFacingError(u"المنتج غير موجود"_s);
         // Removing answers with the rows it removed: none means there was no favourite.
         supabase::PostgrestFilterBuilder removal = m_requests->from(kFavorites).remove();
         removal.eq(u"user_id"_s, *me).eq(u"product_id"_s, *product).select(u"product_id"_s);
@@ -312,38 +319,46 @@ QCoro::Task<> MarketplaceService::incrementProductViews(QString id) {
 }
 
 QCoro::Task<> MarketplaceService::updateProduct(QString id, QJsonObject changes) {
+    const char* logLine = "خطأ في تحديث المنتج: ";
+    const QString message = u"حدث خطأ أثناء تحديث المنتج. حاول لاحقاً"_s;
+    const std::optional<QString> me = currentUserId();
+    const auto product = canonicalId(id);
+    if (!me || !product)
+        refuse(logLine, u"no signed-in owner"_s, message);
     try {
-        const std::optional<QString> me = currentUserId();
-        const auto product = canonicalId(id);
-        if (!me || !product)
-            throw UserFacingError(u"no signed-in owner"_s);
         supabase::PostgrestFilterBuilder update = m_requests->from(kProducts).update(changes);
         update.eq(u"id"_s, *product).eq(u"user_id"_s, *me).select(u"id"_s);
         const supabase::PostgrestResponse rows = co_await update;
-        if (rows.data.toArray().isEmpty())
-            throw UserFacingError(u"no listing of the caller changed"_s);
+        if (!rows.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception& e) {
-        fail(e, "خطأ في تحديث المنتج: ", u"حدث خطأ أثناء تحديث المنتج. حاول لاحقاً"_s);
+        fail(e, logLine, message);
     }
+    refuse(logLine, u"no listing of the caller changed"_s, message);
 }
 
 QCoro::Task<> MarketplaceService::deleteProduct(QString id) {
+    const char* logLine = "خطأ في حذف المنتج: ";
+    const QString message = u"حدث خطأ أثناء حذف المنتج. حاول لاحقاً"_s;
+    const std::optional<QString> me = currentUserId();
+    const auto product = canonicalId(id);
+    if (!me || !product)
+        refuse(logLine, u"no signed-in owner"_s, message);
     QJsonArray images;
+    bool went = false;
     try {
-        const std::optional<QString> me = currentUserId();
-        const auto product = canonicalId(id);
-        if (!me || !product)
-            throw UserFacingError(u"no signed-in owner"_s);
         supabase::PostgrestFilterBuilder removal = m_requests->from(kProducts).remove();
         removal.eq(u"id"_s, *product).eq(u"user_id"_s, *me).select(u"id,images"_s);
         const supabase::PostgrestResponse rows = co_await removal;
         const QJsonArray gone = rows.data.toArray();
-        if (gone.isEmpty())
-            throw UserFacingError(u"no listing of the caller went"_s);
-        images = gone.first()[u"images"_s].toArray();
+        went = !gone.isEmpty();
+        if (went)
+            images = gone.first()[u"images"_s].toArray();
     } catch (const std::exception& e) {
-        fail(e, "خطأ في حذف المنتج: ", u"حدث خطأ أثناء حذف المنتج. حاول لاحقاً"_s);
+        fail(e, logLine, message);
     }
+    if (!went)
+        refuse(logLine, u"no listing of the caller went"_s, message);
     // The pictures go with it; one that stays is only logged.
     if (m_options.media) {
         QStringList paths;
@@ -365,6 +380,7 @@ QCoro::Task<> MarketplaceService::deleteProduct(QString id) {
 }
 
 QCoro::Task<QString> MarketplaceService::_getCategoryId(QString category) {
+    QString why = u"no such category"_s;
     try {
         if (const auto id = canonicalId(category); id && category.trimmed().size() == 36)
             co_return *id;
@@ -378,11 +394,11 @@ QCoro::Task<QString> MarketplaceService::_getCategoryId(QString category) {
             if (row.data.isObject())
                 co_return row.data[u"id"_s].toString();
         }
-        throw UserFacingError(u"no such category"_s);
     } catch (const std::exception& e) {
-        qCDebug(lcMarketplace) << "Error getting category ID:" << ErrorUtils::errorText(e);
-        throw UserFacingError(u"فشل في العثور على الفئة: "_s + category);
+        why = ErrorUtils::errorText(e);
     }
+    qCDebug(lcMarketplace) << "Error getting category ID:" << why;
+    throw UserFacingError(u"فشل في العثور على الفئة: "_s + category);
 }
 
 QCoro::Task<QStringList> MarketplaceService::uploadListingImages(QString productId,

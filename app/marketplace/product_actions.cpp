@@ -56,19 +56,27 @@ QCoro::Task<> ProductActions::openChat(QPointer<QWidget> from, MarketplaceContex
             showSnackBar(from, u"يجب تسجيل الدخول أولاً"_s, {.durationMs = kSnackMs});
         co_return;
     }
+    const auto fail = [&from, &failurePrefix](const QString& why) {
+        if (from)
+            showSnackBar(from, failurePrefix + why, {.durationMs = kSnackMs});
+    };
     try {
         QString seller = product.userId.trimmed();
         if (seller.isEmpty())
             seller = co_await service->productOwnerId(product.id);
-        if (seller.isEmpty())
-            throw UserFacingError(u"تعذر تحديد صاحب المنتج"_s);
+        if (seller.isEmpty()) {
+            fail(u"تعذر تحديد صاحب المنتج"_s);
+            co_return;
+        }
         if (seller.compare(*me, Qt::CaseInsensitive) == 0) {
             if (from)
                 showSnackBar(from, u"هذا المنتج يخصك"_s, {.durationMs = kSnackMs});
             co_return;
         }
-        if (!context.getOrCreateChat || !context.chatPage)
-            throw UserFacingError(u"المحادثات غير متاحة بعد"_s);
+        if (!context.getOrCreateChat || !context.chatPage) {
+            fail(u"المحادثات غير متاحة بعد"_s);
+            co_return;
+        }
         const QString chatId = co_await context.getOrCreateChat(seller);
         QString name = product.userName.value_or(QString()).trimmed();
         if (name.isEmpty())
@@ -92,8 +100,7 @@ QCoro::Task<> ProductActions::openChat(QPointer<QWidget> from, MarketplaceContex
         const PageResult closed = Navigator::of(from).push(page);
         co_await closed;
     } catch (const std::exception& e) {
-        if (from)
-            showSnackBar(from, failurePrefix + describe(e), {.durationMs = kSnackMs});
+        fail(describe(e));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "app/marriage/marriage_chat_service.h"
 
 #include "app/core/api_calls.h"
-#include "app/core/user_facing_error.h"
 #include "app/marriage/marriage_failure.h"
 #include "app/marriage/marriage_row_reader.h"
 
@@ -145,10 +144,10 @@ QCoro::Task<QList<MarriageMessage>> MarriageChatService::getChatMessages(QString
 
 QCoro::Task<MarriageMessage> MarriageChatService::sendMessage(QString chatId, QString text) {
     const QString prefix = u"فشل في إرسال الرسالة: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"chat_id"_s, MarriageRowReader::canonicalId(chatId)},
                               {u"sender_id"_s, *me},
                               {u"content"_s, text},
@@ -184,24 +183,26 @@ QCoro::Task<> MarriageChatService::markMessagesAsRead(QString chatId) {
 }
 
 QCoro::Task<> MarriageChatService::endChat(QString chatId) {
+    const QString prefix = u"فشل في إنهاء المحادثة: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"is_active"_s, false}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kChats).update(row);
         update.eq(u"id"_s, MarriageRowReader::canonicalId(chatId));
         co_await update;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في إنهاء المحادثة: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 
 QCoro::Task<std::optional<MarriageChat>>
 MarriageChatService::openChatForRequest(QString requestId) {
+    const QString prefix = u"فشل في فتح المحادثة: "_s;
+    if (!currentUserId())
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        if (!currentUserId())
-            throw UserFacingError(kNotSignedIn);
         const supabase::RpcArguments args{
             {u"request_id"_s, MarriageRowReader::canonicalId(requestId)}};
         supabase::PostgrestFilterBuilder call = m_requests->rpc(u"open_marriage_chat"_s, args);
@@ -211,7 +212,7 @@ MarriageChatService::openChatForRequest(QString requestId) {
             co_return std::nullopt;
         co_return co_await withOtherMember(chats.first());
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في فتح المحادثة: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 

@@ -24,6 +24,10 @@ void MarriageFailure::raise(const QString& prefix, const std::exception& error,
     throw UserFacingError(prefix + ErrorUtils::userFriendlyMessage(error, genericReason()));
 }
 
+void MarriageFailure::refuse(const QString& prefix, const QString& reason) {
+    throw UserFacingError(prefix + reason);
+}
+
 QString MarriageFailure::codeOf(const std::exception& error) {
     if (const auto* backend = dynamic_cast<const supabase::BackendError*>(&error))
         return backend->code;

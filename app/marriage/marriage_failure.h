@@ -19,6 +19,8 @@ public:
     // error's message, the offline text or the generic reason.
     [[noreturn]] static void raise(const QString& prefix, const std::exception& error,
                                    const QString& reason = {});
+    // Throws UserFacingError(prefix + reason) for a refusal known without a failure to catch.
+    [[noreturn]] static void refuse(const QString& prefix, const QString& reason);
     // The server code of a backend error, empty for anything else.
     static QString codeOf(const std::exception& error);
 };

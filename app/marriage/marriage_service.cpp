@@ -149,10 +149,10 @@ QCoro::Task<QString> MarriageService::createProfile(MarriageProfile profile) {
     const QString existing = u"لديك ملف زواج بالفعل. يمكنك تعديله بدلاً من إنشاء ملف جديد"_s;
     QString id;
     QString me;
+    const auto uid = currentUserId();
+    if (!uid)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto uid = currentUserId();
-        if (!uid)
-            throw UserFacingError(kNotSignedIn);
         me = *uid;
         QJsonObject row = editableRow(profile);
         row.insert(u"user_id"_s, me);
@@ -180,43 +180,46 @@ QCoro::Task<QString> MarriageService::createProfile(MarriageProfile profile) {
 }
 
 QCoro::Task<> MarriageService::updateProfile(QString profileId, MarriageProfile profile) {
+    const QString prefix = u"فشل في تحديث الملف: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder update =
             m_requests->from(kProfiles).update(editableRow(profile));
         update.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في تحديث الملف: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 
 QCoro::Task<> MarriageService::toggleProfileStatus(QString profileId, bool isActive) {
+    const QString prefix = u"فشل في تحديث حالة الملف: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"is_active"_s, isActive}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kProfiles).update(row);
         update.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في تحديث حالة الملف: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 
 QCoro::Task<> MarriageService::deleteProfile(QString profileId) {
+    const QString prefix = u"فشل في حذف الملف: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder remove = m_requests->from(kProfiles).remove();
         remove.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await remove;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في حذف الملف: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 
@@ -225,10 +228,11 @@ QString MarriageService::reportReason() {
 }
 
 QCoro::Task<> MarriageService::reportProfile(QString profileId) {
+    const QString prefix = u"فشل في الإبلاغ: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"reporter_id"_s, *me},
                               {u"reported_profile_id"_s, MarriageRowReader::canonicalId(profileId)},
                               {u"reason"_s, reportReason()},
@@ -236,7 +240,7 @@ QCoro::Task<> MarriageService::reportProfile(QString profileId) {
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
         co_await insert;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في الإبلاغ: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
 }
 
@@ -245,10 +249,10 @@ QCoro::Task<> MarriageService::reportProfile(QString profileId) {
 QCoro::Task<> MarriageService::sendContactRequest(QString profileId,
                                                   std::optional<QString> message) {
     const QString prefix = u"فشل في إرسال طلب التواصل: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         // The limit and the one request per pair are the backend's, counted in the same
         // transaction as the insert, so two sends cannot both pass a separate check.
         // The request names the profile: the backend finds the account behind it.
@@ -297,10 +301,11 @@ QCoro::Task<QList<ContactRequest>> MarriageService::getSentRequests() {
 
 QCoro::Task<> MarriageService::respondToContactRequest(QString requestId,
                                                        ContactRequestStatus status) {
+    const QString prefix = u"فشل في الرد على الطلب: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         // The answer's time is the backend's; an acceptance opens the chat in the same
         // transaction, so it never succeeds without one.
         const QJsonObject row{{u"status"_s, contactRequestStatusName(status)}};
@@ -310,18 +315,20 @@ QCoro::Task<> MarriageService::respondToContactRequest(QString requestId,
             .eq(u"status"_s, u"pending"_s)
             .select(u"id"_s);
         const supabase::PostgrestResponse answer = co_await update;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"لم يعد هذا الطلب بانتظار الرد"_s);
+        if (!answer.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في الرد على الطلب: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
+    MarriageFailure::refuse(prefix, u"لم يعد هذا الطلب بانتظار الرد"_s);
 }
 
 QCoro::Task<> MarriageService::deleteContactRequest(QString requestId) {
+    const QString prefix = u"فشل في حذف طلب التواصل: "_s;
+    const auto me = currentUserId();
+    if (!me)
+        MarriageFailure::refuse(prefix, kNotSignedIn);
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder remove = m_requests->from(kRequests).remove();
         remove.eq(u"id"_s, MarriageRowReader::canonicalId(requestId))
             .eq(u"sender_id"_s, *me)
@@ -329,11 +336,12 @@ QCoro::Task<> MarriageService::deleteContactRequest(QString requestId) {
             .eq(u"status"_s, u"pending"_s)
             .select(u"id"_s);
         const supabase::PostgrestResponse answer = co_await remove;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"لم يتم حذف الطلب. قد تكون الصلاحيات أو الحالة غير متاحة."_s);
+        if (!answer.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception& e) {
-        MarriageFailure::raise(u"فشل في حذف طلب التواصل: "_s, e);
+        MarriageFailure::raise(prefix, e);
     }
+    MarriageFailure::refuse(prefix, u"لم يتم حذف الطلب. قد تكون الصلاحيات أو الحالة غير متاحة."_s);
 }
 
 QCoro::Task<bool> MarriageService::hasAcceptedRequest(QString otherUserId) {

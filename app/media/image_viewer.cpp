@@ -483,7 +483,7 @@ QCoro::Task<> ImageViewer::_react() {
         else if (m_options.posts)
             co_await m_options.posts->toggleReaction(postId, ReactionType::Like);
         else
-            throw std::runtime_error("no posts service");
+            failure = QStringLiteral("no posts service");
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -138,10 +138,13 @@ QCoro::Task<> QuickCameraFab::capture(bool video) {
                                  : QStringLiteral("فشل في التقاط/نشر الصورة");
     QString path;
     QString uploaded;
+    const std::optional<QString> owner = quickCameraUserId(media);
+    if (!owner) {
+        if (host)
+            showSnackBar(host, failed);
+        co_return;
+    }
     try {
-        const std::optional<QString> owner = quickCameraUserId(media);
-        if (!owner)
-            throw std::runtime_error("المستخدم غير مسجل الدخول");
         // No conditional and no temporary spans a co_await here: GCC 12 miscompiles both.
         QWidget* parentWindow = window();
         std::optional<QString> picked;

@@ -213,13 +213,16 @@ QCoro::Task<> SendInChatDialog::send(ChatSummary chat) {
     const std::optional<QString> fallback = m_options.failureFallback;
     std::exception_ptr failure;
     QString failureText;
-    try {
-        if (!directory)
-            throw std::runtime_error("no chats");
-        co_await directory->forwardMessageToChat(chat.id, m_mediaUrl, ChatMediaType::Image);
-    } catch (const std::exception& error) {
-        failure = std::current_exception();
-        failureText = QString::fromUtf8(error.what());
+    if (!directory) {
+        failure = std::make_exception_ptr(std::runtime_error("no chats"));
+        failureText = QStringLiteral("no chats");
+    } else {
+        try {
+            co_await directory->forwardMessageToChat(chat.id, m_mediaUrl, ChatMediaType::Image);
+        } catch (const std::exception& error) {
+            failure = std::current_exception();
+            failureText = QString::fromUtf8(error.what());
+        }
     }
     if (self)
         closeDialog(self);

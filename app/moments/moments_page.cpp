@@ -287,9 +287,12 @@ QCoro::Task<QList<Post>> MomentsPage::_applyPersonalizedRanking(QList<Post> post
         co_return posts;
     if (_sortMode == MomentsRanking::Mode::Recent)
         co_return MomentsRanking::newestFirst(std::move(posts));
+    if (!m_services.followedUsers) {
+        qCDebug(lcMomentsPage) << "خطأ في ترتيب التوصية: "
+                               << "no followed users";
+        co_return MomentsRanking::newestFirst(std::move(posts));
+    }
     try {
-        if (!m_services.followedUsers)
-            throw std::runtime_error("no followed users");
         QCoro::Task<QSet<QString>> reading = m_services.followedUsers();
         const QSet<QString> followed = co_await std::move(reading);
         if (!self)

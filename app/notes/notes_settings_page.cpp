@@ -321,6 +321,9 @@ QCoro::Task<> NotesSettingsPage::_export() {
     if (m_busy)
         co_return;
     setBusy(true);
+    const auto failed = [this](const QString& why) {
+        NotesUi::failure(this, u"خطأ في تصدير البيانات: "_s + NotesUi::shownError(why));
+    };
     try {
         const QJsonObject map = co_await m_options.service->exportNotes();
         if (!self)
@@ -328,13 +331,19 @@ QCoro::Task<> NotesSettingsPage::_export() {
         QString folder = m_options.exportFolder;
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            throw UserFacingError(u"تعذر الوصول إلى مجلد المستندات"_s);
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            failed(u"تعذر الوصول إلى مجلد المستندات"_s);
+            setBusy(false);
+            co_return;
+        }
         const QString path = exportPath(folder, QDateTime::currentDateTime());
         const QByteArray text = orderedJson(map, 0) + '\n';
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw UserFacingError(u"تعذر كتابة الملف: "_s + path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            failed(u"تعذر كتابة الملف: "_s + path);
+            setBusy(false);
+            co_return;
+        }
         m_lastExport = path;
 
         auto* content = new QWidget;
@@ -375,8 +384,7 @@ QCoro::Task<> NotesSettingsPage::_export() {
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        NotesUi::failure(this, u"خطأ في تصدير البيانات: "_s +
-                                   NotesUi::shownError(ErrorUtils::errorText(e)));
+        failed(ErrorUtils::errorText(e));
     }
     setBusy(false);
 }

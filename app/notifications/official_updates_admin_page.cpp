@@ -239,26 +239,28 @@ QCoro::Task<> OfficialUpdatesAdminPage::publishOnce() {
     setPublishing(true);
     std::optional<QString> uploaded;
     QString failure;
-    try {
-        if (kind != Kind::Text) {
-            if (!contentMatches(file, kind))
-                throw UserFacingError(kind == Kind::Video ? u"الملف المختار ليس فيديو صالحاً"_s
-                                                          : u"الملف المختار ليس صورة صالحة"_s);
-            const QString extension = OfficialUpdatesApi::extensionOf(file);
-            const QString type = OfficialUpdatesApi::contentTypeFor(kind, extension);
-            uploaded = co_await api->uploadOfficialUpdateBytes(file, type, extension);
-            if (!self) {
-                // Closed before the message went: its file would only fill the bucket.
-                const QString orphan = *uploaded;
-                spawn(api->removeOfficialUpdateFile(orphan), u"official update file"_s);
-                co_return;
+    if (kind != Kind::Text && !contentMatches(file, kind)) {
+        failure = kind == Kind::Video ? u"الملف المختار ليس فيديو صالحاً"_s
+                                      : u"الملف المختار ليس صورة صالحة"_s;
+    } else {
+        try {
+            if (kind != Kind::Text) {
+                const QString extension = OfficialUpdatesApi::extensionOf(file);
+                const QString type = OfficialUpdatesApi::contentTypeFor(kind, extension);
+                uploaded = co_await api->uploadOfficialUpdateBytes(file, type, extension);
+                if (!self) {
+                    // Closed before the message went: its file would only fill the bucket.
+                    const QString orphan = *uploaded;
+                    spawn(api->removeOfficialUpdateFile(orphan), u"official update file"_s);
+                    co_return;
+                }
             }
+            co_await api->publishOfficialUpdate(text, uploaded, kind);
+        } catch (const std::exception& e) {
+            failure = ErrorUtils::errorText(e);
+            if (failure.isEmpty())
+                failure = QString::fromUtf8(e.what());
         }
-        co_await api->publishOfficialUpdate(text, uploaded, kind);
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
-        if (failure.isEmpty())
-            failure = QString::fromUtf8(e.what());
     }
     if (!failure.isEmpty() && uploaded) {
         // The file of an update nobody will see would only fill the bucket.

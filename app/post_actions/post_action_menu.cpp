@@ -4,7 +4,6 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
 #include "app/core/screen_opener.h"
-#include "app/core/user_facing_error.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/post_actions/post_actions_sheet.h"
 #include "app/post_actions/post_hide_options_sheet.h"
@@ -437,11 +436,13 @@ QCoro::Task<> PostActionMenu::blockAuthor(PostCard* card) {
     const QString authorId = card->post().userId;
     const PostCardOptions options = card->options();
     QPointer<QWidget> window{card->window()};
+    // Blocking also adds the author to the blocked set the cards hide by.
+    SocialGraphApi* social = card->context().socialGraph;
+    if (!social) {
+        menuSnack(card, u"خطأ عند حظر المستخدم"_s);
+        co_return;
+    }
     try {
-        // Blocking also adds the author to the blocked set the cards hide by.
-        SocialGraphApi* social = card->context().socialGraph;
-        if (!social)
-            throw UserFacingError(ScreenOpener::notAvailableText());
         co_await social->blockUser(authorId);
         if (options.onUserBlocked)
             options.onUserBlocked(authorId);
@@ -621,8 +622,11 @@ QCoro::Task<> PostActionMenu::shareAsImage(PostCard* card) {
             QDir(reach.temporaryFolder())
                 .filePath(u"shared_post_%1.png"_s.arg(QDateTime::currentMSecsSinceEpoch()));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            throw std::runtime_error("the picture could not be written");
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            if (guard)
+                menuSnack(card, u"فشل مشاركة كصورة"_s);
+            co_return;
+        }
         file.close();
         share({path}, post.content);
     } catch (const std::exception& e) {

@@ -105,15 +105,17 @@ QStringList PostViewsApi::localHiddenPostIds() const {
 
 QCoro::Task<> PostViewsApi::hidePostPermanently(QString postId) {
     const auto me = currentUserId();
-    try {
-        if (!me)
-            throw std::runtime_error("not signed in");
-        const QJsonObject body8 = QJsonObject{
-            {u"user_id"_s, *me}, {u"post_id"_s, postId}, {u"reason"_s, u"user_choice"_s}};
-        co_await m_requests->from(kHiddenTable).insert(body8);
-        co_return;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "hide kept on this device:" << apiErrorText(e);
+    if (!me) {
+        qCDebug(lcPostsApi) << "hide kept on this device:" << u"not signed in"_s;
+    } else {
+        try {
+            const QJsonObject body8 = QJsonObject{
+                {u"user_id"_s, *me}, {u"post_id"_s, postId}, {u"reason"_s, u"user_choice"_s}};
+            co_await m_requests->from(kHiddenTable).insert(body8);
+            co_return;
+        } catch (const std::exception& e) {
+            qCDebug(lcPostsApi) << "hide kept on this device:" << apiErrorText(e);
+        }
     }
     if (!m_preferences)
         throw std::runtime_error("no preference store");

@@ -87,10 +87,10 @@ QCoro::Task<> PostWritesApi::toggleReaction(QString postId, ReactionType reactio
 }
 
 QCoro::Task<> PostWritesApi::toggleSavePost(QString postId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error("Failed to toggle saved post: المستخدم غير مسجل الدخول");
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw std::runtime_error("المستخدم غير مسجل الدخول");
         const auto rows = co_await m_requests->from(kSavedTable)
                               .select(u"id"_s)
                               .eq(u"post_id"_s, postId)
@@ -103,10 +103,10 @@ QCoro::Task<> PostWritesApi::toggleSavePost(QString postId) {
 }
 
 QCoro::Task<> PostWritesApi::setPostSaved(QString postId, bool saved) {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error("Failed to set saved state: المستخدم غير مسجل الدخول");
     try {
-        const auto me = currentUserId();
-        if (!me)
-            throw std::runtime_error("المستخدم غير مسجل الدخول");
         const supabase::OrderOptions ascending{.ascending = true};
         const auto rows = co_await m_requests->from(kSavedTable)
                               .select(u"id,created_at"_s)

@@ -58,25 +58,29 @@ QCoro::Task<QStringList> runAfterCreate(AfterCreateInputs in, QString postId) {
             in.uploadEvents->notifyProgress(postId, name, 0);
         if (in.fileProgress)
             in.fileProgress(true, 0);
-        try {
-            if (in.file->path.isEmpty())
-                throw std::runtime_error("لا يمكن قراءة الملف");
-            const QString storagePath = PublishingRules::postFileStoragePath(
-                in.userId, postId, QDateTime::currentMSecsSinceEpoch(), name);
-            const QString address =
-                co_await in.publishing->uploadPostFile(in.file->path, storagePath);
-            const bool recorded = co_await in.publishing->recordPostFile(
-                postId, name, PublishingRules::fileTypeOf(name), in.file->size, address);
-            if (!recorded)
-                qCDebug(lcPublishing) << "the file is stored without its row";
-            if (in.fileStored)
-                in.fileStored(postId, address);
-            if (in.uploadEvents)
-                in.uploadEvents->notifyCompleted(postId, name);
-        } catch (const std::exception& e) {
-            warnings.append(u"فشل رفع الملف: "_s + ErrorUtils::errorText(e));
+        if (in.file->path.isEmpty()) {
+            warnings.append(u"فشل رفع الملف: "_s + u"لا يمكن قراءة الملف"_s);
             if (in.uploadEvents)
                 in.uploadEvents->notifyProgress(postId, name, 0);
+        } else {
+            try {
+                const QString storagePath = PublishingRules::postFileStoragePath(
+                    in.userId, postId, QDateTime::currentMSecsSinceEpoch(), name);
+                const QString address =
+                    co_await in.publishing->uploadPostFile(in.file->path, storagePath);
+                const bool recorded = co_await in.publishing->recordPostFile(
+                    postId, name, PublishingRules::fileTypeOf(name), in.file->size, address);
+                if (!recorded)
+                    qCDebug(lcPublishing) << "the file is stored without its row";
+                if (in.fileStored)
+                    in.fileStored(postId, address);
+                if (in.uploadEvents)
+                    in.uploadEvents->notifyCompleted(postId, name);
+            } catch (const std::exception& e) {
+                warnings.append(u"فشل رفع الملف: "_s + ErrorUtils::errorText(e));
+                if (in.uploadEvents)
+                    in.uploadEvents->notifyProgress(postId, name, 0);
+            }
         }
         if (in.fileProgress)
             in.fileProgress(false, 0);

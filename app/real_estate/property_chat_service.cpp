@@ -2,7 +2,6 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/user_facing_error.h"
 #include "app/real_estate/property_rules.h"
 #include "app/real_estate/real_estate_errors.h"
 #include "app/real_estate/real_estate_logging.h"
@@ -39,22 +38,24 @@ QString PropertyChatService::currentUserId() const {
 QCoro::Task<QString> PropertyChatService::createOrGetPropertyChat(QString propertyId,
                                                                   QString sellerId) {
     Q_UNUSED(sellerId) // the backend reads the seller from the listing
+    const QString prefix = u"فشل في إنشاء المحادثة: "_s;
+    if (currentUserId().isEmpty())
+        real_estate::refuse(prefix, real_estate::kSignInFirst);
     QString failure;
     try {
-        if (currentUserId().isEmpty())
-            throw UserFacingError(real_estate::kSignInFirst);
         const auto args =
             supabase::RpcArguments().add(u"p_property_id"_s, real_estate::canonicalId(propertyId));
         supabase::PostgrestFilterBuilder call =
             m_requests->rpc(u"get_or_create_property_chat"_s, args);
         const supabase::PostgrestResponse answer = co_await call;
         const QString id = answer.data.toString();
-        if (id.isEmpty())
-            throw UserFacingError(u"المحادثة غير موجودة"_s);
-        co_return id;
+        if (!id.isEmpty())
+            co_return id;
     } catch (const std::exception&) {
-        failure = real_estate::failureText(u"فشل في إنشاء المحادثة: "_s);
+        failure = real_estate::failureText(prefix);
     }
+    if (failure.isEmpty())
+        real_estate::refuse(prefix, u"المحادثة غير موجودة"_s);
     real_estate::raise(failure);
 }
 
@@ -74,13 +75,14 @@ QCoro::Task<QList<PropertyMessage>> PropertyChatService::getChatMessages(QString
 }
 
 QCoro::Task<PropertyMessage> PropertyChatService::sendMessage(QString chatId, QString text) {
+    const QString prefix = u"فشل في إرسال الرسالة: "_s;
+    const QString me = currentUserId();
+    if (me.isEmpty())
+        real_estate::refuse(prefix, real_estate::kSignInFirst);
+    if (const QString problem = property_rules::messageProblem(text); !problem.isEmpty())
+        real_estate::refuse(prefix, problem);
     QString failure;
     try {
-        const QString me = currentUserId();
-        if (me.isEmpty())
-            throw UserFacingError(real_estate::kSignInFirst);
-        if (const QString problem = property_rules::messageProblem(text); !problem.isEmpty())
-            throw UserFacingError(problem);
         const QJsonObject row{{u"chat_id"_s, real_estate::canonicalId(chatId)},
                               {u"sender_id"_s, me},
                               {u"content"_s, text},
@@ -89,12 +91,13 @@ QCoro::Task<PropertyMessage> PropertyChatService::sendMessage(QString chatId, QS
         insert.select(u"*"_s).single();
         const supabase::PostgrestResponse answer = co_await insert;
         const auto message = PropertyMessage::fromMap(answer.data.toObject());
-        if (!message)
-            throw UserFacingError(u"المحادثة غير موجودة"_s);
-        co_return *message;
+        if (message)
+            co_return *message;
     } catch (const std::exception&) {
-        failure = real_estate::failureText(u"فشل في إرسال الرسالة: "_s);
+        failure = real_estate::failureText(prefix);
     }
+    if (failure.isEmpty())
+        real_estate::refuse(prefix, u"المحادثة غير موجودة"_s);
     real_estate::raise(failure);
 }
 
@@ -117,10 +120,11 @@ QCoro::Task<> PropertyChatService::markMessagesAsRead(QString chatId) {
 QCoro::Task<> PropertyChatService::endChat(QString chatId) {
     QString failure;
     bool failed = false;
+    const QString prefix = u"فشل في إنهاء المحادثة: "_s;
+    const QString me = currentUserId();
+    if (me.isEmpty())
+        real_estate::refuse(prefix, real_estate::kSignInFirst);
     try {
-        const QString me = currentUserId();
-        if (me.isEmpty())
-            throw UserFacingError(real_estate::kSignInFirst);
         supabase::PostgrestFilterBuilder update =
             m_requests->from(kChats).update(QJsonObject{{u"is_active"_s, false}});
         update.eq(u"id"_s, real_estate::canonicalId(chatId))
@@ -128,7 +132,7 @@ QCoro::Task<> PropertyChatService::endChat(QString chatId) {
         co_await update;
     } catch (const std::exception&) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في إنهاء المحادثة: "_s);
+        failure = real_estate::failureText(prefix);
     }
     if (failed)
         real_estate::raise(failure);

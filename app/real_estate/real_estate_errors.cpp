@@ -65,6 +65,11 @@ void raise(const QString& failure) {
     throw UserFacingError(failure);
 }
 
+void refuse(const QString& prefix, const QString& reason) {
+    qCDebug(lcRealEstate) << prefix << reason;
+    raise(prefix + reason);
+}
+
 QJsonValue orNull(const std::optional<QString>& v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }

@@ -18,6 +18,8 @@ QString canonicalId(const QString& text);
 QString failureText(const QString& prefix);
 // After the handler: the failure as UserFacingError.
 [[noreturn]] void raise(const QString& failure);
+// A refusal known without a failure to catch, logged and worded as failureText words one.
+[[noreturn]] void refuse(const QString& prefix, const QString& reason);
 
 QJsonValue orNull(const std::optional<QString>& v);
 QJsonValue orNull(const std::optional<double>& v);

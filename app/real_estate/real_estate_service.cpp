@@ -406,11 +406,12 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties(
 }
 
 QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
+    const QString prefix = u"فشل في تحديث المفضلة: "_s;
+    const auto me = userId();
+    if (!me)
+        real_estate::refuse(prefix, kSignInFirst);
     QString failure;
     try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
         const QString key = real_estate::canonicalId(id);
         supabase::PostgrestFilterBuilder find = m_requests->from(kFavorites).select(u"id"_s);
         find.eq(u"user_id"_s, *me).eq(u"property_id"_s, key);
@@ -432,7 +433,7 @@ QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
         co_await remove;
         co_return false;
     } catch (const std::exception&) {
-        failure = real_estate::failureText(u"فشل في تحديث المفضلة: "_s);
+        failure = real_estate::failureText(prefix);
     }
     real_estate::raise(failure);
 }
@@ -442,12 +443,13 @@ QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listin
     QString owner;
     QString failure;
     bool failed = false;
+    const QString prefix = u"فشل في إنشاء العقار: "_s;
+    const auto me = userId();
+    if (!me)
+        real_estate::refuse(prefix, kSignInFirst);
+    if (const QString problem = property_rules::listingProblem(listing); !problem.isEmpty())
+        real_estate::refuse(prefix, problem);
     try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
-        if (const QString problem = property_rules::listingProblem(listing); !problem.isEmpty())
-            throw UserFacingError(problem);
         QJsonObject row = writtenColumns(listing);
         row[u"user_id"_s] = *me;
         supabase::PostgrestFilterBuilder insert = m_requests->from(kListings).insert(row);
@@ -457,7 +459,7 @@ QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listin
         owner = *me;
     } catch (const std::exception&) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في إنشاء العقار: "_s);
+        failure = real_estate::failureText(prefix);
     }
     if (failed)
         real_estate::raise(failure);
@@ -481,17 +483,18 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
     QString key;
     QString failure;
     bool failed = false;
+    const QString prefix = u"فشل في رفع الصور: "_s;
+    const auto uid = userId();
+    if (!uid)
+        real_estate::refuse(prefix, kSignInFirst);
+    if (!m_options.media)
+        real_estate::refuse(prefix, u"رفع الصور غير متاح"_s);
+    me = *uid;
     try {
-        const auto uid = userId();
-        if (!uid)
-            throw UserFacingError(kSignInFirst);
-        if (!m_options.media)
-            throw UserFacingError(u"رفع الصور غير متاح"_s);
-        me = *uid;
         key = real_estate::canonicalId(propertyId);
     } catch (const std::exception&) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في رفع الصور: "_s);
+        failure = real_estate::failureText(prefix);
     }
     if (failed)
         real_estate::raise(failure);
@@ -502,14 +505,22 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
     QStringList urls;
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths.at(i);
+        const auto skip = [&out, i](const QString& why) {
+            ++out.failed;
+            qCDebug(lcRealEstate) << "DEBUG: خطأ شامل في رفع الصورة " << i << ": " << why;
+        };
+        if (QFileInfo(path).size() > property_rules::kMaxPhotoBytes) {
+            skip(u"الصورة أكبر من 20 ميغابايت"_s);
+            continue;
+        }
         try {
-            if (QFileInfo(path).size() > property_rules::kMaxPhotoBytes)
-                throw UserFacingError(u"الصورة أكبر من 20 ميغابايت"_s);
             const QByteArray bytes = co_await media->readLocalFileOffThread(path);
             qCDebug(lcRealEstate) << "DEBUG: حجم الملف: " << bytes.size() << " بايت";
             const PreparedPhoto photo = co_await preparePhotoOffThread(bytes);
-            if (!photo.problem.isEmpty())
-                throw UserFacingError(photo.problem);
+            if (!photo.problem.isEmpty()) {
+                skip(photo.problem);
+                continue;
+            }
             const QString object = photoPath(me, key, QDateTime::currentMSecsSinceEpoch(), i);
             const QString url = co_await media->uploadMedia(photo.jpeg, object);
             qCDebug(lcRealEstate) << "DEBUG: تم رفع الملف بنجاح: " << object;
@@ -520,9 +531,7 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             objects.append(object);
             urls.append(url);
         } catch (const std::exception& e) {
-            ++out.failed;
-            qCDebug(lcRealEstate) << "DEBUG: خطأ شامل في رفع الصورة " << i << ": "
-                                  << ErrorUtils::errorText(e);
+            skip(ErrorUtils::errorText(e));
         }
     }
     // The rows of every photo that went up, in one insert; refused, their files go too.
@@ -563,15 +572,15 @@ QCoro::Task<> RealEstateService::updateProperty(QString id, RealEstateProperty l
 QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject columns) {
     QString failure;
     bool failed = false;
+    const auto me = userId();
+    if (!me)
+        real_estate::refuse(kUpdateFailed, kSignInFirst);
+    for (const QString& key : QStringList{u"contact_phone"_s, u"contact_whatsapp"_s}) {
+        const QJsonValue v = columns.value(key);
+        if (v.isString() && !property_rules::isPhoneNumber(v.toString()))
+            real_estate::refuse(kUpdateFailed, u"الرقم غير صالح: أرقام فقط مع + في البداية"_s);
+    }
     try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
-        for (const QString& key : QStringList{u"contact_phone"_s, u"contact_whatsapp"_s}) {
-            const QJsonValue v = columns.value(key);
-            if (v.isString() && !property_rules::isPhoneNumber(v.toString()))
-                throw UserFacingError(u"الرقم غير صالح: أرقام فقط مع + في البداية"_s);
-        }
         columns[u"updated_at"_s] = nowUtc();
         supabase::PostgrestFilterBuilder update = m_requests->from(kListings).update(columns);
         update.eq(u"id"_s, real_estate::canonicalId(id)).eq(u"user_id"_s, *me);
@@ -593,10 +602,11 @@ QCoro::Task<> RealEstateService::updatePropertyActiveStatus(QString id, bool act
 QCoro::Task<> RealEstateService::deleteProperty(QString id) {
     QString failure;
     bool failed = false;
+    const QString prefix = u"فشل في حذف العقار: "_s;
+    const auto me = userId();
+    if (!me)
+        real_estate::refuse(prefix, kSignInFirst);
     try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
         const QString key = real_estate::canonicalId(id);
         // The files first: the photo rows name them and go with the listing.
         supabase::PostgrestFilterBuilder photos = m_requests->from(kImages).select(u"image_url"_s);
@@ -620,7 +630,7 @@ QCoro::Task<> RealEstateService::deleteProperty(QString id) {
         co_await remove;
     } catch (const std::exception&) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في حذف العقار: "_s);
+        failure = real_estate::failureText(prefix);
     }
     if (failed)
         real_estate::raise(failure);
@@ -629,10 +639,11 @@ QCoro::Task<> RealEstateService::deleteProperty(QString id) {
 QCoro::Task<> RealEstateService::reportProperty(QString id) {
     QString failure;
     bool failed = false;
+    const QString prefix = u"فشل في الإبلاغ: "_s;
+    const auto me = userId();
+    if (!me)
+        real_estate::refuse(prefix, kSignInFirst);
     try {
-        const auto me = userId();
-        if (!me)
-            throw UserFacingError(kSignInFirst);
         const QJsonObject row{{u"reporter_id"_s, *me},
                               {u"property_id"_s, real_estate::canonicalId(id)},
                               {u"reason"_s, u"inappropriate"_s},
@@ -641,7 +652,7 @@ QCoro::Task<> RealEstateService::reportProperty(QString id) {
         co_await insert;
     } catch (const std::exception&) {
         failed = true;
-        failure = real_estate::failureText(u"فشل في الإبلاغ: "_s);
+        failure = real_estate::failureText(prefix);
     }
     if (failed)
         real_estate::raise(failure);

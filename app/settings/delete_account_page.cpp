@@ -218,14 +218,16 @@ QCoro::Task<> DeleteAccountPage::_deleteAccountPermanently() {
     const auto session = m_options.api->client().auth().currentSession();
     const QString userId = session ? session->user.id : QString();
     QString failure;
-    try {
-        if (!session || session->user.email.isEmpty())
-            throw std::runtime_error("لا يمكن التحقق من الحساب بدون بريد إلكتروني");
-        co_await m_options.api->verifyPassword(password);
-        // Only a stored mark goes on to the sign-out.
-        co_await accounts.deleteAccount();
-    } catch (const std::exception& e) {
-        failure = SettingsMessages::textOf(e);
+    if (!session || session->user.email.isEmpty()) {
+        failure = u"لا يمكن التحقق من الحساب بدون بريد إلكتروني"_s;
+    } else {
+        try {
+            co_await m_options.api->verifyPassword(password);
+            // Only a stored mark goes on to the sign-out.
+            co_await accounts.deleteAccount();
+        } catch (const std::exception& e) {
+            failure = SettingsMessages::textOf(e);
+        }
     }
     if (failure.isEmpty()) {
         try {

@@ -79,11 +79,12 @@ QString SettingsApi::currentEmail() const {
 }
 
 QCoro::Task<> SettingsApi::changeEmail(QString newEmail, QString currentPassword) {
+    if (!client().auth().currentSession())
+        throw UserFacingError(u"فشل في تغيير البريد الإلكتروني: "_s +
+                              u"المستخدم غير مسجل الدخول"_s);
     QString code;
     QString failure;
     try {
-        if (!client().auth().currentSession())
-            throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
         supabase::UserAttributes attributes;
         attributes.email = newEmail;
         attributes.currentPassword = currentPassword;

@@ -78,9 +78,11 @@ QList<SpaceMessage> SpaceMessage::listFromRows(const QJsonArray& rows, int* skip
     out.reserve(rows.size());
     int bad = 0;
     for (const QJsonValue& row : rows) {
+        if (!row.isObject()) {
+            ++bad;
+            continue;
+        }
         try {
-            if (!row.isObject())
-                throw std::invalid_argument("support message: not a row");
             out.append(fromJson(row.toObject()));
         } catch (const std::invalid_argument&) {
             ++bad;

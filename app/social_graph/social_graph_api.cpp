@@ -465,6 +465,13 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
         throwSignedOut();
     DirectoryPage page;
     page.next = after;
+    const auto time = cursorTime(after.createdAt);
+    const QUuid id = QUuid::fromString(after.id);
+    if (after.isValid() && (!time || id.isNull())) {
+        qCDebug(lcSocialGraph) << "directory page unreadable:" << u"unusable directory cursor"_s;
+        page.hasMore = false;
+        co_return page;
+    }
     try {
         const QSet<QString> blocked = co_await currentBlockedSet();
         auto query = m_requests->from(profilesTable)
@@ -474,10 +481,6 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
                          .order(u"id"_s, {.ascending = false})
                          .limit(pageSize);
         if (after.isValid()) {
-            const auto time = cursorTime(after.createdAt);
-            const QUuid id = QUuid::fromString(after.id);
-            if (!time || id.isNull())
-                throw std::runtime_error("unusable directory cursor");
             query.or_(u"created_at.lt.%1,and(created_at.eq.%1,id.lt.%2)"_s.arg(
                 *time, id.toString(QUuid::WithoutBraces)));
         }
@@ -749,21 +752,23 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
     const QString prefix = following ? u"خطأ في جلب المتابَعين: "_s : u"خطأ في جلب المتابعين: "_s;
     std::optional<QString> failure;
     QList<PickerUser> out;
+    const auto me = m_session.getCurrentUserId();
+    if (!me)
+        throw UserFacingError(prefix + u"لم يتم تسجيل الدخول"_s);
     try {
-        const auto me = m_session.getCurrentUserId();
-        if (!me)
-            throw UserFacingError(u"لم يتم تسجيل الدخول"_s);
         const QString mine = following ? u"follower_id"_s : u"following_id"_s;
         const QString theirs = following ? u"following_id"_s : u"follower_id"_s;
         const auto pairs = co_await m_requests->from(followersTable).select(theirs).eq(mine, *me);
         QJsonArray ids;
         for (const auto& row : membersOf(pairs.data)) {
             const auto id = row ? row->maybeText(theirs) : std::nullopt;
-            if (!id || id->isEmpty())
-                throw std::runtime_error("a follow pair without its user");
+            if (!id || id->isEmpty()) {
+                failure = u"a follow pair without its user"_s;
+                break;
+            }
             ids.append(*id);
         }
-        if (!ids.isEmpty()) {
+        if (!failure && !ids.isEmpty()) {
             const auto profiles = co_await m_requests->from(profilesTable)
                                       .select(u"id,name,username,avatar_url"_s)
                                       .in(u"id"_s, ids);

@@ -109,37 +109,38 @@ QCoro::Task<> SpaceFollowInviteResponsePage::respondOnce(bool accept) {
     m_busy = true;
     m_accept->setEnabled(false);
     m_decline->setEnabled(false);
+    QString failure;
     try {
         const bool done = co_await m_api->respondToSpaceFollowInvite(accept, *invite);
-        if (!done)
-            throw std::runtime_error("فشل تنفيذ العملية");
-        if (m_services.notifications) {
-            const QString id = m_notification.id;
-            co_await m_services.notifications->markNotificationRead(id);
-        }
-        if (!self)
-            co_return;
-        const std::optional<QString> spaceId =
-            dataText(m_notification, {u"space_id"_s, u"spaceId"_s});
-        if (accept && spaceId) {
-            const QString sid = *spaceId;
-            const std::optional<Space> space = co_await m_api->getSpaceDetails(sid);
+        if (done) {
+            if (m_services.notifications) {
+                const QString id = m_notification.id;
+                co_await m_services.notifications->markNotificationRead(id);
+            }
             if (!self)
                 co_return;
-            if (space) {
-                Navigator::of(this).replace(new SpaceDetailsPage(*space, m_services));
-                co_return;
+            const std::optional<QString> spaceId =
+                dataText(m_notification, {u"space_id"_s, u"spaceId"_s});
+            if (accept && spaceId) {
+                const QString sid = *spaceId;
+                const std::optional<Space> space = co_await m_api->getSpaceDetails(sid);
+                if (!self)
+                    co_return;
+                if (space) {
+                    Navigator::of(this).replace(new SpaceDetailsPage(*space, m_services));
+                    co_return;
+                }
             }
-        }
-        Navigator::of(this).pop(accept);
-        co_return;
-    } catch (const std::exception& e) {
-        if (!self)
+            Navigator::of(this).pop(accept);
             co_return;
-        SpaceUi::failure(this, u"فشل تنفيذ العملية: "_s + QString::fromUtf8(e.what()));
+        }
+        failure = u"فشل تنفيذ العملية"_s;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
+    SpaceUi::failure(this, u"فشل تنفيذ العملية: "_s + failure);
     m_busy = false;
     m_accept->setEnabled(true);
     m_decline->setEnabled(true);

@@ -60,11 +60,28 @@ QCoro::Task<bool> yesOf(supabase::PostgrestFilterBuilder call) {
     co_return answer.data.toBool();
 }
 
-QString requireSignedIn(supabase::SupabaseClient& client) {
+// A refusal known before or after the call, worded as the call's own failures are.
+[[noreturn]] void refuse(const QString& prefix, const QString& reason) {
+    failWith(prefix, UserFacingError(reason));
+}
+
+QString requireSignedIn(supabase::SupabaseClient& client, const QString& prefix) {
     const auto me = api::canonicalUserId(client);
     if (!me)
-        throw UserFacingError(kSignIn);
+        refuse(prefix, kSignIn);
     return *me;
+}
+
+std::optional<QString> nameRefusal(const QString& name) {
+    if (name.trimmed().isEmpty() || name.size() > SpacesApi::kMaxNameLength)
+        return u"اسم المساحة مطلوب (حتى 200 حرف)"_s;
+    return std::nullopt;
+}
+
+std::optional<QString> descriptionRefusal(const QString& description) {
+    if (description.size() > SpacesApi::kMaxDescriptionLength)
+        return u"الوصف طويل جدًا: الحد 5000 حرف"_s;
+    return std::nullopt;
 }
 
 } // namespace
@@ -78,14 +95,16 @@ QCoro::Task<> SpacesApi::requireOwner(QString spaceId, QString me) {
 
 QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description, SpaceCategory category,
                                           SpacePrivacy privacy, SpaceContentSwitches switches) {
+    const QString prefix = u"فشل في إنشاء المساحة: "_s;
+    const QString me = requireSignedIn(m_client, prefix);
+    std::optional<QString> refusal = nameRefusal(name);
+    if (!refusal)
+        refusal = VisibleName::refusal(name);
+    if (!refusal)
+        refusal = descriptionRefusal(description);
+    if (refusal)
+        refuse(prefix, *refusal);
     try {
-        const QString me = requireSignedIn(m_client);
-        if (name.trimmed().isEmpty() || name.size() > kMaxNameLength)
-            throw UserFacingError(u"اسم المساحة مطلوب (حتى 200 حرف)"_s);
-        if (auto refusal = VisibleName::refusal(name))
-            throw UserFacingError(*refusal);
-        if (description.size() > kMaxDescriptionLength)
-            throw UserFacingError(u"الوصف طويل جدًا: الحد 5000 حرف"_s);
         const QJsonObject row{{u"owner_id"_s, me},
                               {u"name"_s, name},
                               {u"description"_s, description},
@@ -100,19 +119,21 @@ QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description, Spa
         const auto answer = co_await m_requests->from(kSpaces).insert(row).select().single();
         co_return Space::fromJson(answer.data.toObject()).copyWith({.isOwner = true});
     } catch (const std::exception& e) {
-        failWith(u"فشل في إنشاء المساحة: "_s, e);
+        failWith(prefix, e);
     }
 }
 
 QCoro::Task<Space> SpacesApi::updateSpace(QString spaceId, SpaceEdit edit) {
+    const QString prefix = u"فشل في تحديث المساحة: "_s;
+    const QString me = requireSignedIn(m_client, prefix);
+    std::optional<QString> refusal = nameRefusal(edit.name);
+    if (!refusal)
+        refusal = descriptionRefusal(edit.description);
+    if (!refusal && edit.website && !edit.website->isEmpty() && !isOpenableLink(*edit.website))
+        refusal = u"رابط الموقع يجب أن يبدأ بـ http أو https"_s;
+    if (refusal)
+        refuse(prefix, *refusal);
     try {
-        const QString me = requireSignedIn(m_client);
-        if (edit.name.trimmed().isEmpty() || edit.name.size() > kMaxNameLength)
-            throw UserFacingError(u"اسم المساحة مطلوب (حتى 200 حرف)"_s);
-        if (edit.description.size() > kMaxDescriptionLength)
-            throw UserFacingError(u"الوصف طويل جدًا: الحد 5000 حرف"_s);
-        if (edit.website && !edit.website->isEmpty() && !isOpenableLink(*edit.website))
-            throw UserFacingError(u"رابط الموقع يجب أن يبدأ بـ http أو https"_s);
         QJsonObject changes{{u"name"_s, edit.name},
                             {u"description"_s, edit.description},
                             {u"category"_s, SpaceEnums::toString(edit.category)},
@@ -139,18 +160,19 @@ QCoro::Task<Space> SpacesApi::updateSpace(QString spaceId, SpaceEdit edit) {
                                 .single();
         co_return Space::fromJson(answer.data.toObject()).copyWith({.isOwner = true});
     } catch (const std::exception& e) {
-        failWith(u"فشل في تحديث المساحة: "_s, e);
+        failWith(prefix, e);
     }
 }
 
 QCoro::Task<std::optional<QString>>
 SpacesApi::updateSpaceUsername(QString spaceId, std::optional<QString> username) {
+    const QString prefix = u"فشل في تحديث المعرف الفريد: "_s;
+    const QString me = requireSignedIn(m_client, prefix);
+    const QString lowered = username.value_or(QString()).trimmed().toLower();
+    if (!lowered.isEmpty() && !isValidUsername(lowered))
+        refuse(prefix, kUsernameRule);
     try {
-        const QString me = requireSignedIn(m_client);
         co_await requireOwner(spaceId, me);
-        const QString lowered = username.value_or(QString()).trimmed().toLower();
-        if (!lowered.isEmpty() && !isValidUsername(lowered))
-            throw UserFacingError(kUsernameRule);
         const QJsonValue stored = lowered.isEmpty() ? QJsonValue(QJsonValue::Null) : lowered;
         // The unique index decides a name held by another space in any letter case, also one
         // this user cannot read.
@@ -164,7 +186,7 @@ SpacesApi::updateSpaceUsername(QString spaceId, std::optional<QString> username)
         const QJsonValue now = answer.data.toObject().value(u"username"_s);
         co_return now.isString() ? std::optional<QString>(now.toString()) : std::nullopt;
     } catch (const std::exception& e) {
-        failWith(u"فشل في تحديث المعرف الفريد: "_s, e);
+        failWith(prefix, e);
     }
 }
 
@@ -185,38 +207,44 @@ QCoro::Task<bool> SpacesApi::updateSpacePrivacy(QString spaceId, QString privacy
     const auto me = currentUserId();
     if (!me)
         co_return false;
+    const auto refused = [](const QString& reason) {
+        qCDebug(lcSpaces) << "❌ خطأ في تحديث خصوصية المساحة: " << reason;
+    };
+    if (!SpaceEnums::privacyFrom(privacy)) {
+        refused(u"قيمة غير صالحة"_s);
+        co_return false;
+    }
     try {
-        if (!SpaceEnums::privacyFrom(privacy))
-            throw UserFacingError(u"قيمة غير صالحة"_s);
         const QJsonObject change{{u"privacy"_s, privacy}};
         const auto answer = co_await m_requests->from(kSpaces)
                                 .update(change)
                                 .eq(u"id"_s, spaceId)
                                 .eq(u"owner_id"_s, *me)
                                 .select(u"id"_s);
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(kNotAllowed);
-        co_return true;
+        if (!answer.data.toArray().isEmpty())
+            co_return true;
+        refused(kNotAllowed);
     } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في تحديث خصوصية المساحة: " << reasonOf(e);
+        refused(reasonOf(e));
     }
     co_return false;
 }
 
 QCoro::Task<QList<Website>> SpacesApi::updateSpaceWebsites(QString spaceId,
                                                            QList<Website> websites) {
+    const QString prefix = u"فشل في تحديث المواقع الإلكترونية: "_s;
+    const QString me = requireSignedIn(m_client, prefix);
+    QJsonArray list;
+    for (Website w : websites) {
+        if (!isOpenableLink(w.url))
+            refuse(prefix, u"رابط غير صالح: يجب أن يبدأ بـ http أو https"_s);
+        if (w.name.trimmed().isEmpty())
+            refuse(prefix, u"اسم الموقع مطلوب"_s);
+        if (w.id.isEmpty())
+            w.id = QString::number(QDateTime::currentMSecsSinceEpoch());
+        list.append(w.toJson());
+    }
     try {
-        const QString me = requireSignedIn(m_client);
-        QJsonArray list;
-        for (Website w : websites) {
-            if (!isOpenableLink(w.url))
-                throw UserFacingError(u"رابط غير صالح: يجب أن يبدأ بـ http أو https"_s);
-            if (w.name.trimmed().isEmpty())
-                throw UserFacingError(u"اسم الموقع مطلوب"_s);
-            if (w.id.isEmpty())
-                w.id = QString::number(QDateTime::currentMSecsSinceEpoch());
-            list.append(w.toJson());
-        }
         const QJsonObject change{{u"websites"_s, list}};
         const auto answer = co_await m_requests->from(kSpaces)
                                 .update(change)
@@ -224,20 +252,23 @@ QCoro::Task<QList<Website>> SpacesApi::updateSpaceWebsites(QString spaceId,
                                 .eq(u"owner_id"_s, me)
                                 .select(u"websites"_s);
         const QJsonArray rows = answer.data.toArray();
-        if (rows.isEmpty())
-            throw UserFacingError(kNotAllowed);
-        QList<Website> out;
-        for (const QJsonValue& w : rows.first().toObject().value(u"websites"_s).toArray())
-            out.append(Website::fromJson(w.toObject()));
-        co_return out;
+        if (!rows.isEmpty()) {
+            QList<Website> out;
+            for (const QJsonValue& w : rows.first().toObject().value(u"websites"_s).toArray())
+                out.append(Website::fromJson(w.toObject()));
+            co_return out;
+        }
     } catch (const std::exception& e) {
-        failWith(u"فشل في تحديث المواقع الإلكترونية: "_s, e);
+        failWith(prefix, e);
     }
+    // No row came back: the space is not this user's.
+    refuse(prefix, kNotAllowed);
 }
 
 QCoro::Task<QString> SpacesApi::uploadPicture(QString spaceId, QByteArray picture, QString folder,
                                               QString prefix) {
-    const QString me = requireSignedIn(m_client);
+    // Unworded: the caller's handler puts its own words before it.
+    const QString me = requireSignedIn(m_client, QString());
     if (!m_options.media)
         throw UserFacingError(u"رفع الصور غير متاح"_s);
     co_await requireOwner(spaceId, me);
@@ -253,12 +284,12 @@ QCoro::Task<QString> SpacesApi::updateSpaceCover(QString spaceId, QByteArray pic
         const QJsonObject change{{u"cover_image"_s, url}};
         const auto answer =
             co_await m_requests->from(kSpaces).update(change).eq(u"id"_s, spaceId).select(u"id"_s);
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(kNotAllowed);
-        co_return url;
+        if (!answer.data.toArray().isEmpty())
+            co_return url;
     } catch (const std::exception& e) {
         failWith(u"فشل في تحديث صورة الغلاف: "_s, e);
     }
+    refuse(u"فشل في تحديث صورة الغلاف: "_s, kNotAllowed);
 }
 
 QCoro::Task<QString> SpacesApi::updateSpaceAvatar(QString spaceId, QByteArray picture) {
@@ -268,18 +299,18 @@ QCoro::Task<QString> SpacesApi::updateSpaceAvatar(QString spaceId, QByteArray pi
         const QJsonObject change{{u"avatar_url"_s, url}, {u"profile_image"_s, url}};
         const auto answer =
             co_await m_requests->from(kSpaces).update(change).eq(u"id"_s, spaceId).select(u"id"_s);
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(kNotAllowed);
-        co_return url;
+        if (!answer.data.toArray().isEmpty())
+            co_return url;
     } catch (const std::exception& e) {
         failWith(u"فشل في تحديث صورة الملف الشخصي: "_s, e);
     }
+    refuse(u"فشل في تحديث صورة الملف الشخصي: "_s, kNotAllowed);
 }
 
 QCoro::Task<bool> SpacesApi::toggleSpaceFollow(QString spaceId) {
-    QString me;
+    const QString prefix = u"فشل في تحديث المتابعة: "_s;
+    const QString me = requireSignedIn(m_client, prefix);
     try {
-        me = requireSignedIn(m_client);
         const auto existing = co_await m_requests->from(kFollowers)
                                   .select(u"id"_s)
                                   .eq(u"space_id"_s, spaceId)
@@ -295,7 +326,7 @@ QCoro::Task<bool> SpacesApi::toggleSpaceFollow(QString spaceId) {
         const QJsonObject row{{u"space_id"_s, spaceId}, {u"follower_id"_s, me}};
         co_await m_requests->from(kFollowers).insert(row);
     } catch (const std::exception& e) {
-        failWith(u"فشل في تحديث المتابعة: "_s, e);
+        failWith(prefix, e);
     }
     // The owner hears of the follow; a failed notice costs nothing.
     try {

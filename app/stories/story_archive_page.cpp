@@ -209,9 +209,16 @@ QCoro::Task<> StoryArchivePage::reload() {
     m_state = State::Loading;
     showGrids();
     const auto me = m_context.api ? m_context.api->currentUserId() : std::nullopt;
+    if (!me) {
+        qCDebug(lcStories) << "story_archive_error:"
+                           << "سجّل الدخول لعرض أرشيف القصص.";
+        m_message->setText(u"فشل في تحميل أرشيف القصص."_s);
+        m_state = State::Failed;
+        showGrids();
+        Q_EMIT loaded();
+        co_return;
+    }
     try {
-        if (!me)
-            throw UserFacingError(u"سجّل الدخول لعرض أرشيف القصص."_s);
         const QList<Story> stories = co_await m_context.api->fetchUserStoriesArchive(*me);
         if (!self)
             co_return;

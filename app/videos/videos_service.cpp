@@ -220,8 +220,11 @@ QCoro::Task<bool> VideosService::addVideoView(QString postId) {
         const auto answer = co_await m_requests->rpc(u"add_video_view"_s, args);
         if (answer.data.isNull() || answer.data.isUndefined())
             co_return false;
-        if (!answer.data.isBool())
-            throw std::runtime_error("answer is not a boolean");
+        if (!answer.data.isBool()) {
+            qCDebug(lcVideos) << "❌ خطأ في تسجيل مشاهدة الفيديو: "
+                              << "answer is not a boolean";
+            co_return false;
+        }
         const bool fresh = answer.data.toBool();
         qCDebug(lcVideos) << (fresh ? "مشاهدة جديدة" : "مشاهدة سابقة") << postId;
         co_return fresh;

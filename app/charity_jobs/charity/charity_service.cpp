@@ -51,6 +51,11 @@ QString idOrThrow(const QString& text) {
     }
 }
 
+// A refusal known without a failure to catch, worded as wrapFailure words one.
+[[noreturn]] void refuse(const QString& prefix, const QString& reason) {
+    throw UserFacingError(prefix + reason);
+}
+
 int statNumber(const QJsonValue& v) {
     if (v.isDouble())
         return std::max(0, int(v.toDouble()));
@@ -124,9 +129,13 @@ QList<CharityItem> CharityService::mapRows(const QJsonValue& rows, int* skipped)
     QList<CharityItem> out;
     int left = 0;
     for (const QJsonValue& row : rows.toArray()) {
+        if (!row.isObject()) {
+            ++left;
+            qCDebug(lcCharity) << "charity row skipped:"
+                               << "charity row is no map";
+            continue;
+        }
         try {
-            if (!row.isObject())
-                throw std::invalid_argument("charity row is no map");
             out.append(_mapToCharityItemWithProfile(row.toObject()));
         } catch (const std::exception& e) {
             ++left;
@@ -257,16 +266,18 @@ QCoro::Task<QString> CharityService::publishCharityItem(CharityItem item,
                                                         QStringList pictureFiles) {
     QStringList uploaded;
     MediaApi* media = m_options.media;
+    const QString uid = requireUser();
+    if (!pictureFiles.isEmpty() && !media)
+        throw UserFacingError(u"رفع الصور غير متاح"_s);
     std::exception_ptr failure;
     try {
-        const QString uid = requireUser();
-        if (!pictureFiles.isEmpty() && !media)
-            throw UserFacingError(u"رفع الصور غير متاح"_s);
         QStringList addresses;
         for (int i = 0; i < int(pictureFiles.size()); ++i) {
             const QString file = pictureFiles.at(i);
-            if (const auto problem = CharityPictures::problemWith(file))
-                throw UserFacingError(*problem);
+            if (const auto problem = CharityPictures::problemWith(file)) {
+                failure = std::make_exception_ptr(UserFacingError(*problem));
+                break;
+            }
             const QByteArray bytes = co_await media->readLocalFileOffThread(file);
             const qint64 ms =
                 m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
@@ -275,8 +286,10 @@ QCoro::Task<QString> CharityService::publishCharityItem(CharityItem item,
             uploaded.append(path);
             addresses.append(address);
         }
-        item.images = addresses;
-        co_return co_await addCharityItem(std::move(item));
+        if (!failure) {
+            item.images = addresses;
+            co_return co_await addCharityItem(std::move(item));
+        }
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
@@ -310,11 +323,12 @@ QCoro::Task<> CharityService::updateCharityItem(QString itemId, CharityItemChang
         supabase::PostgrestFilterBuilder update = m_requests->from(kItems).update(values);
         update.eq(u"id"_s, id).eq(u"user_id"_s, uid).select(u"id"_s);
         const supabase::PostgrestResponse answer = co_await update;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"العنصر غير موجود"_s);
+        if (!answer.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception&) {
         wrapFailure(u"فشل في تحديث العنصر: "_s);
     }
+    refuse(u"فشل في تحديث العنصر: "_s, u"العنصر غير موجود"_s);
 }
 
 QCoro::Task<> CharityService::markAsCompleted(QString itemId) {
@@ -326,11 +340,12 @@ QCoro::Task<> CharityService::markAsCompleted(QString itemId) {
             m_requests->from(kItems).update(QJsonObject{{u"is_completed"_s, true}});
         update.eq(u"id"_s, id).eq(u"user_id"_s, uid).select(u"id"_s);
         const supabase::PostgrestResponse answer = co_await update;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"العنصر غير موجود"_s);
+        if (!answer.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception&) {
         wrapFailure(u"فشل في تحديث الحالة: "_s);
     }
+    refuse(u"فشل في تحديث الحالة: "_s, u"العنصر غير موجود"_s);
 }
 
 QCoro::Task<> CharityService::deleteCharityItem(QString itemId) {
@@ -340,11 +355,12 @@ QCoro::Task<> CharityService::deleteCharityItem(QString itemId) {
         supabase::PostgrestFilterBuilder remove = m_requests->from(kItems).remove();
         remove.eq(u"id"_s, id).eq(u"user_id"_s, uid).select(u"id"_s);
         const supabase::PostgrestResponse answer = co_await remove;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"العنصر غير موجود"_s);
+        if (!answer.data.toArray().isEmpty())
+            co_return;
     } catch (const std::exception&) {
         wrapFailure(u"فشل في حذف العنصر: "_s);
     }
+    refuse(u"فشل في حذف العنصر: "_s, u"العنصر غير موجود"_s);
 }
 
 QCoro::Task<QList<CharityItem>> CharityService::getUserCharityItems() {

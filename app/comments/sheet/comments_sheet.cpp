@@ -1022,8 +1022,13 @@ QCoro::Task<> CommentsSheet::_pickFile() {
                              tempCopyName(QDateTime::currentMSecsSinceEpoch(), info.fileName());
         auto copying = MediaApi::copyFileOffThread(*picked, copy);
         const bool copied = co_await std::move(copying);
-        if (!copied)
-            throw std::runtime_error("could not copy the file");
+        if (!copied) {
+            qCWarning(lcCommentsSheet).noquote() << "Failed to pick file for comment: "
+                                                 << "could not copy the file";
+            if (self)
+                snack(QStringLiteral("فشل اختيار الملف"), Qt::red);
+            co_return;
+        }
         if (self)
             setPendingFile(copy, CommentType::File);
     } catch (const std::exception& e) {

@@ -348,6 +348,7 @@ QCoro::Task<> ArticlePostPage::_publish() {
     try {
         QList<ArticleBlock> stored = written;
         QStringList addresses;
+        bool missing = false;
         for (int i = 0; i < stored.size(); ++i) {
             if (stored[i].type != ArticleBlockType::Image)
                 continue;
@@ -358,7 +359,10 @@ QCoro::Task<> ArticlePostPage::_publish() {
             // article does not go out.
             if (!QFileInfo(path).isFile()) {
                 message = kArticleImageMissing;
-                throw ArticleImageError("picture file is gone");
+                missing = true;
+                qCDebug(lcArticleEditor) << "article not published:"
+                                         << "picture file is gone";
+                break;
             }
             const QByteArray bytes = articleJpegBytes(path);
             const QString storage = imageStoragePath(QDateTime::currentMSecsSinceEpoch(), i);
@@ -366,12 +370,14 @@ QCoro::Task<> ArticlePostPage::_publish() {
             stored[i].path = address;
             addresses.append(address);
         }
-        const QString content = ArticleContent::toJson(stored);
-        const std::optional<QStringList> mediaUrls =
-            addresses.isEmpty() ? std::nullopt : std::optional(addresses);
-        const std::optional<QString> noSingleMedia;
-        co_await posts->createPost(content, PostType::Text, noSingleMedia, mediaUrls);
-        done = true;
+        if (!missing) {
+            const QString content = ArticleContent::toJson(stored);
+            const std::optional<QStringList> mediaUrls =
+                addresses.isEmpty() ? std::nullopt : std::optional(addresses);
+            const std::optional<QString> noSingleMedia;
+            co_await posts->createPost(content, PostType::Text, noSingleMedia, mediaUrls);
+            done = true;
+        }
     } catch (const std::exception& error) {
         qCDebug(lcArticleEditor) << "article not published:" << error.what();
     }

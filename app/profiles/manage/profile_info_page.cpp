@@ -117,10 +117,14 @@ QCoro::Task<> ProfileInfoPage::_load() {
     QPointer self{this};
     m_loading = true;
     show_();
+    // Signed out, the form stays as it was.
+    const auto me = api().currentUserId();
+    if (!me) {
+        m_loading = false;
+        show_();
+        co_return;
+    }
     try {
-        const auto me = api().currentUserId();
-        if (!me)
-            throw std::runtime_error("signed out");
         const QString id = *me;
         auto profile = co_await api().fetchProfile(id);
         if (self) {
