@@ -5,6 +5,7 @@
 #include "app/stories/stories_logging.h"
 #include "app/stories/story_look.h"
 #include "app/stories/story_style.h"
+#include "app/stories/story_text_editor.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_tools.h"
 #include "platform/media/video_player.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +31,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -84,21 +82,7 @@ QToolButton* toolButton(const QString& name, const QString& icon, QWidget* paren
 } // namespace
 
 const QList<QColor>& AddStorySheet::palette() {
-    static const QList<QColor> colours = [] {
-        const QRgb values[] = {
-            0xFF000000, 0xFFFFFFFF, 0xFF1A237E, 0xFF283593, 0xFF3F51B5, 0xFF1976D2, 0xFF039BE5,
-            0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39, 0xFFFFEB3B, 0xFFFFC107,
-            0xFFFF9800, 0xFFFF5722, 0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF5E35B1,
-            0xFF4527A0, 0xFF311B92, 0xFF00695C, 0xFF004D40, 0xFF2E7D32, 0xFF1B5E20, 0xFF827717,
-            0xFF3E2723, 0xFF4E342E, 0xFF795548, 0xFF6D4C41, 0xFF607D8B, 0xFF455A64, 0xFF263238,
-            0xFFFFCDD2, 0xFFFFF9C4, 0xFFE1BEE7, 0xFFC8E6C9, 0xFFB3E5FC,
-        };
-        QList<QColor> out;
-        for (QRgb v : values)
-            out.append(QColor::fromRgba(v));
-        return out;
-    }();
-    return colours;
+    return StoryTextEditor::palette();
 }
 
 AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* parent)
@@ -125,10 +109,11 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
     connect(close, &QToolButton::clicked, this,
             [this] { spawn(requestClose(), u"story sheet close"_s); });
 
-    buildTextEditor();
+    m_text = new StoryTextEditor(this);
+    connect(m_text, &StoryTextEditor::styleChanged, this, [this] { refresh(); });
     buildImageEditor();
     buildVideoPreview();
-    column->addWidget(m_textEditor);
+    column->addWidget(m_text);
     column->addWidget(m_imageEditor);
     column->addWidget(m_videoPreview);
 
@@ -163,14 +148,14 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
             [this] { spawn(_submit(), u"story publish"_s); });
 
     // Opening: the draft, then what the opener gave.
-    _textController->setPlainText(boxOf(m_context).get(kDraftKey).toString());
+    m_text->setText(boxOf(m_context).get(kDraftKey).toString());
     if (prefill.initialType)
         _storyType = *prefill.initialType;
     if (!prefill.initialText.isEmpty()) {
         if (_storyType != StoryType::text)
             setOverlayText(prefill.initialText);
         else
-            _textController->setPlainText(prefill.initialText);
+            m_text->setText(prefill.initialText);
     }
     if (!prefill.initialOverlayText.isEmpty())
         setOverlayText(prefill.initialOverlayText);
@@ -195,101 +180,7 @@ void AddStorySheet::open(QWidget* from, StoriesContext& context, Prefill prefill
     options.cornerRadius = 25;
     options.maxHeightFraction = 0.95;
     showBottomSheet(from, sheet, options);
-    sheet->_textController->setFocus();
-}
-
-void AddStorySheet::buildTextEditor() {
-    m_textEditor = new QWidget(this);
-    m_textEditor->setObjectName(u"storyTextEditor"_s);
-    auto* column = new QVBoxLayout(m_textEditor);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_textCard = new QWidget(m_textEditor);
-    m_textCard->setObjectName(u"storyTextCard"_s);
-    m_textCard->setAttribute(Qt::WA_StyledBackground);
-    m_textCard->setFixedHeight(300);
-    auto* inCard = new QVBoxLayout(m_textCard);
-    inCard->setContentsMargins(20, 20, 20, 20);
-    _textController = new QTextEdit(m_textCard);
-    _textController->setObjectName(u"storyTextField"_s);
-    _textController->setAcceptRichText(false);
-    _textController->setFrameShape(QFrame::NoFrame);
-    _textController->setAlignment(Qt::AlignCenter);
-    inCard->addWidget(_textController);
-    column->addWidget(m_textCard);
-    connect(_textController, &QTextEdit::textChanged, this, [this] {
-        QSignalBlocker block(_textController);
-        QTextCursor cursor = _textController->textCursor();
-        _textController->selectAll();
-        _textController->setAlignment(Qt::AlignCenter);
-        _textController->setTextCursor(cursor);
-    });
-
-    auto* colours = new QHBoxLayout;
-    colours->addWidget(new QLabel(u"خلفية:"_s, m_textEditor));
-    auto* strip = new QScrollArea(m_textEditor);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setFixedHeight(48);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* swatches = new QWidget(strip);
-    auto* row = new QHBoxLayout(swatches);
-    row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(6);
-    for (int i = 0; i < palette().size(); ++i) {
-        auto* b = new QToolButton(swatches);
-        b->setObjectName(u"storyBackground%1"_s.arg(i));
-        b->setFixedSize(28, 28);
-        b->setCursor(Qt::PointingHandCursor);
-        const QColor c = palette().at(i);
-        connect(b, &QToolButton::clicked, this, [this, c] { setBackgroundColor(c); });
-        row->addWidget(b);
-        m_swatches.append(b);
-    }
-    strip->setWidget(swatches);
-    colours->addWidget(strip, 1);
-    column->addLayout(colours);
-
-    auto* size = new QHBoxLayout;
-    size->addWidget(new QLabel(u"حجم الخط:"_s, m_textEditor));
-    m_sizeSlider = new QSlider(Qt::Horizontal, m_textEditor);
-    m_sizeSlider->setObjectName(u"storyFontSize"_s);
-    m_sizeSlider->setRange(14, 48);
-    m_sizeLabel = new QLabel(m_textEditor);
-    size->addWidget(m_sizeSlider, 1);
-    size->addWidget(m_sizeLabel);
-    column->addLayout(size);
-    connect(m_sizeSlider, &QSlider::valueChanged, this, [this](int v) {
-        _fontSize = v;
-        refresh();
-    });
-
-    auto* fonts = new QHBoxLayout;
-    fonts->addWidget(new QLabel(u"سمك:"_s, m_textEditor));
-    m_weights = new QComboBox(m_textEditor);
-    m_weights->setObjectName(u"storyFontWeight"_s);
-    m_weights->addItem(u"Normal"_s, 400);
-    m_weights->addItem(u"Medium"_s, 600);
-    m_weights->addItem(u"Bold"_s, 700);
-    m_weights->setCurrentIndex(1);
-    fonts->addWidget(m_weights);
-    fonts->addWidget(new QLabel(u"الخط:"_s, m_textEditor));
-    m_families = new QComboBox(m_textEditor);
-    m_families->setObjectName(u"storyFontFamily"_s);
-    m_families->addItem(u"افتراضي"_s, QString());
-    for (const QString& f :
-         {u"Tajawal"_s, u"Roboto"_s, u"Noto Sans Arabic"_s, u"Amiri"_s, u"Montserrat"_s})
-        m_families->addItem(f, f);
-    fonts->addWidget(m_families);
-    fonts->addStretch();
-    column->addLayout(fonts);
-    connect(m_weights, &QComboBox::currentIndexChanged, this, [this](int i) {
-        _fontWeight = i < 0 ? 600 : m_weights->itemData(i).toInt();
-        refresh();
-    });
-    connect(m_families, &QComboBox::currentIndexChanged, this, [this](int i) {
-        const QString f = m_families->itemData(i).toString();
-        _fontFamily = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
-        refresh();
-    });
+    sheet->m_text->focusText();
 }
 
 void AddStorySheet::buildImageEditor() {
@@ -443,32 +334,32 @@ void AddStorySheet::buildVideoPreview() {
     });
 }
 
+double AddStorySheet::fontSize() const {
+    return m_text->fontSize();
+}
+
+QColor AddStorySheet::backgroundColor() const {
+    return m_text->backgroundColor();
+}
+
 QColor AddStorySheet::_autoStoryTextColor() const {
-    return StoryStyle::autoTextColour(_backgroundColor);
+    return m_text->autoTextColor();
 }
 
 QColor AddStorySheet::_autoStoryHintColor() const {
-    return _autoStoryTextColor() == QColor(Qt::black) ? QColor::fromRgba(0x8A000000)
-                                                      : QColor::fromRgba(0xB3FFFFFF);
+    return m_text->autoHintColor();
 }
 
 QFont AddStorySheet::_getTextStyle() const {
-    QFont f = font();
-    f.setPixelSize(int(_fontSize));
-    f.setWeight(StoryStyle::qtWeight(_fontWeight));
-    if (_fontFamily)
-        f.setFamily(*_fontFamily);
-    return f;
+    return m_text->textStyle();
 }
 
 void AddStorySheet::setBackgroundColor(const QColor& colour) {
-    _backgroundColor = colour;
-    refresh();
+    m_text->setBackgroundColor(colour);
 }
 
 void AddStorySheet::stepFontSize(double delta) {
-    _fontSize = std::clamp(_fontSize + delta, 10.0, 120.0);
-    refresh();
+    m_text->stepFontSize(delta);
 }
 
 void AddStorySheet::cycleEffect() {
@@ -505,35 +396,12 @@ void AddStorySheet::dragOverlay(double dx, double dy) {
     m_imageEditor->update();
 }
 
-void AddStorySheet::refreshTextStyle() {
-    const QColor text = _autoStoryTextColor();
-    const QColor hint = _autoStoryHintColor();
-    m_textCard->setStyleSheet(StoryLook::textCard(_backgroundColor));
-    _textController->setStyleSheet(StoryLook::textField(text));
-    QPalette pal = _textController->palette();
-    pal.setColor(QPalette::PlaceholderText, hint);
-    pal.setColor(QPalette::Text, text);
-    _textController->setPalette(pal);
-    _textController->setFont(_getTextStyle());
-    _textController->setPlaceholderText(u"اكتب قصتك..."_s);
-    for (int i = 0; i < m_swatches.size(); ++i) {
-        const QColor c = palette().at(i);
-        m_swatches.at(i)->setStyleSheet(
-            StoryLook::swatch(c, c.rgba() == _backgroundColor.rgba(), 28));
-    }
-    {
-        const QSignalBlocker block(m_sizeSlider);
-        m_sizeSlider->setValue(int(std::clamp(_fontSize, 14.0, 48.0)));
-    }
-    m_sizeLabel->setText(QString::number(int(_fontSize)));
-}
-
 void AddStorySheet::refresh() {
     const bool text = _storyType == StoryType::text;
-    m_textEditor->setVisible(text);
+    m_text->setVisible(text);
     m_imageEditor->setVisible(_storyType == StoryType::image && !_mediaPath.isEmpty());
     m_videoPreview->setVisible(_storyType == StoryType::video && !_mediaPath.isEmpty());
-    refreshTextStyle();
+    m_text->refresh();
     m_overlayPalette->setVisible(_showOverlayPalette);
     m_muteToggle->setIcon(Icons::icon(_muted ? u"volume_off"_s : u"volume_up"_s, Qt::white, 22));
     if (!_videoThumbnail.isNull()) {
@@ -568,7 +436,7 @@ QRectF AddStorySheet::overlayBox() const {
     const double w = m_imageEditor->width();
     const double h = m_imageEditor->height();
     QFont f = font();
-    f.setPixelSize(int(_fontSize));
+    f.setPixelSize(int(m_text->fontSize()));
     const double textHeight = _overlayText.isEmpty() ? 0 : QFontMetricsF(f).height() * 1.3 + 6;
     const double linkHeight = _overlayLink.trimmed().isEmpty() && !_editingOverlayLink ? 0 : 28;
     const double height = std::max(48.0, textHeight + linkHeight);
@@ -581,11 +449,11 @@ void AddStorySheet::placeOverlay() {
     _overlayTextController->setVisible(_editingOverlayText && m_imageEditor->isVisible());
     if (_editingOverlayText) {
         QFont f = font();
-        f.setPixelSize(int(_fontSize));
+        f.setPixelSize(int(m_text->fontSize()));
         _overlayTextController->setFont(f);
         _overlayTextController->setStyleSheet(StoryLook::overlayField(_overlayTextColor));
         _overlayTextController->setGeometry(
-            box.toRect().adjusted(0, 0, 0, std::max(0, int(_fontSize) - 20)));
+            box.toRect().adjusted(0, 0, 0, std::max(0, int(m_text->fontSize()) - 20)));
     }
     const bool showLinkField = !_editingOverlayText && _editingOverlayLink;
     _overlayLinkController->setVisible(showLinkField && m_imageEditor->isVisible());
@@ -625,7 +493,7 @@ void AddStorySheet::paintImageEditor(QWidget* editor) {
     }
     if (!_overlayText.isEmpty() && !_editingOverlayText) {
         QFont f = font();
-        f.setPixelSize(int(_fontSize));
+        f.setPixelSize(int(m_text->fontSize()));
         p.setFont(f);
         const QRectF box = overlayBox();
         const QRectF textBox(box.left(), box.top(), box.width(), QFontMetricsF(f).height() * 1.3);
@@ -876,7 +744,7 @@ void AddStorySheet::_disposeVideoControllers() {
 
 QCoro::Task<bool> AddStorySheet::_onCloseRequested() {
     QPointer self{this};
-    if (_textController->toPlainText().trimmed().isEmpty() && _mediaPath.isEmpty())
+    if (m_text->text().trimmed().isEmpty() && _mediaPath.isEmpty())
         co_return true;
     auto* content = new QWidget;
     content->setObjectName(u"storyDraftDialog"_s);
@@ -906,7 +774,7 @@ QCoro::Task<bool> AddStorySheet::_onCloseRequested() {
         co_return false;
     const QString choice = chosen.toString();
     if (choice == u"save"_s) {
-        boxOf(m_context).put(kDraftKey, _textController->toPlainText());
+        boxOf(m_context).put(kDraftKey, m_text->text());
         closeSelf();
     } else if (choice == u"discard"_s) {
         boxOf(m_context).put(kDraftKey, QString());
@@ -937,17 +805,17 @@ StoriesApi::NewStory AddStorySheet::outgoing() const {
     const QString link = _overlayLink.trimmed();
     switch (_storyType) {
     case StoryType::text:
-        s.text = _textController->toPlainText().trimmed();
-        s.bgColor = StoryStyle::colourText(_backgroundColor);
+        s.text = m_text->text().trimmed();
+        s.bgColor = StoryStyle::colourText(m_text->backgroundColor());
         s.textColor = StoryStyle::colourText(_autoStoryTextColor());
-        s.fontFamily = _fontFamily;
-        s.fontWeight = u"FontWeight.w%1"_s.arg(_fontWeight);
-        s.fontSize = _fontSize;
+        s.fontFamily = m_text->fontFamily();
+        s.fontWeight = u"FontWeight.w%1"_s.arg(m_text->fontWeight());
+        s.fontSize = m_text->fontSize();
         break;
     case StoryType::image:
         s.textColor = StoryStyle::colourText(_overlayTextColor);
         if (!overlay.isEmpty()) {
-            s.fontSize = _fontSize;
+            s.fontSize = m_text->fontSize();
             s.overlayText = overlay;
         }
         if (!link.isEmpty())
@@ -973,7 +841,7 @@ QCoro::Task<> AddStorySheet::publish() {
     QPointer self{this};
     if (!m_context.api)
         co_return;
-    if (_storyType == StoryType::text && _textController->toPlainText().trimmed().isEmpty())
+    if (_storyType == StoryType::text && m_text->text().trimmed().isEmpty())
         co_return;
     if (_storyType != StoryType::text && _mediaPath.isEmpty())
         co_return;
@@ -990,7 +858,7 @@ QCoro::Task<> AddStorySheet::publish() {
         }
         qCDebug(lcStories) << "story publish:" << Story::toString(story.type) << "overlay at"
                            << QString::number(_overlayX, 'f', 3)
-                           << QString::number(_overlayY, 'f', 3) << "size" << _fontSize;
+                           << QString::number(_overlayY, 'f', 3) << "size" << m_text->fontSize();
         co_await m_context.api->createStory(story);
         if (!self)
             co_return;

@@ -14,16 +14,14 @@
 
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSlider;
-class QTextEdit;
 class QToolButton;
 
 namespace halvio {
 
+class StoryTextEditor;
 struct StoriesContext;
 
 namespace media {
@@ -60,10 +58,10 @@ public:
     StoryType storyType() const { return _storyType; }
     QString mediaPath() const { return _mediaPath; }
     QString effect() const { return _effect; }
-    double fontSize() const { return _fontSize; }
+    double fontSize() const;
     double overlayX() const { return _overlayX; }
     double overlayY() const { return _overlayY; }
-    QColor backgroundColor() const { return _backgroundColor; }
+    QColor backgroundColor() const;
     bool isSubmitting() const { return m_publishing.isRunning(); }
     QWidget* imageEditor() const { return m_imageEditor; }
     // The picked video's player in the preview; null before it is prepared and after release.
@@ -98,11 +96,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildTextEditor();
     void buildImageEditor();
     void buildVideoPreview();
     void refresh();
-    void refreshTextStyle();
     void placeOverlay();
     void paintImageEditor(QWidget* editor);
     QRectF overlayBox() const;
@@ -128,25 +124,14 @@ private:
     bool _editingOverlayLink = false;
     double _overlayX = 0.5;
     double _overlayY = 0.5;
-    double _fontSize = 18;
     QColor _overlayTextColor = QColor(Qt::white);
     bool _showOverlayPalette = false;
-    int _fontWeight = 600;
-    std::optional<QString> _fontFamily;
-    QColor _backgroundColor = QColor::fromRgba(0xFF4267B2);
     bool m_dragging = false;
     bool m_dragMoved = false;
     QPointF m_dragFrom;
     bool m_closed = false;
 
-    QWidget* m_textEditor = nullptr;
-    QWidget* m_textCard = nullptr;
-    QTextEdit* _textController = nullptr;
-    QList<QToolButton*> m_swatches;
-    QSlider* m_sizeSlider = nullptr;
-    QLabel* m_sizeLabel = nullptr;
-    QComboBox* m_weights = nullptr;
-    QComboBox* m_families = nullptr;
+    StoryTextEditor* m_text = nullptr;
     QWidget* m_imageEditor = nullptr;
     QWidget* m_overlayPalette = nullptr;
     QLineEdit* _overlayTextController = nullptr;
