@@ -6,10 +6,9 @@
 #include "app/stories/story_look.h"
 #include "app/stories/story_style.h"
 #include "app/stories/story_text_editor.h"
+#include "app/stories/story_video_preview.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_tools.h"
-#include "platform/media/video_player.h"
-#include "platform/media/video_view.h"
 #include "platform/store/box.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
@@ -112,10 +111,11 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
     m_text = new StoryTextEditor(this);
     connect(m_text, &StoryTextEditor::styleChanged, this, [this] { refresh(); });
     buildImageEditor();
-    buildVideoPreview();
+    m_video = new StoryVideoPreview(this);
+    connect(m_video, &StoryVideoPreview::changed, this, [this] { refresh(); });
     column->addWidget(m_text);
     column->addWidget(m_imageEditor);
-    column->addWidget(m_videoPreview);
+    column->addWidget(m_video);
 
     auto* types = new QHBoxLayout;
     auto typeButton = [this, types](const QString& name, const QString& icon, const QString& text) {
@@ -168,7 +168,7 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
 }
 
 AddStorySheet::~AddStorySheet() {
-    _disposeVideoControllers();
+    m_video->release();
     if (!m_prefillFile.isEmpty())
         QFile::remove(m_prefillFile);
 }
@@ -290,48 +290,12 @@ void AddStorySheet::buildImageEditor() {
     });
 }
 
-void AddStorySheet::buildVideoPreview() {
-    m_videoPreview = new QWidget(this);
-    m_videoPreview->setObjectName(u"storyVideoPreview"_s);
-    m_videoPreview->setAttribute(Qt::WA_StyledBackground);
-    m_videoPreview->setStyleSheet(StoryLook::videoPreview());
-    m_videoPreview->setFixedHeight(420);
-    auto* column = new QVBoxLayout(m_videoPreview);
-    m_videoStill = new QLabel(u"جارٍ تحميل معاينة الفيديو..."_s, m_videoPreview);
-    m_videoStill->setObjectName(u"storyVideoStill"_s);
-    m_videoStill->setAlignment(Qt::AlignCenter);
-    m_videoStill->setStyleSheet(StoryLook::whiteText());
-    column->addWidget(m_videoStill);
-    // The prepared player over the still: it shows the still until the reader plays it.
-    m_videoView = new media::VideoView(m_videoPreview);
-    m_videoView->setObjectName(u"storyVideoView"_s);
-    m_videoView->setCover(true);
-    m_videoView->hide();
-    column->addWidget(m_videoView);
-    m_playMark = new QToolButton(m_videoPreview);
-    m_playMark->setObjectName(u"storyVideoPlayMark"_s);
-    m_playMark->setAutoRaise(true);
-    m_playMark->setIconSize(QSize(72, 72));
-    m_playMark->setCursor(Qt::PointingHandCursor);
-    m_playMark->hide();
-    connect(m_playMark, &QToolButton::clicked, this, [this] {
-        if (!_videoController)
-            return;
-        if (_videoController->isPlaying())
-            _videoController->pause();
-        else
-            _videoController->play();
-    });
-    m_muteToggle = new QToolButton(m_videoPreview);
-    m_muteToggle->setObjectName(u"storyVideoMuteToggle"_s);
-    m_muteToggle->setStyleSheet(StoryLook::muteCircle());
-    m_muteToggle->move(8, 8);
-    connect(m_muteToggle, &QToolButton::clicked, this, [this] {
-        _muted = !_muted;
-        if (_videoController)
-            _videoController->setVolume(_muted ? 0.0f : 1.0f);
-        refresh();
-    });
+media::VideoPlayer* AddStorySheet::videoController() const {
+    return m_video->player();
+}
+
+bool AddStorySheet::isMuted() const {
+    return m_video->isMuted();
 }
 
 double AddStorySheet::fontSize() const {
@@ -400,32 +364,10 @@ void AddStorySheet::refresh() {
     const bool text = _storyType == StoryType::text;
     m_text->setVisible(text);
     m_imageEditor->setVisible(_storyType == StoryType::image && !_mediaPath.isEmpty());
-    m_videoPreview->setVisible(_storyType == StoryType::video && !_mediaPath.isEmpty());
+    m_video->setVisible(_storyType == StoryType::video && !_mediaPath.isEmpty());
     m_text->refresh();
     m_overlayPalette->setVisible(_showOverlayPalette);
-    m_muteToggle->setIcon(Icons::icon(_muted ? u"volume_off"_s : u"volume_up"_s, Qt::white, 22));
-    if (!_videoThumbnail.isNull()) {
-        m_videoStill->setPixmap(QPixmap::fromImage(_videoThumbnail.scaled(
-            m_videoPreview->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-    }
-    // Without a still the preview keeps saying it is loading, whatever the player does.
-    const bool playable = _videoController && !_videoThumbnail.isNull();
-    m_videoView->setVisible(playable);
-    m_videoStill->setVisible(!playable);
-    m_playMark->setVisible(playable);
-    if (playable) {
-        const bool playing = _videoController->isPlaying();
-        QColor mark(Qt::white);
-        mark.setAlphaF(0.7f);
-        m_playMark->setIcon(
-            Icons::icon(playing ? u"pause_circle_filled"_s : u"play_circle_filled"_s, mark, 72));
-        const QSize hint = m_playMark->sizeHint();
-        m_playMark->setGeometry(QRect(QPoint((m_videoPreview->width() - hint.width()) / 2,
-                                             (m_videoPreview->height() - hint.height()) / 2),
-                                      hint));
-        m_playMark->raise();
-        m_muteToggle->raise();
-    }
+    m_video->refresh();
     m_publish->setEnabled(!m_publishing.isRunning());
     m_publish->setText(m_publishing.isRunning() ? u"…"_s : u"نشر"_s);
     placeOverlay();
@@ -592,7 +534,7 @@ QCoro::Task<bool> AddStorySheet::useMedia(QString path, bool video) {
         _mediaPath = path;
         _storyType = StoryType::video;
         refresh();
-        co_await _initVideoController(path);
+        co_await m_video->prepare(path);
         co_return true;
     }
     if (info.size() > StoriesApi::kMaxImageBytes) {
@@ -617,7 +559,7 @@ QCoro::Task<bool> AddStorySheet::useMedia(QString path, bool video) {
         showSnackBar(this, u"تعذّر قراءة الصورة"_s);
         co_return false;
     }
-    _disposeVideoControllers();
+    m_video->release();
     m_picture = image.width() > 1600 ? image.scaledToWidth(1600, Qt::SmoothTransformation) : image;
     m_filtered = StoryStyle::filtered(m_picture, _effect);
     _mediaPath = path;
@@ -693,53 +635,6 @@ QCoro::Task<> AddStorySheet::_prepareInitialMedia(QString address) {
     m_prefillFile = path;
     const bool video = type.startsWith(u"video/"_s);
     co_await useMedia(path, video);
-}
-
-QCoro::Task<> AddStorySheet::_initVideoController(QString path) {
-    QPointer self{this};
-    _disposeVideoControllers();
-    if (!media::MediaTools::available())
-        co_return;
-    try {
-        const QByteArray jpeg = co_await media::MediaTools::thumbnail(path, 0, 75, 512);
-        if (!self)
-            co_return;
-        _videoThumbnail = QImage::fromData(jpeg);
-        refresh();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcStories) << "thumbnail error:" << e.what();
-    }
-    // Another video may have been picked while the still was made: that one's player wins.
-    if (_mediaPath != path || _videoController)
-        co_return;
-    auto* player = new media::VideoPlayer(this);
-    player->setLooping(true);
-    player->setVolume(_muted ? 0.0f : 1.0f);
-    connect(player, &media::VideoPlayer::errorOccurred, this, [](const QString& message) {
-        qCDebug(lcStories) << "Failed to init video controller:" << message;
-    });
-    connect(player, &media::VideoPlayer::playingChanged, this, [this] { refresh(); });
-    player->setSource(QUrl::fromLocalFile(path));
-    _videoController = player;
-    m_videoView->setPoster(_videoThumbnail);
-    m_videoView->setPlayer(player);
-    refresh();
-}
-
-void AddStorySheet::_disposeVideoControllers() {
-    if (_videoController) {
-        m_videoView->setPlayer(nullptr);
-        _videoController->disconnect(this);
-        _videoController->release();
-        delete _videoController;
-        _videoController = nullptr;
-    }
-    _videoThumbnail = {};
-    _muted = false;
-    if (m_videoStill)
-        m_videoStill->setText(u"جارٍ تحميل معاينة الفيديو..."_s);
 }
 
 QCoro::Task<bool> AddStorySheet::_onCloseRequested() {

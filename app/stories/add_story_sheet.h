@@ -22,11 +22,11 @@ class QToolButton;
 namespace halvio {
 
 class StoryTextEditor;
+class StoryVideoPreview;
 struct StoriesContext;
 
 namespace media {
 class VideoPlayer;
-class VideoView;
 } // namespace media
 
 // The sheet in which the reader composes one story and publishes it: a text card with its
@@ -65,8 +65,8 @@ public:
     bool isSubmitting() const { return m_publishing.isRunning(); }
     QWidget* imageEditor() const { return m_imageEditor; }
     // The picked video's player in the preview; null before it is prepared and after release.
-    media::VideoPlayer* videoController() const { return _videoController; }
-    bool isMuted() const { return _muted; }
+    media::VideoPlayer* videoController() const;
+    bool isMuted() const;
 
     QColor _autoStoryTextColor() const;
     QColor _autoStoryHintColor() const;
@@ -97,7 +97,6 @@ protected:
 
 private:
     void buildImageEditor();
-    void buildVideoPreview();
     void refresh();
     void placeOverlay();
     void paintImageEditor(QWidget* editor);
@@ -105,8 +104,6 @@ private:
     void closeSelf();
     QCoro::Task<> requestClose();
     QCoro::Task<> publish();
-    QCoro::Task<> _initVideoController(QString path);
-    void _disposeVideoControllers();
 
     StoriesContext& m_context;
     StoryType _storyType = StoryType::text;
@@ -117,8 +114,6 @@ private:
     QString _effect = QStringLiteral("none");
     QImage m_picture;
     QImage m_filtered;
-    QImage _videoThumbnail;
-    bool _muted = false;
     SingleFlight<> m_publishing;
     bool _editingOverlayText = false;
     bool _editingOverlayLink = false;
@@ -137,13 +132,7 @@ private:
     QLineEdit* _overlayTextController = nullptr;
     QLineEdit* _overlayLinkController = nullptr;
     QPushButton* m_linkText = nullptr;
-    QWidget* m_videoPreview = nullptr;
-    QLabel* m_videoStill = nullptr;
-    QToolButton* m_muteToggle = nullptr;
-    // The picked video played in place: its player, its view over the still and the play mark.
-    media::VideoPlayer* _videoController = nullptr;
-    media::VideoView* m_videoView = nullptr;
-    QToolButton* m_playMark = nullptr;
+    StoryVideoPreview* m_video = nullptr;
     QPushButton* m_publish = nullptr;
 };
 
