@@ -3,17 +3,18 @@
 #include "app/badges/interactive_verified_badge.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/sheet_option.h"
+#include "app/chats_list/chats_groups_tab.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/chats_list/chats_list_logging.h"
+#include "app/chats_list/chats_list_parts.h"
 #include "app/chats_list/chats_list_rules.h"
 #include "app/chats_list/chats_list_stream.h"
+#include "app/chats_list/chats_users_tab.h"
 #include "app/chats_list/modern_chat_tile.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/groups/group_service.h"
-#include "app/groups/groups_stream.h"
-#include "app/notifications/notification_skeleton.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/identity/avatar_helper.h"
 #include "app/profiles/identity/plain_avatar.h"
@@ -26,16 +27,13 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/pull_to_refresh.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/tab_strip.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -49,10 +47,14 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+using chats_list_parts::centred;
+using chats_list_parts::skeletons;
+using chats_list_parts::snack;
+using chats_list_parts::textLabel;
+
 namespace {
 
 constexpr int kTypingMs = 3000;
-constexpr int kSearchDebounceMs = 300;
 constexpr int kOnlineCircles = 6;
 
 struct TabMeta {
@@ -66,53 +68,6 @@ const TabMeta kTabs[] = {
     {u"المستخدمون", u"person_outline", u"person"},
     {u"المتصلون", u"radio_button_unchecked", u"radio_button_checked"},
 };
-
-QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-// The placeholder rows are cut off at the bottom of a short window: their column's own height
-// (ten user rows are over 900 px) would otherwise become the whole tab's minimum.
-QWidget* skeletons(int count, bool users, QWidget* parent) {
-    auto* clip = new QScrollArea(parent);
-    clip->setObjectName(u"chatsSkeletons"_s);
-    clip->setFrameShape(QFrame::NoFrame);
-    clip->setWidgetResizable(true);
-    clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    clip->setFocusPolicy(Qt::NoFocus);
-    auto* box = new QWidget(clip);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 8, 8, 8);
-    for (int i = 0; i < count; ++i)
-        column->addWidget(users ? static_cast<QWidget*>(new UserSkeleton(box))
-                                : static_cast<QWidget*>(new NotificationSkeleton(box)));
-    column->addStretch(1);
-    clip->setWidget(box);
-    clip->viewport()->setAutoFillBackground(false);
-    box->setAutoFillBackground(false);
-    return clip;
-}
-
-QLabel* centred(const QString& text, const QString& name, QWidget* parent) {
-    auto* l = textLabel(text, 16, false, parent);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    // Its own minimum would widen the tab past a narrow window (an empty label's most of all).
-    l->setMinimumWidth(1);
-    ThemeData::setRole(l, ThemeData::Role::secondaryText);
-    return l;
-}
-
-void snack(QWidget* from, const QString& text) {
-    showSnackBar(from, text, SnackBarOptions{});
-}
 
 } // namespace
 
@@ -137,7 +92,10 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(buildChatsTab());
     m_stack->addWidget(buildGroupsTab());
-    m_stack->addWidget(buildUsersTab());
+    m_users = new ChatsUsersTab(*m_options.api, m_options.presence, this);
+    connect(m_users, &ChatsUsersTab::chatRequested, this,
+            [this](const ListedUser& user) { spawn(_startChatWithUser(user), u"start chat"_s); });
+    m_stack->addWidget(m_users);
     m_stack->addWidget(buildOnlineTab());
     root->addWidget(m_stack, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -166,18 +124,7 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
                                 : u"خطأ في تحميل الدردشات"_s;
             refreshChats();
         });
-    if (m_options.groups) {
-        if (const auto me = m_options.groups->currentUserId()) {
-            m_options.groups->groupsStreamForUser(*me, this)->listen(
-                [this](const QList<ChatGroup>& groups) {
-                    ++m_groupLists;
-                    m_groups = groups;
-                    refreshGroups();
-                });
-        }
-    }
     refreshChats();
-    refreshGroups();
 }
 
 void ModernChatsPage::showEvent(QShowEvent* event) {
@@ -195,7 +142,7 @@ void ModernChatsPage::startUp() {
         spawn(m_options.loadPinnedMuted(), u"pinned and muted chats"_s);
     spawn(_loadUnreadSystemMessagesCount(), u"system messages count"_s);
     spawn(_loadOnlineUsers(), u"online users"_s);
-    spawn(loadAllUsers(), u"all users"_s);
+    spawn(m_users->loadAllUsers(), u"all users"_s);
 }
 
 ModernChatsPage::~ModernChatsPage() {
@@ -203,6 +150,10 @@ ModernChatsPage::~ModernChatsPage() {
         t->stop();
     for (supabase::RealtimeChannel* channel : std::as_const(_typingChannels))
         m_options.api->client().removeChannel(channel);
+}
+
+int ModernChatsPage::groupListsReceived() const {
+    return m_groupsTab->listsReceived();
 }
 
 int ModernChatsPage::streamReads() const {
@@ -356,16 +307,6 @@ void ModernChatsPage::refreshChats() {
     m_chatList->setScrollOffset(offset);
 }
 
-QString ModernChatsPage::presenceText(const QString& userId) const {
-    if (!m_options.presence)
-        return {};
-    return m_options.presence->formatLastSeen(userId);
-}
-
-bool ModernChatsPage::isOnline(const QString& userId) const {
-    return m_options.presence && m_options.presence->isUserOnline(userId);
-}
-
 QWidget* ModernChatsPage::_buildModernChatTile(const Chat& chat) {
     ModernChatTile::Handlers h;
     h.open = [this, chat] {
@@ -379,8 +320,10 @@ QWidget* ModernChatsPage::_buildModernChatTile(const Chat& chat) {
     };
     h.showOptions = [this, chat] { _showChatOptions(chat); };
     h.openLink = m_options.openLink;
-    return new ModernChatTile(chat, isOnline(chat.otherUserId), _typingByChat.value(chat.id),
-                              presenceText(chat.otherUserId), std::move(h));
+    return new ModernChatTile(
+        chat, chats_list_parts::isOnline(m_options.presence, chat.otherUserId),
+        _typingByChat.value(chat.id),
+        chats_list_parts::presenceText(m_options.presence, chat.otherUserId), std::move(h));
 }
 
 void ModernChatsPage::_setupTypingListenerForChat(const QString& chatId) {
@@ -449,7 +392,7 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
     names->addWidget(textLabel(chat.name, 18, true, sheet));
     // An empty label asks for a minimum width of thousands of pixels here, which pushed the
     // options out of the panel: the line is left out when there is no last-seen text.
-    const QString lastSeen = presenceText(chat.otherUserId);
+    const QString lastSeen = chats_list_parts::presenceText(m_options.presence, chat.otherUserId);
     if (!lastSeen.isEmpty()) {
         auto* seen = textLabel(lastSeen, 14, false, sheet);
         seen->setObjectName(u"chatOptionsLastSeen"_s);
@@ -579,6 +522,34 @@ QCoro::Task<> ModernChatsPage::_deleteChat(QString chatId, QString name) {
         if (self)
             snack(this, u"خطأ في الحذف: "_s + ErrorUtils::errorText(e));
     }
+}
+
+// ---- Groups ----
+
+QWidget* ModernChatsPage::buildGroupsTab() {
+    m_groupsTab = new ChatsGroupsTab(m_options.groups, this);
+    connect(m_groupsTab, &ChatsGroupsTab::createRequested, this,
+            [this] { spawn(createGroup(), u"create group"_s); });
+    connect(m_groupsTab, &ChatsGroupsTab::discoverRequested, this, [this] {
+        if (m_options.discoverGroups)
+            m_options.discoverGroups(this);
+    });
+    connect(m_groupsTab, &ChatsGroupsTab::groupOpened, this, [this](const ChatGroup& group) {
+        if (m_options.openGroup)
+            m_options.openGroup(this, group);
+    });
+    return m_groupsTab;
+}
+
+QCoro::Task<> ModernChatsPage::createGroup() {
+    if (!m_options.createGroup)
+        co_return;
+    QPointer self{this};
+    const std::optional<ChatGroup> made = co_await m_options.createGroup(this);
+    if (!self || !made)
+        co_return;
+    if (m_options.openGroup)
+        m_options.openGroup(this, *made);
 }
 
 // ---- Online users ----
@@ -789,329 +760,6 @@ QCoro::Task<> ModernChatsPage::_startChatWithUser(ListedUser user) {
         if (self)
             snack(this, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح الدردشة"_s));
     }
-}
-
-// ---- Users tab ----
-
-QWidget* ModernChatsPage::buildUsersTab() {
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 8, 8, 0);
-    _userSearchController = new QLineEdit(box);
-    _userSearchController->setObjectName(u"usersSearch"_s);
-    _userSearchController->setPlaceholderText(u"ابحث عن مستخدم للبدء بالمراسلة"_s);
-    _userSearchController->setClearButtonEnabled(true);
-    _userSearchController->addAction(Icons::icon(u"search"_s, ThemeData::of(box).colors.icon),
-                                     QLineEdit::LeadingPosition);
-    column->addWidget(_userSearchController);
-    _userSearchDebounce = new QTimer(this);
-    _userSearchDebounce->setSingleShot(true);
-    _userSearchDebounce->setInterval(kSearchDebounceMs);
-    connect(_userSearchDebounce, &QTimer::timeout, this, [this] {
-        spawn(_searchUsers(_userSearchController->text().trimmed()), u"user search"_s);
-    });
-    connect(_userSearchController, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _onUserSearchChanged(text); });
-    connect(_userSearchController, &QLineEdit::returnPressed, this, [this] {
-        const QString text = _userSearchController->text().trimmed();
-        if (text.isEmpty())
-            return;
-        if (_userSearchResults.size() == 1) {
-            spawn(_startChatWithUser(_userSearchResults.first()), u"start chat"_s);
-            return;
-        }
-        _userSearchDebounce->stop();
-        spawn(_searchUsers(text), u"user search"_s);
-    });
-    m_usersStack = new QStackedWidget(box);
-    m_usersStack->addWidget(skeletons(8, true, m_usersStack));
-    m_usersList = new LazyList(LazyList::Mode::Vertical, m_usersStack);
-    m_usersList->setObjectName(u"usersList"_s);
-    m_usersList->setSpacing(8);
-    m_usersList->setEstimatedExtent(72);
-    const auto shown = [this]() -> const QList<ListedUser>& {
-        static const QList<ListedUser> none;
-        if (!_userSearchController->text().isEmpty())
-            return _userSearchResults;
-        return m_allUsers ? *m_allUsers : none;
-    };
-    m_usersList->setDelegate([shown] { return int(shown().size()); },
-                             [this, shown](int i) { return _buildUserPickerTile(shown().at(i)); });
-    m_usersStack->addWidget(m_usersList);
-    m_usersEmpty = centred(QString(), u"usersEmpty"_s, m_usersStack);
-    m_usersStack->addWidget(m_usersEmpty);
-    column->addWidget(m_usersStack, 1);
-    return box;
-}
-
-void ModernChatsPage::_onUserSearchChanged(const QString& text) {
-    _userSearchDebounce->stop();
-    if (chats_list_rules::isSearchable(text)) {
-        _userSearchDebounce->start();
-    } else {
-        _userSearchResults.clear();
-        _isSearchingUsers = false;
-    }
-    refreshUsers();
-}
-
-QCoro::Task<> ModernChatsPage::_searchUsers(QString query) {
-    QPointer self{this};
-    _isSearchingUsers = true;
-    refreshUsers();
-    QList<ListedUser> found;
-    try {
-        found = co_await m_options.api->searchUsers(query);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcChatsList) << "خطأ في بحث المستخدمين: " << ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    // An answer to an older query than the field now holds is dropped.
-    if (_userSearchController->text().trimmed() != query)
-        co_return;
-    _userSearchResults = found;
-    _isSearchingUsers = false;
-    refreshUsers();
-}
-
-QCoro::Task<> ModernChatsPage::loadAllUsers() {
-    QPointer self{this};
-    const QList<ListedUser> users = co_await m_options.api->getAllUsers();
-    if (!self)
-        co_return;
-    m_allUsers = users;
-    refreshUsers();
-}
-
-void ModernChatsPage::refreshUsers() {
-    if (!m_usersStack)
-        return;
-    const bool searching = !_userSearchController->text().isEmpty();
-    if (searching ? _isSearchingUsers : !m_allUsers) {
-        m_usersStack->setCurrentIndex(0);
-        return;
-    }
-    const bool empty = searching ? _userSearchResults.isEmpty() : m_allUsers->isEmpty();
-    if (empty) {
-        m_usersEmpty->setText(searching ? u"لا توجد اقتراحات"_s : u"لا يوجد مستخدمون لعرضهم"_s);
-        m_usersStack->setCurrentIndex(2);
-        return;
-    }
-    m_usersStack->setCurrentIndex(1);
-    m_usersList->reset();
-}
-
-QWidget* ModernChatsPage::_buildUserPickerTile(const ListedUser& user) {
-    auto* row = new QPushButton;
-    row->setObjectName(u"userRow_"_s + user.id);
-    row->setFlat(true);
-    row->setMinimumHeight(68);
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(12, 6, 12, 6);
-    l->addWidget(AvatarHelper::buildAvatar(user.avatarUrl, 24, std::nullopt, row));
-    auto* names = new QVBoxLayout;
-    auto* title = new QHBoxLayout;
-    title->addWidget(textLabel(user.shownName(), 15, true, row));
-    if (user.isVerified)
-        title->addWidget(new InteractiveVerifiedBadge(16, user.shownName(), user.id, row));
-    title->addStretch(1);
-    names->addLayout(title);
-    if (!user.username.isEmpty()) {
-        auto* at = textLabel(u"@"_s + user.username, 12, false, row);
-        ThemeData::setRole(at, ThemeData::Role::secondaryText);
-        names->addWidget(at);
-    }
-    const bool online = isOnline(user.id);
-    auto* presence = textLabel(online ? u"نشط الآن"_s : presenceText(user.id), 12, online, row);
-    ThemeData::setRole(presence,
-                       online ? ThemeData::Role::successText : ThemeData::Role::secondaryText);
-    if (presence->text().isEmpty())
-        presence->hide();
-    names->addWidget(presence);
-    l->addLayout(names, 1);
-    auto* message =
-        new QPushButton(Icons::icon(u"chat_bubble_outline"_s, Qt::white, 18), u"مراسلة"_s, row);
-    message->setObjectName(u"userMessage_"_s + user.id);
-    message->setMinimumSize(72, 36);
-    l->addWidget(message);
-    const auto open = [this, user] { spawn(_startChatWithUser(user), u"start chat"_s); };
-    connect(row, &QPushButton::clicked, this, open);
-    connect(message, &QPushButton::clicked, this, open);
-    return row;
-}
-
-// ---- Groups tab ----
-
-QWidget* ModernChatsPage::buildGroupsTab() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(u"groupsTab"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(12, 8, 12, 12);
-    auto* header = new QHBoxLayout;
-    header->addWidget(textLabel(u"المجموعات"_s, 17, true, inner));
-    header->addStretch(1);
-    auto* create = new QPushButton(Icons::icon(u"add_circle_outline"_s), u"إنشاء"_s, inner);
-    create->setObjectName(u"groupsCreate"_s);
-    ThemeData::setRole(create, ThemeData::Role::textButton);
-    connect(create, &QPushButton::clicked, this,
-            [this] { spawn(createGroup(), u"create group"_s); });
-    header->addWidget(create);
-    auto* explore = new QPushButton(Icons::icon(u"explore"_s), u"استكشاف"_s, inner);
-    explore->setObjectName(u"groupsDiscover"_s);
-    ThemeData::setRole(explore, ThemeData::Role::textButton);
-    connect(explore, &QPushButton::clicked, this, [this] {
-        if (m_options.discoverGroups)
-            m_options.discoverGroups(this);
-    });
-    header->addWidget(explore);
-    column->addLayout(header);
-    m_groupsBody = new QVBoxLayout;
-    m_groupsBody->setSpacing(8);
-    column->addLayout(m_groupsBody);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    return scroll;
-}
-
-QCoro::Task<> ModernChatsPage::createGroup() {
-    if (!m_options.createGroup)
-        co_return;
-    QPointer self{this};
-    const std::optional<ChatGroup> made = co_await m_options.createGroup(this);
-    if (!self || !made)
-        co_return;
-    if (m_options.openGroup)
-        m_options.openGroup(this, *made);
-}
-
-QStringList ModernChatsPage::groupsShown() const {
-    if (!m_options.groups)
-        return {u"none"_s};
-    if (!m_groups)
-        return {u"loading"_s};
-    // The strip's initials take their colours when built.
-    QStringList shown{m_groups->size() <= 2 ? u"strip"_s : u"rows"_s,
-                      AppTheme::css(this, u"initialFill"_s), AppTheme::css(this, u"initialText"_s)};
-    for (const ChatGroup& g : *m_groups)
-        shown << g.id << g.name << g.description << g.avatarUrl
-              << chats_list_rules::formatTime(g.createdAt);
-    return shown;
-}
-
-void ModernChatsPage::openCurrentGroup(const ChatGroup& group) {
-    if (!m_options.openGroup)
-        return;
-    // The tile may be older than the list: open the group as last read.
-    if (m_groups) {
-        for (const ChatGroup& g : std::as_const(*m_groups)) {
-            if (g.id == group.id) {
-                m_options.openGroup(this, g);
-                return;
-            }
-        }
-    }
-    m_options.openGroup(this, group);
-}
-
-void ModernChatsPage::refreshGroups() {
-    if (!m_groupsBody)
-        return;
-    QStringList shown = groupsShown();
-    if (m_groupsShown == shown)
-        return;
-    m_groupsShown = std::move(shown);
-    QWidget* host = m_groupsBody->parentWidget();
-    while (QLayoutItem* item = m_groupsBody->takeAt(0)) {
-        if (item->layout()) {
-            while (QLayoutItem* inner = item->layout()->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        }
-        delete item->widget();
-        delete item;
-    }
-    if (!m_options.groups)
-        return;
-    if (!m_groups) {
-        for (int i = 0; i < 3; ++i)
-            m_groupsBody->addWidget(new NotificationSkeleton(host));
-        return;
-    }
-    if (m_groups->isEmpty()) {
-        m_groupsBody->addWidget(centred(u"لا توجد مجموعات بعد"_s, u"groupsEmpty"_s, host));
-        return;
-    }
-    if (m_groups->size() <= 2) {
-        auto* strip = new QHBoxLayout;
-        strip->setSpacing(12);
-        for (const ChatGroup& g : *m_groups)
-            strip->addWidget(groupCircle(g));
-        strip->addStretch(1);
-        m_groupsBody->addLayout(strip);
-        return;
-    }
-    for (const ChatGroup& g : *m_groups)
-        m_groupsBody->addWidget(_buildGroupListTile(g));
-}
-
-QWidget* ModernChatsPage::groupCircle(const ChatGroup& group) {
-    auto* circle = new QPushButton(m_groupsBody->parentWidget());
-    circle->setObjectName(u"groupCircle_"_s + group.id);
-    circle->setFlat(true);
-    circle->setFixedSize(88, 100);
-    auto* c = new QVBoxLayout(circle);
-    c->setContentsMargins(0, 2, 0, 2);
-    if (!group.avatarUrl.isEmpty()) {
-        c->addWidget(AvatarHelper::buildAvatar(group.avatarUrl, 30, std::nullopt, circle), 0,
-                     Qt::AlignHCenter);
-    } else {
-        auto* initial = textLabel(chats_list_rules::initialOf(group.name), 22, true, circle);
-        initial->setObjectName(u"groupInitial"_s);
-        initial->setFixedSize(60, 60);
-        initial->setAlignment(Qt::AlignCenter);
-        initial->setStyleSheet(u"background: %1; color: %2; border-radius: 30px;"_s.arg(
-            AppTheme::css(initial, u"initialFill"_s), AppTheme::css(initial, u"initialText"_s)));
-        c->addWidget(initial, 0, Qt::AlignHCenter);
-    }
-    auto* name = textLabel(group.name, 12, false, circle);
-    name->setAlignment(Qt::AlignCenter);
-    name->setMaximumWidth(80);
-    c->addWidget(name);
-    connect(circle, &QPushButton::clicked, this, [this, group] { openCurrentGroup(group); });
-    return circle;
-}
-
-QWidget* ModernChatsPage::_buildGroupListTile(const ChatGroup& group) {
-    auto* card = new QPushButton(m_groupsBody->parentWidget());
-    card->setObjectName(u"groupTile_"_s + group.id);
-    card->setFlat(true);
-    card->setMinimumHeight(76);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(AvatarHelper::buildAvatar(group.avatarUrl, 28, std::nullopt, card));
-    auto* column = new QVBoxLayout;
-    column->addWidget(textLabel(group.name, 15, true, card));
-    if (!group.description.isEmpty()) {
-        auto* d = textLabel(group.description.section(u'\n', 0, 0), 13, false, card);
-        column->addWidget(d);
-    }
-    auto* made = textLabel(u"تاريخ الإنشاء: "_s + chats_list_rules::formatTime(group.createdAt), 11,
-                           false, card);
-    made->setObjectName(u"groupCreatedAt"_s);
-    ThemeData::setRole(made, ThemeData::Role::secondaryText);
-    column->addWidget(made);
-    row->addLayout(column, 1);
-    auto* arrow = new IconLabel(u"arrow_back_ios"_s, 18, QColor(), card);
-    row->addWidget(arrow);
-    connect(card, &QPushButton::clicked, this, [this, group] { openCurrentGroup(group); });
-    return card;
 }
 
 } // namespace halvio

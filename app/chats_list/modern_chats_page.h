@@ -16,7 +16,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
@@ -25,8 +24,10 @@ class QVBoxLayout;
 
 namespace halvio {
 
+class ChatsGroupsTab;
 class ChatsListApi;
 class ChatsListStream;
+class ChatsUsersTab;
 class GroupService;
 class LazyList;
 class PresenceService;
@@ -66,7 +67,7 @@ public:
     int currentTab() const { return _currentTabIndex; }
     void setCurrentTab(int index);
     int streamReads() const;
-    int groupListsReceived() const { return m_groupLists; }
+    int groupListsReceived() const;
 
     // The operations of the rows and tabs.
     QCoro::Task<> _loadOnlineUsers();
@@ -77,8 +78,6 @@ public:
     QCoro::Task<> _archiveChat(QString chatId);
     QCoro::Task<> _blockUser(QString userId, QString name);
     QCoro::Task<> _deleteChat(QString chatId, QString name);
-    void _onUserSearchChanged(const QString& text);
-    QCoro::Task<> _searchUsers(QString query);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,14 +88,10 @@ private:
     QWidget* buildHeader();
     QWidget* buildChatsTab();
     QWidget* buildGroupsTab();
-    QWidget* buildUsersTab();
     QWidget* buildOnlineTab();
     QCoro::Task<> _loadUnreadSystemMessagesCount();
-    QCoro::Task<> loadAllUsers();
     QCoro::Task<> createGroup();
     void refreshChats();
-    void refreshGroups();
-    void refreshUsers();
     void refreshOnline();
     void updateTabIcons();
     void _showAllOnlineUsers();
@@ -105,15 +100,6 @@ private:
     QWidget* _buildModernChatTile(const Chat& chat);
     QWidget* _buildOnlineUsersSection();
     QWidget* _buildOnlineUserListItem(const ListedUser& user, bool inSheet);
-    QWidget* _buildUserPickerTile(const ListedUser& user);
-    QWidget* _buildGroupListTile(const ChatGroup& group);
-    QWidget* groupCircle(const ChatGroup& group);
-    // What the groups tab shows of the stream's list: a list that changes none of it (a message
-    // in any group moves its activity time) keeps the tiles.
-    QStringList groupsShown() const;
-    void openCurrentGroup(const ChatGroup& group);
-    QString presenceText(const QString& userId) const;
-    bool isOnline(const QString& userId) const;
 
     Options m_options;
     QTabBar* m_tabs = nullptr;
@@ -143,21 +129,8 @@ private:
     LazyList* m_onlineList = nullptr;
     QStackedWidget* m_onlineStack = nullptr;
 
-    // Users tab.
-    QLineEdit* _userSearchController = nullptr;
-    QList<ListedUser> _userSearchResults;
-    QTimer* _userSearchDebounce = nullptr;
-    bool _isSearchingUsers = false;
-    std::optional<QList<ListedUser>> m_allUsers;
-    LazyList* m_usersList = nullptr;
-    QStackedWidget* m_usersStack = nullptr;
-    QLabel* m_usersEmpty = nullptr;
-
-    // Groups tab.
-    std::optional<QList<ChatGroup>> m_groups;
-    QVBoxLayout* m_groupsBody = nullptr;
-    std::optional<QStringList> m_groupsShown;
-    int m_groupLists = 0;
+    ChatsUsersTab* m_users = nullptr;
+    ChatsGroupsTab* m_groupsTab = nullptr;
 };
 
 } // namespace halvio

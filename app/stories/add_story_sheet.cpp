@@ -5,10 +5,10 @@
 #include "app/stories/stories_logging.h"
 #include "app/stories/story_look.h"
 #include "app/stories/story_style.h"
+#include "app/stories/story_text_editor.h"
+#include "app/stories/story_video_preview.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_tools.h"
-#include "platform/media/video_player.h"
-#include "platform/media/video_view.h"
 #include "platform/store/box.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
@@ -16,7 +16,6 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +30,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -84,21 +81,7 @@ QToolButton* toolButton(const QString& name, const QString& icon, QWidget* paren
 } // namespace
 
 const QList<QColor>& AddStorySheet::palette() {
-    static const QList<QColor> colours = [] {
-        const QRgb values[] = {
-            0xFF000000, 0xFFFFFFFF, 0xFF1A237E, 0xFF283593, 0xFF3F51B5, 0xFF1976D2, 0xFF039BE5,
-            0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39, 0xFFFFEB3B, 0xFFFFC107,
-            0xFFFF9800, 0xFFFF5722, 0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF5E35B1,
-            0xFF4527A0, 0xFF311B92, 0xFF00695C, 0xFF004D40, 0xFF2E7D32, 0xFF1B5E20, 0xFF827717,
-            0xFF3E2723, 0xFF4E342E, 0xFF795548, 0xFF6D4C41, 0xFF607D8B, 0xFF455A64, 0xFF263238,
-            0xFFFFCDD2, 0xFFFFF9C4, 0xFFE1BEE7, 0xFFC8E6C9, 0xFFB3E5FC,
-        };
-        QList<QColor> out;
-        for (QRgb v : values)
-            out.append(QColor::fromRgba(v));
-        return out;
-    }();
-    return colours;
+    return StoryTextEditor::palette();
 }
 
 AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* parent)
@@ -125,12 +108,14 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
     connect(close, &QToolButton::clicked, this,
             [this] { spawn(requestClose(), u"story sheet close"_s); });
 
-    buildTextEditor();
+    m_text = new StoryTextEditor(this);
+    connect(m_text, &StoryTextEditor::styleChanged, this, [this] { refresh(); });
     buildImageEditor();
-    buildVideoPreview();
-    column->addWidget(m_textEditor);
+    m_video = new StoryVideoPreview(this);
+    connect(m_video, &StoryVideoPreview::changed, this, [this] { refresh(); });
+    column->addWidget(m_text);
     column->addWidget(m_imageEditor);
-    column->addWidget(m_videoPreview);
+    column->addWidget(m_video);
 
     auto* types = new QHBoxLayout;
     auto typeButton = [this, types](const QString& name, const QString& icon, const QString& text) {
@@ -163,14 +148,14 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
             [this] { spawn(_submit(), u"story publish"_s); });
 
     // Opening: the draft, then what the opener gave.
-    _textController->setPlainText(boxOf(m_context).get(kDraftKey).toString());
+    m_text->setText(boxOf(m_context).get(kDraftKey).toString());
     if (prefill.initialType)
         _storyType = *prefill.initialType;
     if (!prefill.initialText.isEmpty()) {
         if (_storyType != StoryType::text)
             setOverlayText(prefill.initialText);
         else
-            _textController->setPlainText(prefill.initialText);
+            m_text->setText(prefill.initialText);
     }
     if (!prefill.initialOverlayText.isEmpty())
         setOverlayText(prefill.initialOverlayText);
@@ -183,7 +168,7 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
 }
 
 AddStorySheet::~AddStorySheet() {
-    _disposeVideoControllers();
+    m_video->release();
     if (!m_prefillFile.isEmpty())
         QFile::remove(m_prefillFile);
 }
@@ -195,101 +180,7 @@ void AddStorySheet::open(QWidget* from, StoriesContext& context, Prefill prefill
     options.cornerRadius = 25;
     options.maxHeightFraction = 0.95;
     showBottomSheet(from, sheet, options);
-    sheet->_textController->setFocus();
-}
-
-void AddStorySheet::buildTextEditor() {
-    m_textEditor = new QWidget(this);
-    m_textEditor->setObjectName(u"storyTextEditor"_s);
-    auto* column = new QVBoxLayout(m_textEditor);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_textCard = new QWidget(m_textEditor);
-    m_textCard->setObjectName(u"storyTextCard"_s);
-    m_textCard->setAttribute(Qt::WA_StyledBackground);
-    m_textCard->setFixedHeight(300);
-    auto* inCard = new QVBoxLayout(m_textCard);
-    inCard->setContentsMargins(20, 20, 20, 20);
-    _textController = new QTextEdit(m_textCard);
-    _textController->setObjectName(u"storyTextField"_s);
-    _textController->setAcceptRichText(false);
-    _textController->setFrameShape(QFrame::NoFrame);
-    _textController->setAlignment(Qt::AlignCenter);
-    inCard->addWidget(_textController);
-    column->addWidget(m_textCard);
-    connect(_textController, &QTextEdit::textChanged, this, [this] {
-        QSignalBlocker block(_textController);
-        QTextCursor cursor = _textController->textCursor();
-        _textController->selectAll();
-        _textController->setAlignment(Qt::AlignCenter);
-        _textController->setTextCursor(cursor);
-    });
-
-    auto* colours = new QHBoxLayout;
-    colours->addWidget(new QLabel(u"خلفية:"_s, m_textEditor));
-    auto* strip = new QScrollArea(m_textEditor);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setFixedHeight(48);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* swatches = new QWidget(strip);
-    auto* row = new QHBoxLayout(swatches);
-    row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(6);
-    for (int i = 0; i < palette().size(); ++i) {
-        auto* b = new QToolButton(swatches);
-        b->setObjectName(u"storyBackground%1"_s.arg(i));
-        b->setFixedSize(28, 28);
-        b->setCursor(Qt::PointingHandCursor);
-        const QColor c = palette().at(i);
-        connect(b, &QToolButton::clicked, this, [this, c] { setBackgroundColor(c); });
-        row->addWidget(b);
-        m_swatches.append(b);
-    }
-    strip->setWidget(swatches);
-    colours->addWidget(strip, 1);
-    column->addLayout(colours);
-
-    auto* size = new QHBoxLayout;
-    size->addWidget(new QLabel(u"حجم الخط:"_s, m_textEditor));
-    m_sizeSlider = new QSlider(Qt::Horizontal, m_textEditor);
-    m_sizeSlider->setObjectName(u"storyFontSize"_s);
-    m_sizeSlider->setRange(14, 48);
-    m_sizeLabel = new QLabel(m_textEditor);
-    size->addWidget(m_sizeSlider, 1);
-    size->addWidget(m_sizeLabel);
-    column->addLayout(size);
-    connect(m_sizeSlider, &QSlider::valueChanged, this, [this](int v) {
-        _fontSize = v;
-        refresh();
-    });
-
-    auto* fonts = new QHBoxLayout;
-    fonts->addWidget(new QLabel(u"سمك:"_s, m_textEditor));
-    m_weights = new QComboBox(m_textEditor);
-    m_weights->setObjectName(u"storyFontWeight"_s);
-    m_weights->addItem(u"Normal"_s, 400);
-    m_weights->addItem(u"Medium"_s, 600);
-    m_weights->addItem(u"Bold"_s, 700);
-    m_weights->setCurrentIndex(1);
-    fonts->addWidget(m_weights);
-    fonts->addWidget(new QLabel(u"الخط:"_s, m_textEditor));
-    m_families = new QComboBox(m_textEditor);
-    m_families->setObjectName(u"storyFontFamily"_s);
-    m_families->addItem(u"افتراضي"_s, QString());
-    for (const QString& f :
-         {u"Tajawal"_s, u"Roboto"_s, u"Noto Sans Arabic"_s, u"Amiri"_s, u"Montserrat"_s})
-        m_families->addItem(f, f);
-    fonts->addWidget(m_families);
-    fonts->addStretch();
-    column->addLayout(fonts);
-    connect(m_weights, &QComboBox::currentIndexChanged, this, [this](int i) {
-        _fontWeight = i < 0 ? 600 : m_weights->itemData(i).toInt();
-        refresh();
-    });
-    connect(m_families, &QComboBox::currentIndexChanged, this, [this](int i) {
-        const QString f = m_families->itemData(i).toString();
-        _fontFamily = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
-        refresh();
-    });
+    sheet->m_text->focusText();
 }
 
 void AddStorySheet::buildImageEditor() {
@@ -399,76 +290,40 @@ void AddStorySheet::buildImageEditor() {
     });
 }
 
-void AddStorySheet::buildVideoPreview() {
-    m_videoPreview = new QWidget(this);
-    m_videoPreview->setObjectName(u"storyVideoPreview"_s);
-    m_videoPreview->setAttribute(Qt::WA_StyledBackground);
-    m_videoPreview->setStyleSheet(StoryLook::videoPreview());
-    m_videoPreview->setFixedHeight(420);
-    auto* column = new QVBoxLayout(m_videoPreview);
-    m_videoStill = new QLabel(u"جارٍ تحميل معاينة الفيديو..."_s, m_videoPreview);
-    m_videoStill->setObjectName(u"storyVideoStill"_s);
-    m_videoStill->setAlignment(Qt::AlignCenter);
-    m_videoStill->setStyleSheet(StoryLook::whiteText());
-    column->addWidget(m_videoStill);
-    // The prepared player over the still: it shows the still until the reader plays it.
-    m_videoView = new media::VideoView(m_videoPreview);
-    m_videoView->setObjectName(u"storyVideoView"_s);
-    m_videoView->setCover(true);
-    m_videoView->hide();
-    column->addWidget(m_videoView);
-    m_playMark = new QToolButton(m_videoPreview);
-    m_playMark->setObjectName(u"storyVideoPlayMark"_s);
-    m_playMark->setAutoRaise(true);
-    m_playMark->setIconSize(QSize(72, 72));
-    m_playMark->setCursor(Qt::PointingHandCursor);
-    m_playMark->hide();
-    connect(m_playMark, &QToolButton::clicked, this, [this] {
-        if (!_videoController)
-            return;
-        if (_videoController->isPlaying())
-            _videoController->pause();
-        else
-            _videoController->play();
-    });
-    m_muteToggle = new QToolButton(m_videoPreview);
-    m_muteToggle->setObjectName(u"storyVideoMuteToggle"_s);
-    m_muteToggle->setStyleSheet(StoryLook::muteCircle());
-    m_muteToggle->move(8, 8);
-    connect(m_muteToggle, &QToolButton::clicked, this, [this] {
-        _muted = !_muted;
-        if (_videoController)
-            _videoController->setVolume(_muted ? 0.0f : 1.0f);
-        refresh();
-    });
+media::VideoPlayer* AddStorySheet::videoController() const {
+    return m_video->player();
+}
+
+bool AddStorySheet::isMuted() const {
+    return m_video->isMuted();
+}
+
+double AddStorySheet::fontSize() const {
+    return m_text->fontSize();
+}
+
+QColor AddStorySheet::backgroundColor() const {
+    return m_text->backgroundColor();
 }
 
 QColor AddStorySheet::_autoStoryTextColor() const {
-    return StoryStyle::autoTextColour(_backgroundColor);
+    return m_text->autoTextColor();
 }
 
 QColor AddStorySheet::_autoStoryHintColor() const {
-    return _autoStoryTextColor() == QColor(Qt::black) ? QColor::fromRgba(0x8A000000)
-                                                      : QColor::fromRgba(0xB3FFFFFF);
+    return m_text->autoHintColor();
 }
 
 QFont AddStorySheet::_getTextStyle() const {
-    QFont f = font();
-    f.setPixelSize(int(_fontSize));
-    f.setWeight(StoryStyle::qtWeight(_fontWeight));
-    if (_fontFamily)
-        f.setFamily(*_fontFamily);
-    return f;
+    return m_text->textStyle();
 }
 
 void AddStorySheet::setBackgroundColor(const QColor& colour) {
-    _backgroundColor = colour;
-    refresh();
+    m_text->setBackgroundColor(colour);
 }
 
 void AddStorySheet::stepFontSize(double delta) {
-    _fontSize = std::clamp(_fontSize + delta, 10.0, 120.0);
-    refresh();
+    m_text->stepFontSize(delta);
 }
 
 void AddStorySheet::cycleEffect() {
@@ -505,59 +360,14 @@ void AddStorySheet::dragOverlay(double dx, double dy) {
     m_imageEditor->update();
 }
 
-void AddStorySheet::refreshTextStyle() {
-    const QColor text = _autoStoryTextColor();
-    const QColor hint = _autoStoryHintColor();
-    m_textCard->setStyleSheet(StoryLook::textCard(_backgroundColor));
-    _textController->setStyleSheet(StoryLook::textField(text));
-    QPalette pal = _textController->palette();
-    pal.setColor(QPalette::PlaceholderText, hint);
-    pal.setColor(QPalette::Text, text);
-    _textController->setPalette(pal);
-    _textController->setFont(_getTextStyle());
-    _textController->setPlaceholderText(u"اكتب قصتك..."_s);
-    for (int i = 0; i < m_swatches.size(); ++i) {
-        const QColor c = palette().at(i);
-        m_swatches.at(i)->setStyleSheet(
-            StoryLook::swatch(c, c.rgba() == _backgroundColor.rgba(), 28));
-    }
-    {
-        const QSignalBlocker block(m_sizeSlider);
-        m_sizeSlider->setValue(int(std::clamp(_fontSize, 14.0, 48.0)));
-    }
-    m_sizeLabel->setText(QString::number(int(_fontSize)));
-}
-
 void AddStorySheet::refresh() {
     const bool text = _storyType == StoryType::text;
-    m_textEditor->setVisible(text);
+    m_text->setVisible(text);
     m_imageEditor->setVisible(_storyType == StoryType::image && !_mediaPath.isEmpty());
-    m_videoPreview->setVisible(_storyType == StoryType::video && !_mediaPath.isEmpty());
-    refreshTextStyle();
+    m_video->setVisible(_storyType == StoryType::video && !_mediaPath.isEmpty());
+    m_text->refresh();
     m_overlayPalette->setVisible(_showOverlayPalette);
-    m_muteToggle->setIcon(Icons::icon(_muted ? u"volume_off"_s : u"volume_up"_s, Qt::white, 22));
-    if (!_videoThumbnail.isNull()) {
-        m_videoStill->setPixmap(QPixmap::fromImage(_videoThumbnail.scaled(
-            m_videoPreview->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-    }
-    // Without a still the preview keeps saying it is loading, whatever the player does.
-    const bool playable = _videoController && !_videoThumbnail.isNull();
-    m_videoView->setVisible(playable);
-    m_videoStill->setVisible(!playable);
-    m_playMark->setVisible(playable);
-    if (playable) {
-        const bool playing = _videoController->isPlaying();
-        QColor mark(Qt::white);
-        mark.setAlphaF(0.7f);
-        m_playMark->setIcon(
-            Icons::icon(playing ? u"pause_circle_filled"_s : u"play_circle_filled"_s, mark, 72));
-        const QSize hint = m_playMark->sizeHint();
-        m_playMark->setGeometry(QRect(QPoint((m_videoPreview->width() - hint.width()) / 2,
-                                             (m_videoPreview->height() - hint.height()) / 2),
-                                      hint));
-        m_playMark->raise();
-        m_muteToggle->raise();
-    }
+    m_video->refresh();
     m_publish->setEnabled(!m_publishing.isRunning());
     m_publish->setText(m_publishing.isRunning() ? u"…"_s : u"نشر"_s);
     placeOverlay();
@@ -568,7 +378,7 @@ QRectF AddStorySheet::overlayBox() const {
     const double w = m_imageEditor->width();
     const double h = m_imageEditor->height();
     QFont f = font();
-    f.setPixelSize(int(_fontSize));
+    f.setPixelSize(int(m_text->fontSize()));
     const double textHeight = _overlayText.isEmpty() ? 0 : QFontMetricsF(f).height() * 1.3 + 6;
     const double linkHeight = _overlayLink.trimmed().isEmpty() && !_editingOverlayLink ? 0 : 28;
     const double height = std::max(48.0, textHeight + linkHeight);
@@ -581,11 +391,11 @@ void AddStorySheet::placeOverlay() {
     _overlayTextController->setVisible(_editingOverlayText && m_imageEditor->isVisible());
     if (_editingOverlayText) {
         QFont f = font();
-        f.setPixelSize(int(_fontSize));
+        f.setPixelSize(int(m_text->fontSize()));
         _overlayTextController->setFont(f);
         _overlayTextController->setStyleSheet(StoryLook::overlayField(_overlayTextColor));
         _overlayTextController->setGeometry(
-            box.toRect().adjusted(0, 0, 0, std::max(0, int(_fontSize) - 20)));
+            box.toRect().adjusted(0, 0, 0, std::max(0, int(m_text->fontSize()) - 20)));
     }
     const bool showLinkField = !_editingOverlayText && _editingOverlayLink;
     _overlayLinkController->setVisible(showLinkField && m_imageEditor->isVisible());
@@ -625,7 +435,7 @@ void AddStorySheet::paintImageEditor(QWidget* editor) {
     }
     if (!_overlayText.isEmpty() && !_editingOverlayText) {
         QFont f = font();
-        f.setPixelSize(int(_fontSize));
+        f.setPixelSize(int(m_text->fontSize()));
         p.setFont(f);
         const QRectF box = overlayBox();
         const QRectF textBox(box.left(), box.top(), box.width(), QFontMetricsF(f).height() * 1.3);
@@ -724,7 +534,7 @@ QCoro::Task<bool> AddStorySheet::useMedia(QString path, bool video) {
         _mediaPath = path;
         _storyType = StoryType::video;
         refresh();
-        co_await _initVideoController(path);
+        co_await m_video->prepare(path);
         co_return true;
     }
     if (info.size() > StoriesApi::kMaxImageBytes) {
@@ -749,7 +559,7 @@ QCoro::Task<bool> AddStorySheet::useMedia(QString path, bool video) {
         showSnackBar(this, u"تعذّر قراءة الصورة"_s);
         co_return false;
     }
-    _disposeVideoControllers();
+    m_video->release();
     m_picture = image.width() > 1600 ? image.scaledToWidth(1600, Qt::SmoothTransformation) : image;
     m_filtered = StoryStyle::filtered(m_picture, _effect);
     _mediaPath = path;
@@ -827,56 +637,9 @@ QCoro::Task<> AddStorySheet::_prepareInitialMedia(QString address) {
     co_await useMedia(path, video);
 }
 
-QCoro::Task<> AddStorySheet::_initVideoController(QString path) {
-    QPointer self{this};
-    _disposeVideoControllers();
-    if (!media::MediaTools::available())
-        co_return;
-    try {
-        const QByteArray jpeg = co_await media::MediaTools::thumbnail(path, 0, 75, 512);
-        if (!self)
-            co_return;
-        _videoThumbnail = QImage::fromData(jpeg);
-        refresh();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcStories) << "thumbnail error:" << e.what();
-    }
-    // Another video may have been picked while the still was made: that one's player wins.
-    if (_mediaPath != path || _videoController)
-        co_return;
-    auto* player = new media::VideoPlayer(this);
-    player->setLooping(true);
-    player->setVolume(_muted ? 0.0f : 1.0f);
-    connect(player, &media::VideoPlayer::errorOccurred, this, [](const QString& message) {
-        qCDebug(lcStories) << "Failed to init video controller:" << message;
-    });
-    connect(player, &media::VideoPlayer::playingChanged, this, [this] { refresh(); });
-    player->setSource(QUrl::fromLocalFile(path));
-    _videoController = player;
-    m_videoView->setPoster(_videoThumbnail);
-    m_videoView->setPlayer(player);
-    refresh();
-}
-
-void AddStorySheet::_disposeVideoControllers() {
-    if (_videoController) {
-        m_videoView->setPlayer(nullptr);
-        _videoController->disconnect(this);
-        _videoController->release();
-        delete _videoController;
-        _videoController = nullptr;
-    }
-    _videoThumbnail = {};
-    _muted = false;
-    if (m_videoStill)
-        m_videoStill->setText(u"جارٍ تحميل معاينة الفيديو..."_s);
-}
-
 QCoro::Task<bool> AddStorySheet::_onCloseRequested() {
     QPointer self{this};
-    if (_textController->toPlainText().trimmed().isEmpty() && _mediaPath.isEmpty())
+    if (m_text->text().trimmed().isEmpty() && _mediaPath.isEmpty())
         co_return true;
     auto* content = new QWidget;
     content->setObjectName(u"storyDraftDialog"_s);
@@ -906,7 +669,7 @@ QCoro::Task<bool> AddStorySheet::_onCloseRequested() {
         co_return false;
     const QString choice = chosen.toString();
     if (choice == u"save"_s) {
-        boxOf(m_context).put(kDraftKey, _textController->toPlainText());
+        boxOf(m_context).put(kDraftKey, m_text->text());
         closeSelf();
     } else if (choice == u"discard"_s) {
         boxOf(m_context).put(kDraftKey, QString());
@@ -937,17 +700,17 @@ StoriesApi::NewStory AddStorySheet::outgoing() const {
     const QString link = _overlayLink.trimmed();
     switch (_storyType) {
     case StoryType::text:
-        s.text = _textController->toPlainText().trimmed();
-        s.bgColor = StoryStyle::colourText(_backgroundColor);
+        s.text = m_text->text().trimmed();
+        s.bgColor = StoryStyle::colourText(m_text->backgroundColor());
         s.textColor = StoryStyle::colourText(_autoStoryTextColor());
-        s.fontFamily = _fontFamily;
-        s.fontWeight = u"FontWeight.w%1"_s.arg(_fontWeight);
-        s.fontSize = _fontSize;
+        s.fontFamily = m_text->fontFamily();
+        s.fontWeight = u"FontWeight.w%1"_s.arg(m_text->fontWeight());
+        s.fontSize = m_text->fontSize();
         break;
     case StoryType::image:
         s.textColor = StoryStyle::colourText(_overlayTextColor);
         if (!overlay.isEmpty()) {
-            s.fontSize = _fontSize;
+            s.fontSize = m_text->fontSize();
             s.overlayText = overlay;
         }
         if (!link.isEmpty())
@@ -973,7 +736,7 @@ QCoro::Task<> AddStorySheet::publish() {
     QPointer self{this};
     if (!m_context.api)
         co_return;
-    if (_storyType == StoryType::text && _textController->toPlainText().trimmed().isEmpty())
+    if (_storyType == StoryType::text && m_text->text().trimmed().isEmpty())
         co_return;
     if (_storyType != StoryType::text && _mediaPath.isEmpty())
         co_return;
@@ -990,7 +753,7 @@ QCoro::Task<> AddStorySheet::publish() {
         }
         qCDebug(lcStories) << "story publish:" << Story::toString(story.type) << "overlay at"
                            << QString::number(_overlayX, 'f', 3)
-                           << QString::number(_overlayY, 'f', 3) << "size" << _fontSize;
+                           << QString::number(_overlayY, 'f', 3) << "size" << m_text->fontSize();
         co_await m_context.api->createStory(story);
         if (!self)
             co_return;

@@ -14,21 +14,19 @@
 
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSlider;
-class QTextEdit;
 class QToolButton;
 
 namespace halvio {
 
+class StoryTextEditor;
+class StoryVideoPreview;
 struct StoriesContext;
 
 namespace media {
 class VideoPlayer;
-class VideoView;
 } // namespace media
 
 // The sheet in which the reader composes one story and publishes it: a text card with its
@@ -60,15 +58,15 @@ public:
     StoryType storyType() const { return _storyType; }
     QString mediaPath() const { return _mediaPath; }
     QString effect() const { return _effect; }
-    double fontSize() const { return _fontSize; }
+    double fontSize() const;
     double overlayX() const { return _overlayX; }
     double overlayY() const { return _overlayY; }
-    QColor backgroundColor() const { return _backgroundColor; }
+    QColor backgroundColor() const;
     bool isSubmitting() const { return m_publishing.isRunning(); }
     QWidget* imageEditor() const { return m_imageEditor; }
     // The picked video's player in the preview; null before it is prepared and after release.
-    media::VideoPlayer* videoController() const { return _videoController; }
-    bool isMuted() const { return _muted; }
+    media::VideoPlayer* videoController() const;
+    bool isMuted() const;
 
     QColor _autoStoryTextColor() const;
     QColor _autoStoryHintColor() const;
@@ -98,19 +96,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildTextEditor();
     void buildImageEditor();
-    void buildVideoPreview();
     void refresh();
-    void refreshTextStyle();
     void placeOverlay();
     void paintImageEditor(QWidget* editor);
     QRectF overlayBox() const;
     void closeSelf();
     QCoro::Task<> requestClose();
     QCoro::Task<> publish();
-    QCoro::Task<> _initVideoController(QString path);
-    void _disposeVideoControllers();
 
     StoriesContext& m_context;
     StoryType _storyType = StoryType::text;
@@ -121,44 +114,25 @@ private:
     QString _effect = QStringLiteral("none");
     QImage m_picture;
     QImage m_filtered;
-    QImage _videoThumbnail;
-    bool _muted = false;
     SingleFlight<> m_publishing;
     bool _editingOverlayText = false;
     bool _editingOverlayLink = false;
     double _overlayX = 0.5;
     double _overlayY = 0.5;
-    double _fontSize = 18;
     QColor _overlayTextColor = QColor(Qt::white);
     bool _showOverlayPalette = false;
-    int _fontWeight = 600;
-    std::optional<QString> _fontFamily;
-    QColor _backgroundColor = QColor::fromRgba(0xFF4267B2);
     bool m_dragging = false;
     bool m_dragMoved = false;
     QPointF m_dragFrom;
     bool m_closed = false;
 
-    QWidget* m_textEditor = nullptr;
-    QWidget* m_textCard = nullptr;
-    QTextEdit* _textController = nullptr;
-    QList<QToolButton*> m_swatches;
-    QSlider* m_sizeSlider = nullptr;
-    QLabel* m_sizeLabel = nullptr;
-    QComboBox* m_weights = nullptr;
-    QComboBox* m_families = nullptr;
+    StoryTextEditor* m_text = nullptr;
     QWidget* m_imageEditor = nullptr;
     QWidget* m_overlayPalette = nullptr;
     QLineEdit* _overlayTextController = nullptr;
     QLineEdit* _overlayLinkController = nullptr;
     QPushButton* m_linkText = nullptr;
-    QWidget* m_videoPreview = nullptr;
-    QLabel* m_videoStill = nullptr;
-    QToolButton* m_muteToggle = nullptr;
-    // The picked video played in place: its player, its view over the still and the play mark.
-    media::VideoPlayer* _videoController = nullptr;
-    media::VideoView* m_videoView = nullptr;
-    QToolButton* m_playMark = nullptr;
+    StoryVideoPreview* m_video = nullptr;
     QPushButton* m_publish = nullptr;
 };
 
