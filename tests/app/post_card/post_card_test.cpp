@@ -1206,12 +1206,7 @@ private Q_SLOTS:
     void overflowDotsFollowTheTheme() {
         auto alice = reader(u"dotsreader"_s);
         auto window = host(500);
-        const Post post = Post::fromMap(
-            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"name"_s, u"كاتب النقاط"_s},
-             {u"content"_s, u"منشور"_s},
-             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        const Post post = fromAnotherAuthor(u"كاتب النقاط"_s);
         auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto inkOf = [](QWidget* root, const QString& name) {
@@ -1240,12 +1235,7 @@ private Q_SLOTS:
     void quietTextsFollowTheTheme() {
         auto alice = reader(u"quietreader"_s);
         auto window = host(500);
-        const Post post = Post::fromMap(
-            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"name"_s, u"كاتب هادئ"_s},
-             {u"content"_s, u"منشور"_s},
-             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        const Post post = fromAnotherAuthor(u"كاتب هادئ"_s);
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
@@ -1498,6 +1488,16 @@ private:
     }
 
     // The reaction strip on screen, if any.
+    // A short Arabic post by a writer the reader does not know, made now.
+    static Post fromAnotherAuthor(const QString& name) {
+        return Post::fromMap(
+            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"name"_s, name},
+             {u"content"_s, u"منشور"_s},
+             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+    }
+
     static halvio::AnimatedReactionPicker* shownPicker() {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* picker = qobject_cast<halvio::AnimatedReactionPicker*>(w))
