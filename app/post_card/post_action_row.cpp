@@ -1,5 +1,6 @@
 #include "app/post_card/post_action_row.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/post_card/tap_area.h"
 #include "app/reactions/reaction_visuals.h"
@@ -50,9 +51,14 @@ PostActionRow::PostActionRow(ReactionType reaction, QWidget* parent)
         if (m_canComment.value_or(false))
             Q_EMIT commentTapped();
     });
-    auto* share = button(u"shareButton"_s, new IconLabel(u"share"_s, 18, tint), u"مشاركة"_s);
+    auto* shareIcon = new IconLabel(u"share"_s, 18, tint);
+    auto* share = button(u"shareButton"_s, shareIcon, u"مشاركة"_s);
     connect(share, &TapArea::tapped, this, &PostActionRow::shareTapped);
-    auto* views = button(u"viewsButton"_s, new IconLabel(u"visibility"_s, 18, tint), u"مشاهدات"_s);
+    auto* viewsIcon = new IconLabel(u"visibility"_s, 18, tint);
+    auto* views = button(u"viewsButton"_s, viewsIcon, u"مشاهدات"_s);
+    // A card built before a theme switch stays on screen after it.
+    for (IconLabel* icon : {shareIcon, viewsIcon})
+        AppTheme::onThemeChange(icon, [this, icon] { icon->setColor(actionRowTint(this)); });
     connect(views, &TapArea::tapped, this, &PostActionRow::viewsTapped);
     for (TapArea* b : {m_react, m_comment, share, views})
         row->addWidget(b, 1);
@@ -74,7 +80,9 @@ TapArea* PostActionRow::button(const QString& objectName, QWidget* icon, const Q
     QFont font = text->font();
     font.setPixelSize(12);
     text->setFont(font);
-    text->setStyleSheet(u"color: "_s + actionRowTint(this).name() + u";"_s);
+    AppTheme::onThemeChange(text, [this, text] {
+        text->setStyleSheet(u"color: "_s + actionRowTint(this).name() + u";"_s);
+    });
     line->addWidget(text);
     line->addStretch();
     return area;
@@ -99,6 +107,8 @@ void PostActionRow::refreshReactIcon() {
         auto* neutral =
             new IconLabel(u"thumb_up_off_alt"_s, 18, actionRowTint(this), m_reactIconBox);
         neutral->setObjectName(u"neutralLike"_s);
+        AppTheme::onThemeChange(neutral,
+                                [this, neutral] { neutral->setColor(actionRowTint(this)); });
         neutral->show();
         return;
     }

@@ -113,6 +113,8 @@ QLabel* PostCardHeader::timeLabel(bool shortForm, int size) {
                                        : formatRelativeTime(m_post.createdAt),
                              size, QFont::Normal, headerGrey(), this);
     label->setObjectName(u"postTime"_s);
+    AppTheme::onThemeChange(
+        label, [label] { label->setStyleSheet(u"color: "_s + headerGrey().name() + u";"_s); });
     m_times.append({label, shortForm});
     return label;
 }

@@ -100,10 +100,10 @@ bool TextDirection::hasRightToLeft(const QString& text) {
 }
 
 QString TextDirection::isolateLatinRuns(const QString& text) {
-    // Latin words with the signs that belong to them ("C++", "C#", "x86-64"), joined by single
-    // spaces, dots, slashes and the like.
-    static const QRegularExpression run(
-        QStringLiteral(R"([A-Za-z][A-Za-z0-9+#]*(?:[ .\-_/:'@?=&%][A-Za-z0-9][A-Za-z0-9+#]*)*)"));
+    // Latin words with the signs that belong to them ("C++", "C#", "x86-64", "@layla", "#Qt6"),
+    // joined by single spaces, dots, slashes and the like.
+    static const QRegularExpression run(QStringLiteral(
+        R"([@#]?[A-Za-z][A-Za-z0-9+#]*(?:[ .\-_/:'@?=&%][A-Za-z0-9][A-Za-z0-9+#]*)*)"));
     QString out;
     out.reserve(text.size() + 8);
     qsizetype at = 0;

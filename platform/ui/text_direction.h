@@ -18,7 +18,7 @@ public:
     // `follow` for every multi-line plain field of the application, as each is first shown.
     static void followInEveryField(QApplication& app);
 
-    // `text` with each run of Latin words ("C++", "Qt 6", "example.com/x") isolated as
+    // `text` with each run of Latin words ("C++", "Qt 6", "example.com/x", "@layla") isolated as
     // left-to-right, so its neighbouring signs stay with it ("بلغة C++" never reads "++C"). For
     // text that holds right-to-left letters (`hasRightToLeft`); other text needs none.
     static QString isolateLatinRuns(const QString& text);

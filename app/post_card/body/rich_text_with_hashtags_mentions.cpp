@@ -171,16 +171,17 @@ QString RichTextWithHashtagsMentions::toHtml(const QList<TextSpan>& spans,
     QString html = QStringLiteral("<div style=\"%1 line-height:%2%;\">")
                        .arg(styleCss(style))
                        .arg(qRound(style.lineHeight * 100));
-    // In Arabic text, Latin runs and tags keep their own order ("بلغة C++", not "++C").
+    // In Arabic text, Latin runs and tags keep their own order ("بلغة C++", not "++C"). Tags,
+    // handles and links are isolated in Latin text too: the card's line runs right to left, where
+    // a leading sign would go after its name ("layla@").
     const bool mixed = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
         return TextDirection::hasRightToLeft(s.text);
     });
     for (int i = 0; i < spans.size(); ++i) {
         const TextSpan& s = spans[i];
-        const QString shown = !mixed ? s.text
-                              : s.kind == TextSpan::Kind::Plain
-                                  ? TextDirection::isolateLatinRuns(s.text)
-                                  : TextDirection::isolate(s.text);
+        const QString shown = s.kind != TextSpan::Kind::Plain ? TextDirection::isolate(s.text)
+                              : mixed ? TextDirection::isolateLatinRuns(s.text)
+                                      : s.text;
         QString escaped = shown.toHtmlEscaped();
         escaped.replace(u'\n', QStringLiteral("<br/>"));
         if (s.kind == TextSpan::Kind::Plain) {

@@ -268,6 +268,14 @@ void BodyTextTest::latinRunsKeepTheirOrder_data() {
     QTest::newRow("C++ in Arabic") << u"أكتب بلغة C++ كل يوم"_s << u"C++"_s;
     QTest::newRow("words and numbers") << u"نسخة Qt 6.5 جديدة"_s << u"Qt 6.5"_s;
     QTest::newRow("a hashtag") << u"وسم #Qt6 هنا"_s << u"#Qt6"_s;
+    QTest::newRow("a handle in Arabic") << u"شكرا @layla على الصور"_s << u"@layla"_s;
+    QTest::newRow("a handle opening Latin text") << u"@layla see you"_s << u"@layla"_s;
+    QTest::newRow("a hashtag opening Latin text") << u"#Qt6 is out"_s << u"#Qt6"_s;
+    // A long text with an address is cut to a plain excerpt: its handles are no spans there.
+    QTest::newRow("a handle in a cut text with an address")
+        << u"شكرا @layla على الصور "_s + QString(u"كلمات طويلة "_s).repeated(30) +
+               u"https://example.com/x"_s
+        << u"@layla"_s;
 }
 
 // The drawn text keeps a Latin run in its own order inside Arabic: each letter of "C++" stands
@@ -292,7 +300,7 @@ void BodyTextTest::latinRunsKeepTheirOrder() {
     line.setLineWidth(2000);
     layout.endLayout();
     // The places between the run's letters (its ends touch Arabic and have two places each)
-    // go from left to right.
+    // go from left to right; a sign drawn apart from its name ("layla@") breaks the first.
     for (qsizetype i = at + 1; i + 1 < at + run.size(); ++i) {
         const qreal here = line.cursorToX(int(i), QTextLine::Leading);
         const qreal next = line.cursorToX(int(i + 1), QTextLine::Leading);

@@ -36,6 +36,7 @@
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 #include "tests/app/media/media_test_server.h"
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
@@ -57,6 +58,7 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -1204,12 +1206,7 @@ private Q_SLOTS:
     void overflowDotsFollowTheTheme() {
         auto alice = reader(u"dotsreader"_s);
         auto window = host(500);
-        const Post post = Post::fromMap(
-            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-             {u"name"_s, u"كاتب النقاط"_s},
-             {u"content"_s, u"منشور"_s},
-             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        const Post post = fromAnotherAuthor(u"كاتب النقاط"_s);
         auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto inkOf = [](QWidget* root, const QString& name) {
@@ -1230,6 +1227,47 @@ private Q_SLOTS:
             QCOMPARE(expected == QColor(Qt::white), dark);
             for (const QString& name : {u"postMoreButton"_s, u"usernameMore"_s})
                 QCOMPARE(inkOf(card, name).rgb(), expected.rgb());
+        }
+    }
+
+    // The card's quiet texts (the time, the action row's labels) read on the card after a theme
+    // switch as on a card built in that theme.
+    void quietTextsFollowTheTheme() {
+        auto alice = reader(u"quietreader"_s);
+        auto window = host(500);
+        const Post post = fromAnotherAuthor(u"كاتب هادئ"_s);
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        auto* card = new PostCard(post, {}, *alice->context);
+        window->layout()->addWidget(card);
+        QTest::qWait(50);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        QList<QLabel*> texts{card->findChild<QLabel*>(u"postTime"_s)};
+        for (const QString& name :
+             {u"reactButton"_s, u"commentButton"_s, u"shareButton"_s, u"viewsButton"_s}) {
+            auto* area = card->findChild<QWidget*>(name);
+            QVERIFY2(area, qPrintable(name));
+            texts << area->findChild<QLabel*>();
+        }
+        for (const bool dark : {true, false}) {
+            halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                                : halvio::AppTheme::getLightTheme(u"default"_s));
+            const QColor ground = halvio::ThemeData::of(card).colors.card;
+            for (QLabel* text : std::as_const(texts)) {
+                QVERIFY(text);
+                text->ensurePolished();
+                const QColor ink = text->palette().color(text->foregroundRole());
+                const double x = luminance(ink), y = luminance(ground);
+                const double ratio = (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+                QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3 «%4»"_s.arg(
+                                           ink.name(), ground.name(),
+                                           QString::number(ratio, 'f', 1), text->text())));
+            }
         }
     }
 
@@ -1450,6 +1488,16 @@ private:
     }
 
     // The reaction strip on screen, if any.
+    // A short Arabic post by a writer the reader does not know, made now.
+    static Post fromAnotherAuthor(const QString& name) {
+        return Post::fromMap(
+            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"name"_s, name},
+             {u"content"_s, u"منشور"_s},
+             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+    }
+
     static halvio::AnimatedReactionPicker* shownPicker() {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* picker = qobject_cast<halvio::AnimatedReactionPicker*>(w))
