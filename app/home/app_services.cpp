@@ -733,8 +733,21 @@ CommentsSheetOptions AppServices::commentsSheet() const {
     return options;
 }
 
+namespace {
+
+// The process's one facade, reached only by the process's root and the shell's accounts calls.
+SupabaseService& processFacade() {
+    return SupabaseService::instance();
+}
+
+} // namespace
+
+std::shared_ptr<AccountsApi> AppServices::forShell() {
+    return std::make_shared<AccountsApi>(processFacade());
+}
+
 std::shared_ptr<AppServices> AppServices::forProcess(const AccountsApi* shellAccounts) {
-    SupabaseService& facade = SupabaseService::instance();
+    SupabaseService& facade = processFacade();
     Options options;
     options.client = &facade.client();
     options.facade = &facade;

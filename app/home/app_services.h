@@ -157,6 +157,9 @@ public:
 
     // The root of the process's client (SupabaseService's); `shellAccounts` as in Options.
     static std::shared_ptr<AppServices> forProcess(const AccountsApi* shellAccounts = nullptr);
+    // The shell's accounts calls on the process's client, for the screens of no user and the
+    // process's sign-in steps; built here with the process's root, from the same facade.
+    static std::shared_ptr<AccountsApi> forShell();
     // The root of another signed-in client (tests, a second account).
     static std::shared_ptr<AppServices> forClient(supabase::SupabaseClient& client);
 

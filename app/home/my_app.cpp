@@ -48,7 +48,7 @@ MyApp::MyApp(QWidget* parent)
     // Every area's routed screens in one table.
     RouteTable& table = appRoutes();
     table.clear();
-    m_accounts = std::make_shared<AccountsApi>(SupabaseService::instance());
+    m_accounts = AppServices::forShell();
     m_accounts->saveAccountsOnSignIn();
     m_accounts->keepSavedTokensFresh();
     const QPointer<MyApp> self{this};
@@ -110,7 +110,7 @@ MyApp::~MyApp() {
 }
 
 std::shared_ptr<AppServices> MyApp::services() {
-    const std::optional<QString> user = SupabaseService::instance().getCurrentUserId();
+    const std::optional<QString> user = m_accounts->session().getCurrentUserId();
     const QString userId = user.value_or(QString());
     if (!m_services || userId != m_servicesUser) {
         // Pages built on the earlier root keep it until they go.
