@@ -12,6 +12,7 @@
 
 #include "app/notifications/space_openers.h"
 #include "app/spaces/space_follow_invite_response_page.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/space_route_page.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/spaces_api.h"
@@ -381,6 +382,7 @@ AppServices::AppServices(Options options)
     , m_spacesApi(std::make_unique<SpacesApi>(
           *options.client,
           SpacesApi::Options{m_notifications.get(), m_media.get(), m_postReads.get()}))
+    , m_spaceMembers(std::make_unique<SpaceMembersApi>(*options.client, m_notifications.get()))
     , m_storyRings([this] {
         StoryRingCache::Options rings;
         // Another client's root asks through its own card API.
@@ -667,6 +669,7 @@ AppServices::AppServices(Options options)
     };
     SpaceServices& spaces = *m_spaceServices;
     spaces.api = spacesApi;
+    spaces.members = m_spaceMembers.get();
     spaces.cards = m_cards.get();
     spaces.share = m_share.get();
     spaces.social = m_socialGraph.get();
@@ -710,9 +713,12 @@ SpaceOpeners AppServices::spaceOpeners() const {
         const std::optional<Space> space = co_await api->getSpaceDetails(spaceId);
         co_return space.has_value();
     };
-    openers.acceptInvitation = [api](QString token) { return api->acceptInvitation(token); };
-    openers.declineInvitation = [api](QString token) {
-        return api->updateInvitationStatusByToken(token);
+    SpaceMembersApi* members = m_spaceMembers.get();
+    openers.acceptInvitation = [members](QString token) {
+        return members->acceptInvitation(token);
+    };
+    openers.declineInvitation = [members](QString token) {
+        return members->updateInvitationStatusByToken(token);
     };
     return openers;
 }

@@ -86,6 +86,7 @@ struct PostsShared;
 class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
+class SpaceMembersApi;
 class SpacesApi;
 class MessagesService;
 class StoryRingCache;
@@ -212,6 +213,7 @@ public:
     CommunitiesApi& communities() const { return *m_communities; }
     // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
     SpacesApi& spacesApi() const { return *m_spacesApi; }
+    SpaceMembersApi& spaceMembers() const { return *m_spaceMembers; }
     SpaceServices& spaces() const { return *m_spaceServices; }
     SpaceOpeners spaceOpeners() const;
 
@@ -356,6 +358,7 @@ private:
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
     const std::unique_ptr<SpacesApi> m_spacesApi;
+    const std::unique_ptr<SpaceMembersApi> m_spaceMembers;
     const std::unique_ptr<StoryRingCache> m_storyRings;
     // Stories: their own refresh counter when no facade lends its one.
     const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;

@@ -5,9 +5,9 @@
 #include "app/core/screen_opener.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/social_graph_api.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
-#include "app/spaces/spaces_api.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/text_direction.h"
 
@@ -35,7 +35,7 @@ InviteSpaceFollowersPage::InviteSpaceFollowersPage(QString spaceId, QString spac
     , m_spaceId(std::move(spaceId))
     , m_spaceName(std::move(spaceName))
     , m_services(services)
-    , m_api(services.api->ownedBy(this)) {
+    , m_api(services.members->ownedBy(this)) {
     setObjectName(u"inviteSpaceFollowersPage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,7 @@ class QVBoxLayout;
 
 namespace halvio {
 
-class SpacesApi;
+class SpaceMembersApi;
 struct SpaceServices;
 
 // The owner invites people to follow a space: those who follow the owner and those the owner
@@ -53,7 +53,7 @@ private:
     QString m_spaceId;
     QString m_spaceName;
     SpaceServices& m_services;
-    std::unique_ptr<SpacesApi> m_api;
+    std::unique_ptr<SpaceMembersApi> m_api;
     QList<Candidate> m_followers;
     QList<Candidate> m_candidates;
     QSet<QString> m_invited;

@@ -2,6 +2,7 @@
 
 #include "app/notifications/notifications_api.h"
 #include "app/spaces/space_details_page.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
@@ -25,7 +26,8 @@ SpaceFollowInviteResponsePage::SpaceFollowInviteResponsePage(const AppNotificati
     : QWidget(parent)
     , m_notification(notification)
     , m_services(services)
-    , m_api(services.api->ownedBy(this)) {
+    , m_api(services.api->ownedBy(this))
+    , m_members(services.members->ownedBy(this)) {
     setObjectName(u"spaceFollowInviteResponsePage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +113,7 @@ QCoro::Task<> SpaceFollowInviteResponsePage::respondOnce(bool accept) {
     m_decline->setEnabled(false);
     QString failure;
     try {
-        const bool done = co_await m_api->respondToSpaceFollowInvite(accept, *invite);
+        const bool done = co_await m_members->respondToSpaceFollowInvite(accept, *invite);
         if (done) {
             if (m_services.notifications) {
                 const QString id = m_notification.id;

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace halvio {
 
+class SpaceMembersApi;
 class SpacesApi;
 struct SpaceServices;
 
@@ -37,6 +38,7 @@ private:
     AppNotification m_notification;
     SpaceServices& m_services;
     std::unique_ptr<SpacesApi> m_api;
+    std::unique_ptr<SpaceMembersApi> m_members;
     bool m_busy = false;
     SingleFlight<> m_answer;
     QPushButton* m_accept = nullptr;

@@ -74,7 +74,7 @@ QString SpaceRolesManagerPage::showcaseLabel(const QString& role) {
     for (const RoleVisual& v : roleVisuals())
         if (v.role == role)
             return v.label;
-    return SpacesApi::roleLabel(role);
+    return SpaceMembersApi::roleLabel(role);
 }
 
 QString SpaceRolesManagerPage::roleDescription(const QString& role) {
@@ -88,7 +88,7 @@ SpaceRolesManagerPage::SpaceRolesManagerPage(const Space& space, SpaceServices& 
                                              QWidget* parent)
     : QWidget(parent)
     , m_space(space)
-    , m_api(services.api->ownedBy(this)) {
+    , m_api(services.members->ownedBy(this)) {
     setObjectName(u"spaceRolesManagerPage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +135,7 @@ void SpaceRolesManagerPage::selectRole(const QString& role) {
     m_selectedRole = role;
     m_inviteRole->setCurrentIndex(m_inviteRole->findData(role));
     m_send->setText(m_sending ? u"جاري الإرسال..."_s
-                              : u"إرسال الدعوة كـ "_s + SpacesApi::roleLabel(role));
+                              : u"إرسال الدعوة كـ "_s + SpaceMembersApi::roleLabel(role));
     showTop();
 }
 
@@ -222,7 +222,7 @@ void SpaceRolesManagerPage::showRows() {
                                 m_space.ownerName.isEmpty() ? u"المالك"_s : m_space.ownerName,
                                 QString(), false);
     owner->setObjectName(u"rolesOwnerRow"_s);
-    owner->addLine(SpacesApi::roleLabel(u"owner"_s));
+    owner->addLine(SpaceMembersApi::roleLabel(u"owner"_s));
     m_list->addWidget(owner);
     if (m_members.isEmpty())
         m_list->addWidget(
@@ -236,11 +236,11 @@ void SpaceRolesManagerPage::showRows() {
         if (canManage() && p.id != m_api->currentUserId()) {
             auto* role = new QComboBox(row);
             role->setObjectName(u"rolesMemberRole"_s);
-            for (const QString& r : SpacesApi::assignableRoles()) {
-                role->addItem(SpacesApi::roleLabel(r), r);
+            for (const QString& r : SpaceMembersApi::assignableRoles()) {
+                role->addItem(SpaceMembersApi::roleLabel(r), r);
                 role->setItemData(role->count() - 1, roleDescription(r), Qt::ToolTipRole);
             }
-            role->setCurrentIndex(int(SpacesApi::assignableRoles().indexOf(p.role)));
+            role->setCurrentIndex(int(SpaceMembersApi::assignableRoles().indexOf(p.role)));
             const QString id = p.id;
             connect(role, &QComboBox::activated, this, [this, role, id](int i) {
                 spawn(_changeRole(id, role->itemData(i).toString()), u"space role"_s);
@@ -304,7 +304,7 @@ QCoro::Task<> SpaceRolesManagerPage::_changeRole(QString userId, QString role) {
         SpaceUi::failure(this, u"ليس لديك صلاحية لهذا الإجراء"_s);
         co_return;
     }
-    if (!SpacesApi::assignableRoles().contains(role))
+    if (!SpaceMembersApi::assignableRoles().contains(role))
         co_return;
     const QString id = m_space.id;
     const bool ok = co_await m_api->changeMemberRole(id, userId, role);

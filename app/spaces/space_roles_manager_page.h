@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/spaces/space.h"
-#include "app/spaces/spaces_api.h"
+#include "app/spaces/space_members_api.h"
 #include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
@@ -43,7 +43,7 @@ private:
     QCoro::Task<> inviteOnce();
 
     Space m_space;
-    std::unique_ptr<SpacesApi> m_api;
+    std::unique_ptr<SpaceMembersApi> m_api;
     QList<SpacePerson> m_members;
     QString m_role;
     bool m_loading = true;

@@ -11,6 +11,7 @@ namespace halvio {
 class FollowRequestService;
 class NotificationsApi;
 class SocialGraphApi;
+class SpaceMembersApi;
 class SpacesApi;
 struct PostCardContext;
 struct ShareServices;
@@ -23,6 +24,7 @@ class MediaPicker;
 // What the space screens are handed by the composition root.
 struct SpaceServices {
     SpacesApi* api = nullptr;
+    SpaceMembersApi* members = nullptr; // role holders and invitations
     PostCardContext* cards = nullptr;
     ShareServices* share = nullptr;
     SocialGraphApi* social = nullptr;          // required: the root's

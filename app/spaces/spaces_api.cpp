@@ -5,6 +5,7 @@
 #include "app/core/json_row.h"
 #include "app/core/user_facing_error.h"
 #include "app/posts/post_reads_api.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/spaces_logging.h"
 #include "app/spaces/spaces_tables.h"
 #include "platform/supabase/backend_error.h"
@@ -50,25 +51,6 @@ std::unique_ptr<SpacesApi> SpacesApi::ownedBy(QObject* owner) const {
 
 std::optional<QString> SpacesApi::currentUserId() const {
     return api::canonicalUserId(m_client);
-}
-
-const QStringList& SpacesApi::assignableRoles() {
-    static const QStringList roles{u"manager"_s, u"editor"_s, u"author"_s, u"moderator"_s,
-                                   u"analyst"_s};
-    return roles;
-}
-
-QString SpacesApi::roleLabel(const QString& role) {
-    static const QHash<QString, QString> labels{
-        {u"owner"_s, u"المالك"_s},      {u"admin"_s, u"مسؤول"_s}, {u"manager"_s, u"المدير"_s},
-        {u"editor"_s, u"محرر محتوى"_s}, {u"author"_s, u"كاتب"_s}, {u"moderator"_s, u"مشرف"_s},
-        {u"analyst"_s, u"محلل"_s}};
-    return labels.value(role, role);
-}
-
-bool SpacesApi::roleCanPost(const std::optional<QString>& role) {
-    return role && (*role == u"admin" || *role == u"owner" || *role == u"manager" ||
-                    *role == u"editor" || *role == u"author");
 }
 
 bool SpacesApi::isValidUsername(const QString& lowered) {
@@ -139,7 +121,7 @@ QCoro::Task<std::optional<Space>> SpacesApi::readOne(QString spaceId, bool activ
     c.isFollowing = following;
     c.isOwner = me && space.ownerId == *me;
     c.currentUserRole = role;
-    c.canPost = roleCanPost(role);
+    c.canPost = SpaceMembersApi::roleCanPost(role);
     c.isGoldVerified = gold;
     co_return space.copyWith(c);
 }

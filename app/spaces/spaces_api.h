@@ -2,6 +2,7 @@
 
 #include "app/posts/post.h"
 #include "app/spaces/space.h"
+#include "app/spaces/space_person.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QByteArray>
@@ -30,21 +31,10 @@ struct SpaceContentSwitches {
     bool notifyNewPosts = true;
 };
 
-// One person of a space's lists (followers, role holders).
-struct SpacePerson {
-    QString id;
-    QString name;
-    QString username;
-    QString avatarUrl;
-    QString bio;
-    QString role;      // role holders only
-    QString roleLabel; // role holders only
-};
-
-// The backend calls of spaces. The backend decides who reads, follows, edits, invites and
-// publishes (owner, role holders, followers, privacy); these calls word its refusals in the
-// messages the screens show and read each list in a fixed number of requests. Counters are
-// kept by the backend: nothing here increments one.
+// The backend calls of spaces (their people and invitations: `SpaceMembersApi`). The backend
+// decides who reads, follows, edits and publishes (owner, role holders, followers, privacy);
+// these calls word its refusals in the messages the screens show and read each list in a fixed
+// number of requests. Counters are kept by the backend: nothing here increments one.
 class SpacesApi {
 public:
     struct Options {
@@ -59,11 +49,6 @@ public:
 
     std::optional<QString> currentUserId() const;
 
-    // Roles that may be given, in the order the screens list them, and their labels.
-    static const QStringList& assignableRoles();
-    static QString roleLabel(const QString& role);
-    // Whether a role lets its holder publish (the backend's rule).
-    static bool roleCanPost(const std::optional<QString>& role);
     // User names: 3 to 30 Latin lower-case letters, digits or underscores, after trimming and
     // lower-casing.
     static bool isValidUsername(const QString& lowered);
@@ -128,22 +113,6 @@ public:
     // True when the user now follows the space.
     QCoro::Task<bool> toggleSpaceFollow(QString spaceId);
     QCoro::Task<> incrementSpaceViews(QString spaceId);
-
-    // ---- Follow invitations ----
-    QCoro::Task<> inviteUserToFollowSpace(QString spaceId, QString userId);
-    QCoro::Task<bool> respondToSpaceFollowInvite(bool accept, QString inviteId);
-
-    // ---- Roles and role invitations ----
-    QCoro::Task<QList<SpacePerson>> getSpaceMembersWithRoles(QString spaceId);
-    QCoro::Task<std::optional<QString>> getCurrentUserRole(QString spaceId);
-    QCoro::Task<bool> changeMemberRole(QString spaceId, QString userId, QString role);
-    QCoro::Task<bool> removeMemberFromSpace(QString spaceId, QString userId);
-    // The stored invitation; throws.
-    QCoro::Task<QJsonObject> inviteUserToSpace(QString spaceId, QString usernameOrEmail,
-                                               QString role, QString spaceName);
-    // False on any refusal or failure.
-    QCoro::Task<bool> acceptInvitation(QString token);
-    QCoro::Task<bool> updateInvitationStatusByToken(QString token);
 
 private:
     QCoro::Task<std::optional<Space>> readOne(QString spaceId, bool activeOnly);

@@ -5,6 +5,7 @@
 #include "app/core/user_facing_error.h"
 #include "app/notifications/notifications_api.h"
 #include "app/spaces/space_image_rules.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/spaces_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -34,11 +35,13 @@ struct Person {
     std::unique_ptr<SignedInClient> user;
     std::unique_ptr<halvio::NotificationsApi> notifications;
     std::unique_ptr<SpacesApi> api;
+    std::unique_ptr<halvio::SpaceMembersApi> members;
     Person(const halvio::test::BackendHarness& harness, const QString& tag) {
         user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
         notifications = std::make_unique<halvio::NotificationsApi>(user->client());
         api = std::make_unique<SpacesApi>(
             user->client(), SpacesApi::Options{notifications.get(), nullptr, nullptr});
+        members = std::make_unique<halvio::SpaceMembersApi>(user->client(), notifications.get());
     }
     ~Person() {
         if (user)
@@ -125,7 +128,8 @@ private Q_SLOTS:
                                 QJsonObject{{u"username"_s, bName}})
                      .isNull());
         QVERIFY(!bName.isEmpty());
-        auto invited = await(a.api->inviteUserToSpace(space.id, bName, u"editor"_s, space.name));
+        auto invited =
+            await(a.members->inviteUserToSpace(space.id, bName, u"editor"_s, space.name));
         QVERIFY2(invited.ok(), qPrintable(invited.describe()));
         const QString token = invited.value->value(u"token"_s).toString();
         // B's notification carries the token the dialog answers with.
@@ -136,16 +140,16 @@ private Q_SLOTS:
                 .toArray();
         QCOMPARE(inviteNotes.size(), 1);
         QCOMPARE(inviteNotes.first().toObject().value(u"ref_id"_s).toString(), token);
-        QVERIFY(!await(c.api->acceptInvitation(token)).valueOr(true));
-        QVERIFY(await(b.api->acceptInvitation(token)).valueOr(false));
-        QCOMPARE(await(b.api->getCurrentUserRole(space.id)).valueOr({}).value_or(QString()),
+        QVERIFY(!await(c.members->acceptInvitation(token)).valueOr(true));
+        QVERIFY(await(b.members->acceptInvitation(token)).valueOr(false));
+        QCOMPARE(await(b.members->getCurrentUserRole(space.id)).valueOr({}).value_or(QString()),
                  u"editor"_s);
         auto forB = await(b.api->getSpaceDetails(space.id));
         QVERIFY(forB.ok() && *forB.value && (*forB.value)->canPost);
 
         // C is invited to follow and accepts; the backend told C.
-        QVERIFY(await(a.api->inviteUserToFollowSpace(space.id, c.id())).ok());
-        auto again = await(a.api->inviteUserToFollowSpace(space.id, c.id()));
+        QVERIFY(await(a.members->inviteUserToFollowSpace(space.id, c.id())).ok());
+        auto again = await(a.members->inviteUserToFollowSpace(space.id, c.id()));
         QCOMPARE(refusal(again), u"تم إرسال دعوة مسبقًا لهذا المستخدم"_s);
         const QJsonArray told =
             harness
@@ -156,8 +160,8 @@ private Q_SLOTS:
         QCOMPARE(told.size(), 1);
         const QString inviteId =
             told.first().toObject().value(u"data"_s).toObject().value(u"invite_id"_s).toString();
-        QVERIFY(await(c.api->respondToSpaceFollowInvite(true, inviteId)).valueOr(false));
-        auto twice = await(c.api->respondToSpaceFollowInvite(true, inviteId));
+        QVERIFY(await(c.members->respondToSpaceFollowInvite(true, inviteId)).valueOr(false));
+        auto twice = await(c.members->respondToSpaceFollowInvite(true, inviteId));
         QCOMPARE(refusal(twice), u"تم التعامل مع هذه الدعوة سابقًا"_s);
 
         // B publishes into it, C cannot; the counters follow by trigger.
