@@ -144,6 +144,7 @@ private:
     static QString changeEmailMessage(const QString& code, const QString& text);
     void cacheProfile(const UserProfile& profile);
     // Marks the stored record of `accountId` as needing a new sign-in.
+    QCoro::Task<> switchSessionTo(QString accountId);
     QCoro::Task<> markSessionExpired(const QString& accountId);
     QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
     QCoro::Task<> _markSessionExpiredNow(QString accountId);

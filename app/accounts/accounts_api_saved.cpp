@@ -229,6 +229,59 @@ QCoro::Task<QList<LinkedAccount>> AccountsApi::getLinkedAccounts() {
     co_return {};
 }
 
+// The switch itself; it throws what went wrong, and its caller brings the earlier session back.
+QCoro::Task<> AccountsApi::switchSessionTo(QString accountId) {
+    bool readable = false;
+    const QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
+    if (!readable)
+        throw SecureStoreError(u"saved accounts"_s);
+    const auto it = std::find_if(records.begin(), records.end(), [&](const QJsonObject& r) {
+        return r.value(u"id"_s).toString() == accountId;
+    });
+    if (it == records.end())
+        throw UserFacingError(u"Account not found"_s);
+    const QString access = it->value(u"access_token"_s).toString();
+    const QString refresh = it->value(u"refresh_token"_s).toString();
+    if (access.isEmpty() || refresh.isEmpty())
+        throw UserFacingError(u"Tokens missing for this account"_s);
+
+    co_await service().beforeSessionEnds();
+    supabase::AuthResponse answer;
+    bool refused = false;
+    try {
+        answer = co_await service().client().auth().setSession(refresh);
+    } catch (const supabase::BackendError& e) {
+        // Only the backend's refusal of the stored token; a network failure stays as it is.
+        if (e.kind != supabase::BackendError::Kind::Auth)
+            throw;
+        refused = true;
+    }
+    if (refused || !answer.session) {
+        // The record can only be used again after a sign-in with the password: say so on it.
+        co_await markSessionExpired(accountId);
+        throw UserFacingError(u"Session expired, please login again"_s);
+    }
+    const supabase::User user = answer.user ? *answer.user : answer.session->user;
+    if (user.id != accountId)
+        throw UserFacingError(u"Account switch did not complete correctly"_s);
+
+    clearProfileCache();
+    co_await ensureProfileExists(user);
+    try {
+        co_await service().loadBlockedUsersCache();
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "blocked users not reloaded:" << e.what();
+    }
+    try {
+        co_await service().loadBlockedCommunitiesCache();
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "blocked communities not reloaded:" << e.what();
+    }
+    co_await saveCurrentUserAsLinkedAccount();
+    co_await getLinkedAccounts();
+    service().afterAccountSwitch();
+}
+
 QCoro::Task<> AccountsApi::switchToAccount(QString accountId) {
     co_await saveCurrentUserAsLinkedAccount();
     const auto before = service().client().auth().currentSession();
@@ -236,55 +289,7 @@ QCoro::Task<> AccountsApi::switchToAccount(QString accountId) {
 
     std::exception_ptr failure;
     try {
-        bool readable = false;
-        const QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
-        if (!readable)
-            throw SecureStoreError(u"saved accounts"_s);
-        const auto it = std::find_if(records.begin(), records.end(), [&](const QJsonObject& r) {
-            return r.value(u"id"_s).toString() == accountId;
-        });
-        if (it == records.end())
-            throw UserFacingError(u"Account not found"_s);
-        const QString access = it->value(u"access_token"_s).toString();
-        const QString refresh = it->value(u"refresh_token"_s).toString();
-        if (access.isEmpty() || refresh.isEmpty())
-            throw UserFacingError(u"Tokens missing for this account"_s);
-
-        co_await service().beforeSessionEnds();
-        supabase::AuthResponse answer;
-        bool refused = false;
-        try {
-            answer = co_await service().client().auth().setSession(refresh);
-        } catch (const supabase::BackendError& e) {
-            // Only the backend's refusal of the stored token; a network failure stays as it is.
-            if (e.kind != supabase::BackendError::Kind::Auth)
-                throw;
-            refused = true;
-        }
-        if (refused || !answer.session) {
-            // The record can only be used again after a sign-in with the password: say so on it.
-            co_await markSessionExpired(accountId);
-            throw UserFacingError(u"Session expired, please login again"_s);
-        }
-        const supabase::User user = answer.user ? *answer.user : answer.session->user;
-        if (user.id != accountId)
-            throw UserFacingError(u"Account switch did not complete correctly"_s);
-
-        clearProfileCache();
-        co_await ensureProfileExists(user);
-        try {
-            co_await service().loadBlockedUsersCache();
-        } catch (const std::exception& e) {
-            qCDebug(lcAccounts) << "blocked users not reloaded:" << e.what();
-        }
-        try {
-            co_await service().loadBlockedCommunitiesCache();
-        } catch (const std::exception& e) {
-            qCDebug(lcAccounts) << "blocked communities not reloaded:" << e.what();
-        }
-        co_await saveCurrentUserAsLinkedAccount();
-        co_await getLinkedAccounts();
-        service().afterAccountSwitch();
+        co_await switchSessionTo(accountId);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -13,7 +13,6 @@
 #include "app/chats_list/modern_chat_tile.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
-#include "app/core/user_facing_error.h"
 #include "app/groups/group_service.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/identity/avatar_helper.h"
@@ -733,15 +732,21 @@ void ModernChatsPage::refreshOnline() {
 
 QCoro::Task<> ModernChatsPage::_startChatWithUser(ListedUser user) {
     QPointer self{this};
+    const auto me = m_options.groups ? m_options.groups->currentUserId()
+                                     : m_options.api->chats().currentUserId();
+    QString refusal;
+    if (user.id.isEmpty())
+        refusal = u"معرف المستخدم غير صالح"_s;
+    else if (!me)
+        refusal = u"يجب تسجيل الدخول أولاً"_s;
+    else if (user.id == *me)
+        refusal = u"لا يمكنك مراسلة نفسك"_s;
+    if (!refusal.isEmpty()) {
+        qCDebug(lcChatsList) << "خطأ في فتح الدردشة: " << refusal;
+        snack(this, u"تعذّر فتح الدردشة"_s);
+        co_return;
+    }
     try {
-        if (user.id.isEmpty())
-            throw UserFacingError(u"معرف المستخدم غير صالح"_s);
-        const auto me = m_options.groups ? m_options.groups->currentUserId()
-                                         : m_options.api->chats().currentUserId();
-        if (!me)
-            throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
-        if (user.id == *me)
-            throw UserFacingError(u"لا يمكنك مراسلة نفسك"_s);
         const QString chatId = co_await m_options.api->chats().getOrCreateChat(user.id);
         if (!self)
             co_return;

@@ -741,16 +741,19 @@ QCoro::Task<> AddStorySheet::publish() {
     if (_storyType != StoryType::text && _mediaPath.isEmpty())
         co_return;
     StoriesApi::NewStory story = outgoing();
+    // A text story carries no picture, even one picked before switching to text.
+    if (_storyType != StoryType::text) {
+        QFile file(_mediaPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCDebug(lcStories) << "story file not readable:" << file.errorString();
+            showSnackBar(this, u"فشل نشر القصة: تعذّرت قراءة الملف المختار"_s);
+            co_return;
+        }
+        story.mediaBytes = file.readAll();
+        story.mediaExtension = extensionOf(_mediaPath);
+    }
     refresh();
     try {
-        // A text story carries no picture, even one picked before switching to text.
-        if (_storyType != StoryType::text) {
-            QFile file(_mediaPath);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("the picked file can no longer be read");
-            story.mediaBytes = file.readAll();
-            story.mediaExtension = extensionOf(_mediaPath);
-        }
         qCDebug(lcStories) << "story publish:" << Story::toString(story.type) << "overlay at"
                            << QString::number(_overlayX, 'f', 3)
                            << QString::number(_overlayY, 'f', 3) << "size" << m_text->fontSize();

@@ -599,23 +599,28 @@ QCoro::Task<Session> AuthClient::doRefresh(QString refreshToken) {
     QElapsedTimer started;
     started.start();
     for (int attempt = 0;; ++attempt) {
+        std::optional<HttpResponse> answered;
         try {
             QJsonObject body;
             body.insert(u"refresh_token", refreshToken);
             HttpRequest call = makeRequest("POST", u"/token"_s, "grant_type=refresh_token", body);
-            const HttpResponse response = co_await request(std::move(call), false);
-            if (!self)
-                throw clientError(u"client is gone"_s);
-            const auto session = Session::fromResponse(answerObject(response), nowSeconds());
-            if (!session)
-                throw BackendError(BackendError::Kind::Auth, response.status,
-                                   u"refresh answered without a session"_s);
-            co_return *session;
+            HttpResponse response = co_await request(std::move(call), false);
+            answered = std::move(response);
         } catch (const BackendError& error) {
             const int waitMs = 200 << attempt;
             if (!error.isRetryable() || started.elapsed() + waitMs > 30000)
                 throw;
             qCDebug(lcAuth) << "refresh failed, retrying in" << waitMs << "ms";
+        }
+        // Only a failed request is tried again; an answer that holds no session is final.
+        if (answered) {
+            if (!self)
+                throw clientError(u"client is gone"_s);
+            const auto session = Session::fromResponse(answerObject(*answered), nowSeconds());
+            if (!session)
+                throw BackendError(BackendError::Kind::Auth, answered->status,
+                                   u"refresh answered without a session"_s);
+            co_return *session;
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds{200 << attempt});
         if (!self)

@@ -582,6 +582,21 @@ private Q_SLOTS:
         AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     }
 
+    // A picked picture gone before publishing is said in Arabic; the sheet stays open.
+    void publishingAPictureGoneFromDisk() {
+        Side a(harness, u"story-gone"_s);
+        auto* root = new QWidget;
+        auto window = windowOf(root, 900);
+        auto* sheet = new AddStorySheet(a.context, {}, root);
+        sheet->show();
+        const QString picture = fileWith(u"gone.png"_s, test::filledPng(QSize(60, 80), Qt::blue));
+        QVERIFY(*await(sheet->useMedia(picture, false)).value);
+        QVERIFY(QFile::remove(picture));
+        QVERIFY(await(sheet->_submit()).ok());
+        QCOMPARE(lastSnackBarText(sheet), u"فشل نشر القصة: تعذّرت قراءة الملف المختار"_s);
+        QVERIFY(sheet->isVisible());
+    }
+
     // Pictures keep their proportions: the bar's card fits the whole picture inside itself,
     // scaled up or down until it meets the card's sides; the archive's cell is covered, the
     // picture cropped, never stretched, in rounded corners.
