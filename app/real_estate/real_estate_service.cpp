@@ -157,17 +157,15 @@ QCoro::Task<QHash<QString, QJsonObject>> RealEstateService::profilesOf(QStringLi
     userIds.removeAll(QString());
     if (userIds.isEmpty())
         co_return out;
-    try {
-        // One read for every owner of the page, whatever its length.
-        supabase::PostgrestFilterBuilder query =
-            m_requests->from(u"profiles"_s).select(u"id,username,full_name,avatar_url"_s);
-        query.in(u"id"_s, QJsonArray::fromStringList(userIds));
-        const supabase::PostgrestResponse rows = co_await query;
-        for (const QJsonValue& row : rows.data.toArray())
-            out.insert(row[u"id"_s].toString(), row.toObject());
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "owners not read:" << ErrorUtils::errorText(e);
-    }
+    // One read for every owner of the page, whatever its length.
+    supabase::PostgrestFilterBuilder query =
+        m_requests->from(u"profiles"_s).select(u"id,username,full_name,avatar_url"_s);
+    query.in(u"id"_s, QJsonArray::fromStringList(userIds));
+    auto read = api::rowsOf(query);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcRealEstate, "owners");
+    for (const QJsonValue& row : rows)
+        out.insert(row[u"id"_s].toString(), row.toObject());
     co_return out;
 }
 
@@ -180,20 +178,17 @@ QCoro::Task<QSet<QString>> RealEstateService::favoriteIdsAmong(QStringList ids) 
     // id, a list of the owner's thousands would pass the server's 64 KB request head and lose
     // every mark. Either way one read.
     constexpr qsizetype kMarksByIds = 200;
-    try {
-        supabase::PostgrestFilterBuilder query =
-            m_requests->from(kFavorites).select(u"property_id"_s);
-        query.eq(u"user_id"_s, *me);
-        if (ids.size() <= kMarksByIds)
-            query.in(u"property_id"_s, QJsonArray::fromStringList(ids));
-        const supabase::PostgrestResponse rows = co_await query;
-        const QSet<QString> listed(ids.cbegin(), ids.cend());
-        for (const QJsonValue& row : rows.data.toArray())
-            if (const QString id = row[u"property_id"_s].toString(); listed.contains(id))
-                out.insert(id);
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "favourite marks not read:" << ErrorUtils::errorText(e);
-    }
+    supabase::PostgrestFilterBuilder query = m_requests->from(kFavorites).select(u"property_id"_s);
+    query.eq(u"user_id"_s, *me);
+    if (ids.size() <= kMarksByIds)
+        query.in(u"property_id"_s, QJsonArray::fromStringList(ids));
+    auto read = api::rowsOf(query);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcRealEstate, "favourite marks");
+    const QSet<QString> listed(ids.cbegin(), ids.cend());
+    for (const QJsonValue& row : rows)
+        if (const QString id = row[u"property_id"_s].toString(); listed.contains(id))
+            out.insert(id);
     co_return out;
 }
 
@@ -238,6 +233,12 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::withOwnersAndMarks(QJs
         list[i] = row;
     }
     co_return listFromRows<RealEstateProperty>(list);
+}
+
+QCoro::Task<QList<RealEstateProperty>>
+RealEstateService::listingsOf(supabase::PostgrestFilterBuilder query, bool owners) {
+    const supabase::PostgrestResponse rows = co_await query;
+    co_return co_await withOwnersAndMarks(rows.data, owners);
 }
 
 QCoro::Task<QList<RealEstateProperty>>
@@ -322,34 +323,28 @@ QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::getProperty(QS
 }
 
 QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::refreshOwnProperty(QString id) {
-    try {
-        const QString key = real_estate::canonicalId(id);
-        supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
-        query.eq(u"id"_s, key).limit(1);
-        const supabase::PostgrestResponse rows = co_await query;
-        const QList<RealEstateProperty> found = co_await withOwnersAndMarks(rows.data, true);
-        if (found.isEmpty())
-            co_return std::nullopt;
-        co_return found.first();
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "listing not read again:" << ErrorUtils::errorText(e);
-    }
-    co_return std::nullopt;
+    const QUuid key = QUuid::fromString(id.trimmed());
+    if (key.isNull())
+        co_return std::nullopt;
+    supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
+    query.eq(u"id"_s, key.toString(QUuid::WithoutBraces)).limit(1);
+    auto read = listingsOf(query, true);
+    const QList<RealEstateProperty> found = co_await api::softly(
+        std::move(read), QList<RealEstateProperty>(), lcRealEstate, "listing read again");
+    if (found.isEmpty())
+        co_return std::nullopt;
+    co_return found.first();
 }
 
 QCoro::Task<QList<RealEstateProperty>> RealEstateService::getUserProperties() {
     const auto me = userId();
     if (!me)
         co_return QList<RealEstateProperty>();
-    try {
-        supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
-        query.eq(u"user_id"_s, *me).order(u"created_at"_s, {.ascending = false});
-        const supabase::PostgrestResponse rows = co_await query;
-        co_return co_await withOwnersAndMarks(rows.data, false);
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "own listings not read:" << ErrorUtils::errorText(e);
-    }
-    co_return QList<RealEstateProperty>();
+    supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
+    query.eq(u"user_id"_s, *me).order(u"created_at"_s, {.ascending = false});
+    auto read = listingsOf(query, false);
+    co_return co_await api::softly(std::move(read), QList<RealEstateProperty>(), lcRealEstate,
+                                   "own listings");
 }
 
 QCoro::Task<PropertyPage> RealEstateService::getUserPropertiesPage(int offset, int limit) {
@@ -383,26 +378,24 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties(
     const auto me = userId();
     if (!me)
         co_return QList<RealEstateProperty>();
-    try {
-        supabase::PostgrestFilterBuilder query =
-            m_requests->from(kFavorites)
-                .select(u"created_at,real_estate_properties!inner(*,property_images(*))"_s);
-        query.eq(u"user_id"_s, *me).order(u"created_at"_s, {.ascending = false});
-        const supabase::PostgrestResponse rows = co_await query;
-        QJsonArray listings;
-        for (const QJsonValue& row : rows.data.toArray()) {
-            const QJsonValue listing = row[u"real_estate_properties"_s];
-            if (listing.isObject())
-                listings.append(listing);
-        }
-        QList<RealEstateProperty> out = co_await withOwnersAndMarks(listings, true);
-        for (RealEstateProperty& p : out)
-            p.isFavorite = true;
-        co_return out;
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "favourites not read:" << ErrorUtils::errorText(e);
+    supabase::PostgrestFilterBuilder query =
+        m_requests->from(kFavorites)
+            .select(u"created_at,real_estate_properties!inner(*,property_images(*))"_s);
+    query.eq(u"user_id"_s, *me).order(u"created_at"_s, {.ascending = false});
+    auto read = api::rowsOf(query);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcRealEstate, "favourites");
+    QJsonArray listings;
+    for (const QJsonValue& row : rows) {
+        const QJsonValue listing = row[u"real_estate_properties"_s];
+        if (listing.isObject())
+            listings.append(listing);
     }
-    co_return QList<RealEstateProperty>();
+    // Owners and marks are read softly themselves.
+    QList<RealEstateProperty> out = co_await withOwnersAndMarks(listings, true);
+    for (RealEstateProperty& p : out)
+        p.isFavorite = true;
+    co_return out;
 }
 
 QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
@@ -674,41 +667,29 @@ QCoro::Task<> RealEstateService::incrementViewsCount(QString id) {
 QCoro::Task<PropertyStats> RealEstateService::fetchPropertyStats(QString id, int knownViews) {
     PropertyStats stats;
     stats.views = knownViews;
-    QString key;
-    try {
-        key = real_estate::canonicalId(id);
-    } catch (const std::exception&) {
+    const QUuid uuid = QUuid::fromString(id.trimmed());
+    if (uuid.isNull())
         co_return stats;
-    }
-    try {
-        supabase::PostgrestFilterBuilder views =
-            m_requests->from(kListings).select(u"views_count"_s);
-        views.eq(u"id"_s, key).maybeSingle();
-        const supabase::PostgrestResponse row = co_await views;
-        if (row.data.isObject() && row.data[u"views_count"_s].isDouble())
-            stats.views = int(row.data[u"views_count"_s].toInteger());
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "views not read:" << ErrorUtils::errorText(e);
-    }
+    const QString key = uuid.toString(QUuid::WithoutBraces);
+    supabase::PostgrestFilterBuilder views = m_requests->from(kListings).select(u"views_count"_s);
+    views.eq(u"id"_s, key).limit(1);
+    auto viewsRead = api::rowsOf(views);
+    const QJsonArray viewRows =
+        co_await api::softly(std::move(viewsRead), QJsonArray(), lcRealEstate, "views");
+    if (!viewRows.isEmpty() && viewRows.first()[u"views_count"_s].isDouble())
+        stats.views = int(viewRows.first()[u"views_count"_s].toInteger());
     // Exact counts from the backend: no row is fetched to be counted.
-    try {
-        supabase::PostgrestFilterBuilder likes =
-            m_requests->from(kReactions).select(u"id"_s, api::exactCount());
-        likes.eq(u"property_id"_s, key).eq(u"type"_s, u"like"_s);
-        const supabase::PostgrestResponse answer = co_await likes;
-        stats.likes = int(answer.count.value_or(0));
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "likes not counted:" << ErrorUtils::errorText(e);
-    }
-    try {
-        supabase::PostgrestFilterBuilder messages =
-            m_requests->from(kPropertyMessages).select(u"id"_s, api::exactCount());
-        messages.eq(u"property_id"_s, key);
-        const supabase::PostgrestResponse answer = co_await messages;
-        stats.messages = int(answer.count.value_or(0));
-    } catch (const std::exception& e) {
-        qCDebug(lcRealEstate) << "messages not counted:" << ErrorUtils::errorText(e);
-    }
+    supabase::PostgrestFilterBuilder likes =
+        m_requests->from(kReactions).select(u"id"_s, api::exactCount());
+    likes.eq(u"property_id"_s, key).eq(u"type"_s, u"like"_s);
+    auto likesCounted = api::countRows(likes);
+    stats.likes = co_await api::softly(std::move(likesCounted), 0, lcRealEstate, "likes count");
+    supabase::PostgrestFilterBuilder messages =
+        m_requests->from(kPropertyMessages).select(u"id"_s, api::exactCount());
+    messages.eq(u"property_id"_s, key);
+    auto messagesCounted = api::countRows(messages);
+    stats.messages =
+        co_await api::softly(std::move(messagesCounted), 0, lcRealEstate, "messages count");
     co_return stats;
 }
 

@@ -17,6 +17,7 @@ namespace halvio {
 class MediaApi;
 class NotificationsApi;
 namespace supabase {
+class PostgrestFilterBuilder;
 class SupabaseClient;
 }
 
@@ -117,6 +118,9 @@ public:
 
 private:
     QCoro::Task<QList<RealEstateProperty>> withOwnersAndMarks(QJsonValue rows, bool owners);
+    // The listings a query reads, with their owners and the user's favourite marks.
+    QCoro::Task<QList<RealEstateProperty>> listingsOf(supabase::PostgrestFilterBuilder query,
+                                                      bool owners);
     QCoro::Task<QHash<QString, QJsonObject>> profilesOf(QStringList userIds);
     QCoro::Task<QSet<QString>> favoriteIdsAmong(QStringList ids);
     std::optional<QString> userId() const;
