@@ -127,21 +127,14 @@ QCoro::Task<std::optional<Space>> SpacesApi::readOne(QString spaceId, bool activ
 }
 
 QCoro::Task<std::optional<Space>> SpacesApi::getSpaceById(QString spaceId) {
-    try {
-        co_return co_await readOne(spaceId, true);
-    } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في جلب المساحة: " << ErrorUtils::errorText(e);
-    }
-    co_return std::nullopt;
+    auto read = readOne(spaceId, true);
+    co_return co_await api::softly(std::move(read), std::optional<Space>(), lcSpaces, "space read");
 }
 
 QCoro::Task<std::optional<Space>> SpacesApi::getSpaceDetails(QString spaceId) {
-    try {
-        co_return co_await readOne(spaceId, false);
-    } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في جلب تفاصيل المساحة: " << ErrorUtils::errorText(e);
-    }
-    co_return std::nullopt;
+    auto read = readOne(spaceId, false);
+    co_return co_await api::softly(std::move(read), std::optional<Space>(), lcSpaces,
+                                   "space details read");
 }
 
 // The viewer's follows among the listed spaces in one read; the counters are the backend's.
@@ -181,6 +174,11 @@ QCoro::Task<QList<Space>> SpacesApi::decorate(QJsonArray rows) {
     co_return spaces;
 }
 
+QCoro::Task<QList<Space>> SpacesApi::spacesOf(supabase::PostgrestFilterBuilder query) {
+    const QJsonArray rows = co_await api::rowsOf(query);
+    co_return co_await decorate(rows);
+}
+
 QCoro::Task<QList<Space>> SpacesApi::getFollowedSpaces() {
     const auto me = currentUserId();
     if (!me)
@@ -218,37 +216,28 @@ QCoro::Task<QList<Space>> SpacesApi::getUserSpaces() {
     const auto me = currentUserId();
     if (!me)
         co_return {};
-    try {
-        const supabase::OrderOptions newest{.ascending = false};
-        const auto rows = co_await m_requests->from(kSpaces)
-                              .select(kSpaceColumns)
-                              .eq(u"owner_id"_s, *me)
-                              .eq(u"status"_s, u"active"_s)
-                              .order(u"created_at"_s, newest);
-        co_return co_await decorate(rows.data.toArray());
-    } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في جلب مساحات المستخدم: " << ErrorUtils::errorText(e);
-    }
-    co_return {};
+    const supabase::OrderOptions newest{.ascending = false};
+    const supabase::PostgrestFilterBuilder query = m_requests->from(kSpaces)
+                                                       .select(kSpaceColumns)
+                                                       .eq(u"owner_id"_s, *me)
+                                                       .eq(u"status"_s, u"active"_s)
+                                                       .order(u"created_at"_s, newest);
+    auto read = spacesOf(query);
+    co_return co_await api::softly(std::move(read), QList<Space>(), lcSpaces, "own spaces");
 }
 
 QCoro::Task<QList<Space>> SpacesApi::getSuggestedSpaces() {
     const auto me = currentUserId();
-    try {
-        const supabase::OrderOptions most{.ascending = false};
-        auto query = m_requests->from(kSpaces)
-                         .select(kSpaceColumns)
-                         .eq(u"status"_s, u"active"_s)
-                         .eq(u"privacy"_s, u"public"_s);
-        if (me)
-            query.neq(u"owner_id"_s, *me);
-        const auto rows =
-            co_await query.order(u"followers_count"_s, most).order(u"created_at"_s, most).limit(20);
-        co_return co_await decorate(rows.data.toArray());
-    } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في جلب المساحات المقترحة: " << ErrorUtils::errorText(e);
-    }
-    co_return {};
+    const supabase::OrderOptions most{.ascending = false};
+    auto query = m_requests->from(kSpaces)
+                     .select(kSpaceColumns)
+                     .eq(u"status"_s, u"active"_s)
+                     .eq(u"privacy"_s, u"public"_s);
+    if (me)
+        query.neq(u"owner_id"_s, *me);
+    query.order(u"followers_count"_s, most).order(u"created_at"_s, most).limit(20);
+    auto read = spacesOf(query);
+    co_return co_await api::softly(std::move(read), QList<Space>(), lcSpaces, "suggested spaces");
 }
 
 QCoro::Task<QList<Space>> SpacesApi::searchSpaces(QString text,
@@ -300,28 +289,26 @@ QCoro::Task<std::optional<QString>> SpacesApi::resolveSpaceId(std::optional<QStr
     const QString name = spaceName.value_or(QString()).trimmed();
     if (name.isEmpty())
         co_return std::nullopt;
-    try {
-        const auto answer = co_await m_requests->from(kSpaces)
-                                .select(u"id"_s)
-                                .eq(u"name"_s, name)
-                                .eq(u"status"_s, u"active"_s)
-                                .maybeSingle();
-        const QString found = answer.data.toObject().value(u"id"_s).toString();
-        if (!found.isEmpty())
-            co_return found;
-    } catch (const std::exception& e) {
-        qCDebug(lcSpaces) << "❌ خطأ في resolveSpaceId: " << ErrorUtils::errorText(e);
-    }
+    const supabase::PostgrestFilterBuilder query = m_requests->from(kSpaces)
+                                                       .select(u"id"_s)
+                                                       .eq(u"name"_s, name)
+                                                       .eq(u"status"_s, u"active"_s)
+                                                       .limit(2);
+    auto read = api::rowsOf(query);
+    const QJsonArray rows =
+        co_await api::softly(std::move(read), QJsonArray(), lcSpaces, "space id by name");
+    // One space of that name, or none: an ambiguous name names no space.
+    const QString found = rows.size() == 1 ? rows.first()[u"id"_s].toString() : QString();
+    if (!found.isEmpty())
+        co_return found;
     co_return std::nullopt;
 }
 
 QCoro::Task<int> SpacesApi::getSpacePostsCount(QString spaceId) {
-    try {
-        co_return co_await api::countRows(
-            m_requests->from(kPosts).select(u"id"_s, api::exactCount()).eq(u"space_id"_s, spaceId));
-    } catch (const std::exception&) {
-    }
-    co_return 0;
+    const supabase::PostgrestFilterBuilder query =
+        m_requests->from(kPosts).select(u"id"_s, api::exactCount()).eq(u"space_id"_s, spaceId);
+    auto counted = api::countRows(query);
+    co_return co_await api::softly(std::move(counted), 0, lcSpaces, "space posts count");
 }
 
 QCoro::Task<std::optional<qint64>> SpacesApi::getSpaceLikesCount(QString spaceId) {

@@ -20,6 +20,7 @@ class MediaApi;
 class NotificationsApi;
 class PostReadsApi;
 namespace supabase {
+class PostgrestFilterBuilder;
 class SupabaseClient;
 }
 
@@ -117,6 +118,7 @@ public:
 private:
     QCoro::Task<std::optional<Space>> readOne(QString spaceId, bool activeOnly);
     QCoro::Task<QList<Space>> decorate(QJsonArray rows);
+    QCoro::Task<QList<Space>> spacesOf(supabase::PostgrestFilterBuilder query);
     QCoro::Task<bool> goldOf(Space space);
     QCoro::Task<> requireOwner(QString spaceId, QString me);
     QCoro::Task<QString> uploadPicture(QString spaceId, QByteArray picture, QString folder,
