@@ -57,6 +57,27 @@ QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
+// `text` as a JSON string: quotes, backslashes and control characters escaped, the rest (UTF-8)
+// as it is.
+void appendJsonString(QByteArray& out, QByteArrayView text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.append('"');
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.sliced(plain, i - plain));
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out.append('\\').append(char(c));
+        } else {
+            out.append("\\u00").append(kHex[c >> 4]).append(kHex[c & 0xf]);
+        }
+    }
+    out.append(text.sliced(plain)).append('"');
+}
+
 // The text form PostgreSQL reads a JSON value back from.
 std::optional<QByteArray> paramText(const QJsonValue& v) {
     switch (v.type()) {
@@ -394,6 +415,8 @@ void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m
     countChannel(ch.ctx.userId, +1);
     if (const auto earlier = c->channels().constFind(m.topic); earlier != c->channels().cend())
         earlier->gate->shut();
+    if (auto frame = c->serializer().changeFrame(m.topic))
+        ch.changeFrame = std::make_shared<const RealtimeSerializer::ChangeFrame>(std::move(*frame));
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
     if (ch.presenceEnabled && ch.canReadPresence)
@@ -710,8 +733,8 @@ void RealtimeService::onChange(const QJsonObject& change) {
                 it = groupOf.insert(key, groups.size());
                 groups.emplace_back();
             }
-            groups[*it].append(
-                Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer()});
+            groups[*it].append(Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings,
+                                        c->serializer(), ch.changeFrame});
             ++count;
         }
     }
@@ -950,7 +973,6 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     // The entry before's: the rows of a call mostly share one text, found without hashing it.
     QByteArray lastRow;
     QByteArray lastData;
-    QHash<QPair<int, QString>, std::optional<RealtimeSerializer::ChangeFrame>> frames;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
         if (lastData.isNull() || !rowJson.isSharedWith(lastRow)) {
@@ -987,14 +1009,11 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
                     ids << b.id;
             if (ids.isEmpty())
                 continue;
-            // Cut once for each topic and wire form: a subscriber's message encoded whole took
-            // about 5 µs of a worker, filled in a twentieth of that.
-            const QPair<int, QString> frameKey{int(d.serializer.version()), d.topic};
-            auto frame = frames.constFind(frameKey);
-            if (frame == frames.constEnd())
-                frame = frames.insert(frameKey, d.serializer.changeFrame(d.topic));
-            if (*frame) {
-                out.append({d, RealtimeSerializer::fillChange(**frame, ids, lastData)});
+            // Cut once at the join: a subscriber's message encoded whole took about 5 µs of a
+            // worker, cut for each change (every channel's topic may be its own) 2.5 µs, filled
+            // a twentieth of that.
+            if (d.frame) {
+                out.append({d, RealtimeSerializer::fillChange(*d.frame, ids, lastData)});
             } else {
                 QJsonArray idArray;
                 for (const qint64 id : std::as_const(ids))
@@ -1004,12 +1023,13 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
         }
     };
 
-    // Reads of one text and values, a call's worth at a time.
+    // Reads of one role, text and values, a call's worth at a time.
     std::vector<std::vector<const Read*>> calls;
     {
-        QHash<QByteArray, size_t> open; // text and values → the call filling up
+        QHash<QByteArray, size_t> open; // role, text and values → the call filling up
         for (const Read& read : reads) {
-            const QByteArray key = read.sql + '\0' + read.params;
+            const QByteArray key =
+                read.group->ctx->role.toUtf8() + '\0' + read.sql + '\0' + read.params;
             auto it = open.find(key);
             if (it == open.end() || calls[*it].size() >= size_t(kReadsPerCall)) {
                 it = open.insert(key, calls.size());
@@ -1020,22 +1040,29 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     }
     static const QByteArray timeout = "select set_config('statement_timeout', '15s', true)";
     static const QByteArray call =
-        "select entry, row_json, passes from realtime.read_back($1, $2::jsonb, $3::jsonb)";
+        "select entry, row_json, passes from realtime.read_back($1, $2, $3::jsonb, $4)";
     std::vector<std::vector<PgStatement>> segments;
     segments.reserve(calls.size());
     for (const auto& c : calls) {
-        QJsonArray entries;
+        // [[claims, sub], ...] written straight out: the database reads it once.
+        QByteArray entries;
+        entries.reserve(qsizetype(c.size()) * 256);
+        entries.append('[');
         for (const Read* read : c) {
             const RequestContext& ctx = *read->group->ctx;
-            entries.append(QJsonArray{
-                ctx.role,
-                QString::fromUtf8(ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson),
-                ctx.userId});
+            if (entries.size() > 1)
+                entries.append(',');
+            entries.append('[');
+            appendJsonString(entries,
+                             ctx.claimsJson.isEmpty() ? QByteArrayView("{}") : ctx.claimsJson);
+            entries.append(',');
+            appendJsonString(entries, ctx.userId.toUtf8());
+            entries.append(']');
         }
-        segments.push_back({{timeout, {}},
-                            {call,
-                             {c.front()->sql, c.front()->params,
-                              QJsonDocument(entries).toJson(QJsonDocument::Compact)}}});
+        entries.append(']');
+        const QByteArray role = c.front()->group->ctx->role.toUtf8();
+        segments.push_back(
+            {{timeout, {}}, {call, {role, c.front()->sql, c.front()->params, entries}}});
     }
     // Small calls go to the database together, a large one alone: a pipeline's answers must
     // stay inside the socket's buffer.

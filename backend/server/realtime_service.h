@@ -52,6 +52,7 @@ private:
         RequestContext ctx;
         QList<RealtimeBinding> bindings;
         RealtimeSerializer serializer{RealtimeSerializer::Version::V2}; // the socket's
+        std::shared_ptr<const RealtimeSerializer::ChangeFrame> frame;   // the channel's
     };
 
     // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
