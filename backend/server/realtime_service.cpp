@@ -709,7 +709,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
     // together: grouped as they are found, where sorting thousands of claims texts took most of
     // this thread's time for a change.
     QList<QList<Delivery>> groups;
-    QHash<QByteArray, qsizetype> groupOf;
+    QHash<std::pair<QString, QByteArray>, qsizetype> groupOf; // role and claims → group
     qsizetype count = 0;
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
@@ -727,7 +727,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
                     if (b.matches(schema, table, type))
                         bindings << b;
             }
-            const QByteArray key = ch.ctx.role.toUtf8() + '\n' + ch.ctx.claimsJson;
+            const std::pair<QString, QByteArray> key{ch.ctx.role, ch.ctx.claimsJson};
             auto it = groupOf.constFind(key);
             if (it == groupOf.constEnd()) {
                 it = groupOf.insert(key, groups.size());
@@ -795,10 +795,12 @@ void RealtimeService::checkAndSend(Worker& w, const QPointer<RealtimeService>& s
     // quarter more processor time a change.
     QMetaObject::invokeMethod(
         self.data(),
-        [results = std::move(results)] {
+        [deliveries, results = std::move(results)] {
             // A channel left or closed since has its gate shut: nothing goes to it.
-            for (const auto& [d, text] : results)
+            for (const auto& [index, text] : results) {
+                const Delivery& d = deliveries[index];
                 d.gate->send(*d.socket, text);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -835,10 +837,10 @@ std::optional<RealtimeService::TableShape> RealtimeService::readShape(Worker& w,
     return shape;
 }
 
-QList<QPair<RealtimeService::Delivery, QByteArray>>
-RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& shape,
-                       const QList<Delivery>& deliveries) {
-    QList<QPair<Delivery, QByteArray>> out;
+QList<QPair<qsizetype, QByteArray>> RealtimeService::check(Worker& w, const QJsonObject& change,
+                                                           const TableShape& shape,
+                                                           const QList<Delivery>& deliveries) {
+    QList<QPair<qsizetype, QByteArray>> out;
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
@@ -876,10 +878,10 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
         QList<const RealtimeBinding*> filterBindings;
     };
     QList<Group> groups;
-    QHash<QByteArray, qsizetype> groupOf;
+    QHash<std::pair<QString, QByteArray>, qsizetype> groupOf; // role and claims → group
     for (qsizetype i = 0; i < deliveries.size(); ++i) {
         const Delivery& d = deliveries[i];
-        const QByteArray key = d.ctx.role.toUtf8() + '\n' + d.ctx.claimsJson;
+        const std::pair<QString, QByteArray> key{d.ctx.role, d.ctx.claimsJson};
         auto it = groupOf.find(key);
         if (it == groupOf.end()) {
             it = groupOf.insert(key, groups.size());
@@ -901,8 +903,9 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     struct Read {
         const Group* group = nullptr;
         QByteArray sql;
-        QByteArray params;     // JSON array of strings
-        QStringList evaluated; // the filters of the passes array, in order
+        QByteArray params;       // JSON array of strings
+        QStringList evaluated;   // the filters of the passes array, in order
+        qsizetype statement = 0; // which distinct text and values
     };
     const auto placeholder = [&types](qsizetype number, const QString& column,
                                       bool list) -> QString {
@@ -958,6 +961,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
             read.sql = sql.toUtf8();
             read.params =
                 QJsonDocument(QJsonArray::fromStringList(params)).toJson(QJsonDocument::Compact);
+            read.statement = statementOf.size();
             known = statementOf.insert(key, read);
         }
         Read read = *known;
@@ -1013,12 +1017,12 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
             // worker, cut for each change (every channel's topic may be its own) 2.5 µs, filled
             // a twentieth of that.
             if (d.frame) {
-                out.append({d, RealtimeSerializer::fillChange(*d.frame, ids, lastData)});
+                out.append({index, RealtimeSerializer::fillChange(*d.frame, ids, lastData)});
             } else {
                 QJsonArray idArray;
                 for (const qint64 id : std::as_const(ids))
                     idArray.append(id);
-                out.append({d, d.serializer.encodeChange(d.topic, idArray, lastData)});
+                out.append({index, d.serializer.encodeChange(d.topic, idArray, lastData)});
             }
         }
     };
@@ -1026,10 +1030,10 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     // Reads of one role, text and values, a call's worth at a time.
     std::vector<std::vector<const Read*>> calls;
     {
-        QHash<QByteArray, size_t> open; // role, text and values → the call filling up
+        // role, text and values → the call filling up
+        QHash<std::pair<QString, qsizetype>, size_t> open;
         for (const Read& read : reads) {
-            const QByteArray key =
-                read.group->ctx->role.toUtf8() + '\0' + read.sql + '\0' + read.params;
+            const std::pair<QString, qsizetype> key{read.group->ctx->role, read.statement};
             auto it = open.find(key);
             if (it == open.end() || calls[*it].size() >= size_t(kReadsPerCall)) {
                 it = open.insert(key, calls.size());

@@ -116,11 +116,11 @@ private:
     static void reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
                       const QJsonObject& response);
 
-    // Runs on a worker: which deliveries may see the change, and the message each is sent,
-    // encoded for its socket.
-    static QList<QPair<Delivery, QByteArray>> check(Worker& w, const QJsonObject& change,
-                                                    const TableShape& shape,
-                                                    const QList<Delivery>& deliveries);
+    // Runs on a worker: which deliveries (by their place in the list) may see the change, and
+    // the message each is sent, encoded for its socket.
+    static QList<QPair<qsizetype, QByteArray>> check(Worker& w, const QJsonObject& change,
+                                                     const TableShape& shape,
+                                                     const QList<Delivery>& deliveries);
 
     // SQL condition a deleted row (read back as the table's name) must meet to be seen by
     // `role`; empty when the role may not read the table at all.
