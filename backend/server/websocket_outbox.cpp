@@ -37,12 +37,24 @@ void WebSocketOutbox::post(quint64 session, Kind kind, QByteArray payload, quint
 }
 
 void WebSocketOutbox::drain() {
+    // What is posted while this turn writes is written in it too, before the loop polls all of
+    // this thread's sockets again: a wake-up for each batch cost a poll of every socket.
     std::vector<Item> items;
-    {
-        const QMutexLocker lock(&m_mutex);
-        items.swap(m_items);
-        m_posted = false;
+    for (;;) {
+        items.clear();
+        {
+            const QMutexLocker lock(&m_mutex);
+            items.swap(m_items);
+            if (items.empty()) {
+                m_posted = false;
+                return;
+            }
+        }
+        write(items);
     }
+}
+
+void WebSocketOutbox::write(std::vector<Item>& items) {
     for (Item& item : items) {
         // Gone since: nothing to send to.
         WebSocketSession* session = m_sessions.value(item.session);

@@ -45,6 +45,7 @@ private:
         quint16 code;
     };
     void drain();
+    void write(std::vector<Item>& items);
 
     QMutex m_mutex;
     QObject* m_home;
