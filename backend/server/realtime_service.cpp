@@ -707,10 +707,15 @@ void RealtimeService::onChange(const QJsonObject& change) {
     const QString type = change.value(u"type"_s).toString();
     // Subscribers of one role and claims set go side by side, so a share of the list keeps them
     // together: grouped as they are found, where sorting thousands of claims texts took most of
-    // this thread's time for a change.
-    QList<QList<Delivery>> groups;
+    // this thread's time for a change. One list for all and each one's group, not a list for
+    // every group: with a user for each subscriber that was a list, and its allocation, each.
+    QList<Delivery> found;
+    QList<qsizetype> groupOfFound;
+    QList<qsizetype> groupSizes;
     QHash<std::pair<QString, QByteArray>, qsizetype> groupOf; // role and claims → group
-    qsizetype count = 0;
+    found.reserve(m_lastDeliveries);
+    groupOfFound.reserve(m_lastDeliveries);
+    groupOf.reserve(m_lastDeliveries);
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
             // Mostly every binding of the channel matches: its list is then shared, not copied.
@@ -730,34 +735,47 @@ void RealtimeService::onChange(const QJsonObject& change) {
             const std::pair<QString, QByteArray> key{ch.ctx.role, ch.ctx.claimsJson};
             auto it = groupOf.constFind(key);
             if (it == groupOf.constEnd()) {
-                it = groupOf.insert(key, groups.size());
-                groups.emplace_back();
+                it = groupOf.insert(key, groupSizes.size());
+                groupSizes.append(0);
             }
-            groups[*it].append(Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings,
-                                        c->serializer(), ch.changeFrame});
-            ++count;
+            ++groupSizes[*it];
+            groupOfFound.append(*it);
+            found.append(Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer(),
+                                  ch.changeFrame});
         }
     }
+    const qsizetype count = found.size();
+    m_lastDeliveries = count;
     if (count == 0)
         return;
+    // Each group's first place in the list ordered by group, groups in the order found.
+    QList<qsizetype> place(groupSizes.size());
+    for (qsizetype g = 0, at = 0; g < groupSizes.size(); at += groupSizes[g++])
+        place[g] = at;
+    QList<Delivery> ordered(count);
+    QList<qsizetype> groupOfOrdered(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype at = place[groupOfFound[i]]++;
+        ordered[at] = std::move(found[i]);
+        groupOfOrdered[at] = groupOfFound[i];
+    }
     // Several shares for each worker that may take them, read back on several workers at once:
     // the first shares' frames go out while the rest are still being read, where one share per
-    // worker sent nothing until its thousand reads were all done.
+    // worker sent nothing until its thousand reads were all done. A group is never cut.
     const qsizetype shares =
         qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
                qsizetype(32));
     const qsizetype per = qMax<qsizetype>(kDeliveriesPerShare, (count + shares - 1) / shares);
     QList<QList<Delivery>> split;
-    QList<Delivery> share;
-    for (QList<Delivery>& group : groups) {
-        share.append(std::move(group));
-        if (share.size() >= per) {
-            split.append(std::move(share));
-            share.clear();
-        }
+    for (qsizetype from = 0; from < count;) {
+        qsizetype to = qMin(count, from + per);
+        while (to < count && groupOfOrdered[to] == groupOfOrdered[to - 1])
+            ++to;
+        QList<Delivery>& share = split.emplace_back();
+        share.reserve(to - from);
+        for (; from < to; ++from)
+            share.append(std::move(ordered[from]));
     }
-    if (!share.isEmpty())
-        split.append(std::move(share));
     submitChecks(change, split);
 }
 

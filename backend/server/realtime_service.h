@@ -128,6 +128,7 @@ private:
 
     Server* m_server = nullptr;
     QHash<quint64, RealtimeConnection*> m_connections;
+    qsizetype m_lastDeliveries = 0; // of the last change, for the next one's lists
     QHash<QString, qsizetype> m_channelsOfUser;
     QHash<QString, RealtimePresence> m_presence; // route key → presence
     std::unique_ptr<RealtimeChangeFeed> m_feed;
