@@ -46,7 +46,7 @@ constexpr qsizetype kMaxBindingsPerChannel = 20;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
 // A change's subscribers are split in this many shares for each worker that may read them.
-constexpr qsizetype kSharesPerWorker = 4;
+constexpr qsizetype kSharesPerWorker = 2;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
