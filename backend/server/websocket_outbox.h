@@ -44,6 +44,7 @@ private:
         QByteArray payload;
         quint16 code;
     };
+    void postDrain();
     void drain();
     void write(std::vector<Item>& items);
 
