@@ -2,6 +2,7 @@
 
 #include "backend/server/realtime_channel_gate.h"
 #include "backend/server/realtime_filter.h"
+#include "backend/server/realtime_serializer.h"
 #include "backend/server/request_context.h"
 
 #include <QList>
@@ -53,6 +54,9 @@ struct RealtimeChannel {
     QList<RealtimeBinding> bindings;
     // Shared by the copies of this join, shut when it ends.
     std::shared_ptr<RealtimeChannelGate> gate = std::make_shared<RealtimeChannelGate>();
+    // This topic's change message in the socket's wire form, cut once at the join; null when it
+    // cannot be cut.
+    std::shared_ptr<const RealtimeSerializer::ChangeFrame> changeFrame;
 
     // Public and private channels of one topic are separate rooms.
     static QString routeKey(const QString& topic, bool isPrivate) {

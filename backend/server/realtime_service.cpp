@@ -46,7 +46,7 @@ constexpr qsizetype kMaxBindingsPerChannel = 20;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
 // A change's subscribers are split in this many shares for each worker that may read them.
-constexpr qsizetype kSharesPerWorker = 4;
+constexpr qsizetype kSharesPerWorker = 2;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
@@ -55,6 +55,27 @@ constexpr qsizetype kReadsPerCall = 1000;
 
 QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+// `text` as a JSON string: quotes, backslashes and control characters escaped, the rest (UTF-8)
+// as it is.
+void appendJsonString(QByteArray& out, QByteArrayView text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.append('"');
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.sliced(plain, i - plain));
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out.append('\\').append(char(c));
+        } else {
+            out.append("\\u00").append(kHex[c >> 4]).append(kHex[c & 0xf]);
+        }
+    }
+    out.append(text.sliced(plain)).append('"');
 }
 
 // The text form PostgreSQL reads a JSON value back from.
@@ -394,6 +415,8 @@ void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m
     countChannel(ch.ctx.userId, +1);
     if (const auto earlier = c->channels().constFind(m.topic); earlier != c->channels().cend())
         earlier->gate->shut();
+    if (auto frame = c->serializer().changeFrame(m.topic))
+        ch.changeFrame = std::make_shared<const RealtimeSerializer::ChangeFrame>(std::move(*frame));
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
     if (ch.presenceEnabled && ch.canReadPresence)
@@ -684,10 +707,15 @@ void RealtimeService::onChange(const QJsonObject& change) {
     const QString type = change.value(u"type"_s).toString();
     // Subscribers of one role and claims set go side by side, so a share of the list keeps them
     // together: grouped as they are found, where sorting thousands of claims texts took most of
-    // this thread's time for a change.
-    QList<QList<Delivery>> groups;
-    QHash<QByteArray, qsizetype> groupOf;
-    qsizetype count = 0;
+    // this thread's time for a change. One list for all and each one's group, not a list for
+    // every group: with a user for each subscriber that was a list, and its allocation, each.
+    QList<Delivery> found;
+    QList<qsizetype> groupOfFound;
+    QList<qsizetype> groupSizes;
+    QHash<std::pair<QString, QByteArray>, qsizetype> groupOf; // role and claims → group
+    found.reserve(m_lastDeliveries);
+    groupOfFound.reserve(m_lastDeliveries);
+    groupOf.reserve(m_lastDeliveries);
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
             // Mostly every binding of the channel matches: its list is then shared, not copied.
@@ -704,37 +732,50 @@ void RealtimeService::onChange(const QJsonObject& change) {
                     if (b.matches(schema, table, type))
                         bindings << b;
             }
-            const QByteArray key = ch.ctx.role.toUtf8() + '\n' + ch.ctx.claimsJson;
+            const std::pair<QString, QByteArray> key{ch.ctx.role, ch.ctx.claimsJson};
             auto it = groupOf.constFind(key);
             if (it == groupOf.constEnd()) {
-                it = groupOf.insert(key, groups.size());
-                groups.emplace_back();
+                it = groupOf.insert(key, groupSizes.size());
+                groupSizes.append(0);
             }
-            groups[*it].append(
-                Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer()});
-            ++count;
+            ++groupSizes[*it];
+            groupOfFound.append(*it);
+            found.append(Delivery{c->socket(), ch.gate, ch.topic, ch.ctx, bindings, c->serializer(),
+                                  ch.changeFrame});
         }
     }
+    const qsizetype count = found.size();
+    m_lastDeliveries = count;
     if (count == 0)
         return;
+    // Each group's first place in the list ordered by group, groups in the order found.
+    QList<qsizetype> place(groupSizes.size());
+    for (qsizetype g = 0, at = 0; g < groupSizes.size(); at += groupSizes[g++])
+        place[g] = at;
+    QList<Delivery> ordered(count);
+    QList<qsizetype> groupOfOrdered(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype at = place[groupOfFound[i]]++;
+        ordered[at] = std::move(found[i]);
+        groupOfOrdered[at] = groupOfFound[i];
+    }
     // Several shares for each worker that may take them, read back on several workers at once:
     // the first shares' frames go out while the rest are still being read, where one share per
-    // worker sent nothing until its thousand reads were all done.
+    // worker sent nothing until its thousand reads were all done. A group is never cut.
     const qsizetype shares =
         qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
                qsizetype(32));
     const qsizetype per = qMax<qsizetype>(kDeliveriesPerShare, (count + shares - 1) / shares);
     QList<QList<Delivery>> split;
-    QList<Delivery> share;
-    for (QList<Delivery>& group : groups) {
-        share.append(std::move(group));
-        if (share.size() >= per) {
-            split.append(std::move(share));
-            share.clear();
-        }
+    for (qsizetype from = 0; from < count;) {
+        qsizetype to = qMin(count, from + per);
+        while (to < count && groupOfOrdered[to] == groupOfOrdered[to - 1])
+            ++to;
+        QList<Delivery>& share = split.emplace_back();
+        share.reserve(to - from);
+        for (; from < to; ++from)
+            share.append(std::move(ordered[from]));
     }
-    if (!share.isEmpty())
-        split.append(std::move(share));
     submitChecks(change, split);
 }
 
@@ -772,10 +813,12 @@ void RealtimeService::checkAndSend(Worker& w, const QPointer<RealtimeService>& s
     // quarter more processor time a change.
     QMetaObject::invokeMethod(
         self.data(),
-        [results = std::move(results)] {
+        [deliveries, results = std::move(results)] {
             // A channel left or closed since has its gate shut: nothing goes to it.
-            for (const auto& [d, text] : results)
+            for (const auto& [index, text] : results) {
+                const Delivery& d = deliveries[index];
                 d.gate->send(*d.socket, text);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -812,10 +855,10 @@ std::optional<RealtimeService::TableShape> RealtimeService::readShape(Worker& w,
     return shape;
 }
 
-QList<QPair<RealtimeService::Delivery, QByteArray>>
-RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& shape,
-                       const QList<Delivery>& deliveries) {
-    QList<QPair<Delivery, QByteArray>> out;
+QList<QPair<qsizetype, QByteArray>> RealtimeService::check(Worker& w, const QJsonObject& change,
+                                                           const TableShape& shape,
+                                                           const QList<Delivery>& deliveries) {
+    QList<QPair<qsizetype, QByteArray>> out;
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
@@ -853,10 +896,10 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
         QList<const RealtimeBinding*> filterBindings;
     };
     QList<Group> groups;
-    QHash<QByteArray, qsizetype> groupOf;
+    QHash<std::pair<QString, QByteArray>, qsizetype> groupOf; // role and claims → group
     for (qsizetype i = 0; i < deliveries.size(); ++i) {
         const Delivery& d = deliveries[i];
-        const QByteArray key = d.ctx.role.toUtf8() + '\n' + d.ctx.claimsJson;
+        const std::pair<QString, QByteArray> key{d.ctx.role, d.ctx.claimsJson};
         auto it = groupOf.find(key);
         if (it == groupOf.end()) {
             it = groupOf.insert(key, groups.size());
@@ -878,8 +921,9 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     struct Read {
         const Group* group = nullptr;
         QByteArray sql;
-        QByteArray params;     // JSON array of strings
-        QStringList evaluated; // the filters of the passes array, in order
+        QByteArray params;       // JSON array of strings
+        QStringList evaluated;   // the filters of the passes array, in order
+        qsizetype statement = 0; // which distinct text and values
     };
     const auto placeholder = [&types](qsizetype number, const QString& column,
                                       bool list) -> QString {
@@ -935,6 +979,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
             read.sql = sql.toUtf8();
             read.params =
                 QJsonDocument(QJsonArray::fromStringList(params)).toJson(QJsonDocument::Compact);
+            read.statement = statementOf.size();
             known = statementOf.insert(key, read);
         }
         Read read = *known;
@@ -950,7 +995,6 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     // The entry before's: the rows of a call mostly share one text, found without hashing it.
     QByteArray lastRow;
     QByteArray lastData;
-    QHash<QPair<int, QString>, std::optional<RealtimeSerializer::ChangeFrame>> frames;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
         if (lastData.isNull() || !rowJson.isSharedWith(lastRow)) {
@@ -987,29 +1031,27 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
                     ids << b.id;
             if (ids.isEmpty())
                 continue;
-            // Cut once for each topic and wire form: a subscriber's message encoded whole took
-            // about 5 µs of a worker, filled in a twentieth of that.
-            const QPair<int, QString> frameKey{int(d.serializer.version()), d.topic};
-            auto frame = frames.constFind(frameKey);
-            if (frame == frames.constEnd())
-                frame = frames.insert(frameKey, d.serializer.changeFrame(d.topic));
-            if (*frame) {
-                out.append({d, RealtimeSerializer::fillChange(**frame, ids, lastData)});
+            // Cut once at the join: a subscriber's message encoded whole took about 5 µs of a
+            // worker, cut for each change (every channel's topic may be its own) 2.5 µs, filled
+            // a twentieth of that.
+            if (d.frame) {
+                out.append({index, RealtimeSerializer::fillChange(*d.frame, ids, lastData)});
             } else {
                 QJsonArray idArray;
                 for (const qint64 id : std::as_const(ids))
                     idArray.append(id);
-                out.append({d, d.serializer.encodeChange(d.topic, idArray, lastData)});
+                out.append({index, d.serializer.encodeChange(d.topic, idArray, lastData)});
             }
         }
     };
 
-    // Reads of one text and values, a call's worth at a time.
+    // Reads of one role, text and values, a call's worth at a time.
     std::vector<std::vector<const Read*>> calls;
     {
-        QHash<QByteArray, size_t> open; // text and values → the call filling up
+        // role, text and values → the call filling up
+        QHash<std::pair<QString, qsizetype>, size_t> open;
         for (const Read& read : reads) {
-            const QByteArray key = read.sql + '\0' + read.params;
+            const std::pair<QString, qsizetype> key{read.group->ctx->role, read.statement};
             auto it = open.find(key);
             if (it == open.end() || calls[*it].size() >= size_t(kReadsPerCall)) {
                 it = open.insert(key, calls.size());
@@ -1020,22 +1062,29 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const TableShape& s
     }
     static const QByteArray timeout = "select set_config('statement_timeout', '15s', true)";
     static const QByteArray call =
-        "select entry, row_json, passes from realtime.read_back($1, $2::jsonb, $3::jsonb)";
+        "select entry, row_json, passes from realtime.read_back($1, $2, $3::jsonb, $4)";
     std::vector<std::vector<PgStatement>> segments;
     segments.reserve(calls.size());
     for (const auto& c : calls) {
-        QJsonArray entries;
+        // [[claims, sub], ...] written straight out: the database reads it once.
+        QByteArray entries;
+        entries.reserve(qsizetype(c.size()) * 256);
+        entries.append('[');
         for (const Read* read : c) {
             const RequestContext& ctx = *read->group->ctx;
-            entries.append(QJsonArray{
-                ctx.role,
-                QString::fromUtf8(ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson),
-                ctx.userId});
+            if (entries.size() > 1)
+                entries.append(',');
+            entries.append('[');
+            appendJsonString(entries,
+                             ctx.claimsJson.isEmpty() ? QByteArrayView("{}") : ctx.claimsJson);
+            entries.append(',');
+            appendJsonString(entries, ctx.userId.toUtf8());
+            entries.append(']');
         }
-        segments.push_back({{timeout, {}},
-                            {call,
-                             {c.front()->sql, c.front()->params,
-                              QJsonDocument(entries).toJson(QJsonDocument::Compact)}}});
+        entries.append(']');
+        const QByteArray role = c.front()->group->ctx->role.toUtf8();
+        segments.push_back(
+            {{timeout, {}}, {call, {role, c.front()->sql, c.front()->params, entries}}});
     }
     // Small calls go to the database together, a large one alone: a pipeline's answers must
     // stay inside the socket's buffer.

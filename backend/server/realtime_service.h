@@ -52,6 +52,7 @@ private:
         RequestContext ctx;
         QList<RealtimeBinding> bindings;
         RealtimeSerializer serializer{RealtimeSerializer::Version::V2}; // the socket's
+        std::shared_ptr<const RealtimeSerializer::ChangeFrame> frame;   // the channel's
     };
 
     // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
@@ -115,11 +116,11 @@ private:
     static void reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
                       const QJsonObject& response);
 
-    // Runs on a worker: which deliveries may see the change, and the message each is sent,
-    // encoded for its socket.
-    static QList<QPair<Delivery, QByteArray>> check(Worker& w, const QJsonObject& change,
-                                                    const TableShape& shape,
-                                                    const QList<Delivery>& deliveries);
+    // Runs on a worker: which deliveries (by their place in the list) may see the change, and
+    // the message each is sent, encoded for its socket.
+    static QList<QPair<qsizetype, QByteArray>> check(Worker& w, const QJsonObject& change,
+                                                     const TableShape& shape,
+                                                     const QList<Delivery>& deliveries);
 
     // SQL condition a deleted row (read back as the table's name) must meet to be seen by
     // `role`; empty when the role may not read the table at all.
@@ -127,6 +128,7 @@ private:
 
     Server* m_server = nullptr;
     QHash<quint64, RealtimeConnection*> m_connections;
+    qsizetype m_lastDeliveries = 0; // of the last change, for the next one's lists
     QHash<QString, qsizetype> m_channelsOfUser;
     QHash<QString, RealtimePresence> m_presence; // route key → presence
     std::unique_ptr<RealtimeChangeFeed> m_feed;

@@ -24,20 +24,8 @@ bool validCloseCode(quint16 code) {
 }
 
 QByteArray frameHead(quint8 first, quint64 length) {
-    QByteArray head;
-    head.append(char(first));
-    if (length < 126) {
-        head.append(char(length));
-    } else if (length < 65536) {
-        head.append(char(126));
-        head.append(char(length >> 8));
-        head.append(char(length & 0xff));
-    } else {
-        head.append(char(127));
-        for (int shift = 56; shift >= 0; shift -= 8)
-            head.append(char((length >> shift) & 0xff));
-    }
-    return head;
+    char head[WebSocketCodec::kMaxHeadBytes];
+    return QByteArray(head, WebSocketCodec::writeHead(first, length, head));
 }
 
 } // namespace
@@ -162,6 +150,23 @@ WebSocketCodec::Event WebSocketCodec::next() {
         return event;
     }
     return {};
+}
+
+qsizetype WebSocketCodec::writeHead(quint8 first, quint64 length, char* out) {
+    qsizetype n = 0;
+    out[n++] = char(first);
+    if (length < 126) {
+        out[n++] = char(length);
+    } else if (length < 65536) {
+        out[n++] = char(126);
+        out[n++] = char(length >> 8);
+        out[n++] = char(length & 0xff);
+    } else {
+        out[n++] = char(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out[n++] = char((length >> shift) & 0xff);
+    }
+    return n;
 }
 
 QByteArray WebSocketCodec::encode(Opcode opcode, const QByteArray& payload) {

@@ -40,6 +40,9 @@ public:
 
     // A server message as frames: unmasked, split in kOutgoingFrameBytes pieces.
     static QByteArray encode(Opcode opcode, const QByteArray& payload);
+    // The head of one frame carrying `length` bytes, written to `out`; its size.
+    static constexpr qsizetype kMaxHeadBytes = 10;
+    static qsizetype writeHead(quint8 first, quint64 length, char* out);
     static QByteArray closeFrame(quint16 code, const QByteArray& reason);
     // Sec-WebSocket-Accept for a Sec-WebSocket-Key.
     static QByteArray acceptKey(const QByteArray& key);

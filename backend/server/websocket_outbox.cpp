@@ -31,18 +31,41 @@ void WebSocketOutbox::post(quint64 session, Kind kind, QByteArray payload, quint
     if (m_posted)
         return;
     m_posted = true;
-    // Held under the lock, so the home cannot be detached and deleted in between.
+    postDrain();
+}
+
+void WebSocketOutbox::postDrain() {
+    // Called under the lock, so the home cannot be detached and deleted in between.
     QMetaObject::invokeMethod(
         m_home, [self = shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
 }
 
 void WebSocketOutbox::drain() {
+    // What is posted while this turn writes is written in it too, before the loop polls all of
+    // this thread's sockets again: a wake-up for each batch cost a poll of every socket. A few
+    // rounds a turn at most, so that what the clients send is still read while it keeps coming.
+    constexpr int kRoundsPerTurn = 4;
     std::vector<Item> items;
-    {
-        const QMutexLocker lock(&m_mutex);
-        items.swap(m_items);
-        m_posted = false;
+    for (int round = 0;; ++round) {
+        items.clear();
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_items.empty()) {
+                m_posted = false;
+                return;
+            }
+            if (round == kRoundsPerTurn) {
+                if (m_home)
+                    postDrain();
+                return;
+            }
+            items.swap(m_items);
+        }
+        write(items);
     }
+}
+
+void WebSocketOutbox::write(std::vector<Item>& items) {
     for (Item& item : items) {
         // Gone since: nothing to send to.
         WebSocketSession* session = m_sessions.value(item.session);

@@ -44,7 +44,9 @@ private:
         QByteArray payload;
         quint16 code;
     };
+    void postDrain();
     void drain();
+    void write(std::vector<Item>& items);
 
     QMutex m_mutex;
     QObject* m_home;

@@ -136,8 +136,17 @@ void WebSocketSession::process(const QByteArray& bytes) {
 }
 
 void WebSocketSession::send(WebSocketCodec::Opcode opcode, const QByteArray& payload) {
-    if (!m_closeSent && !m_over)
+    if (m_closeSent || m_over)
+        return;
+    if (payload.size() > WebSocketCodec::kOutgoingFrameBytes) {
         write(WebSocketCodec::encode(opcode, payload));
+        return;
+    }
+    // One frame: its head and the payload go out side by side, not copied into one text.
+    char head[WebSocketCodec::kMaxHeadBytes];
+    const qsizetype headBytes =
+        WebSocketCodec::writeHead(quint8(0x80 | quint8(opcode)), quint64(payload.size()), head);
+    write(QByteArrayView(head, headBytes), payload);
 }
 
 void WebSocketSession::close(quint16 code, const QByteArray& reason, bool hangUpNow) {
@@ -157,7 +166,7 @@ void WebSocketSession::abort() {
         m_socket->abort();
 }
 
-void WebSocketSession::write(const QByteArray& bytes) {
+void WebSocketSession::write(QByteArrayView head, QByteArrayView body) {
     if (!m_socket || m_over)
         return;
     // Straight to the kernel when nothing waits before it: through the socket's buffer each
@@ -165,13 +174,21 @@ void WebSocketSession::write(const QByteArray& bytes) {
     // thread's event loop over all its sockets. What the kernel does not take is buffered.
     qsizetype sent = 0;
     if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-        const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(),
-                                 size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        iovec parts[2] = {{const_cast<char*>(head.data()), size_t(head.size())},
+                          {const_cast<char*>(body.data()), size_t(body.size())}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = body.isEmpty() ? 1 : 2;
+        const ssize_t n =
+            ::sendmsg(int(m_socket->socketDescriptor()), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0)
             sent = qsizetype(n);
     }
-    if (sent < bytes.size())
-        m_socket->write(bytes.constData() + sent, bytes.size() - sent);
+    if (sent < head.size())
+        m_socket->write(head.data() + sent, head.size() - sent);
+    const qsizetype bodySent = qMax<qsizetype>(0, sent - head.size());
+    if (bodySent < body.size())
+        m_socket->write(body.data() + bodySent, body.size() - bodySent);
 }
 
 void WebSocketSession::hangUp() {

@@ -42,7 +42,9 @@ public:
 private:
     void onReadyRead();
     void process(const QByteArray& bytes);
-    void write(const QByteArray& bytes);
+    void write(const QByteArray& bytes) { write(QByteArrayView(bytes), {}); }
+    // `head` then `body`, in one write when the kernel takes them.
+    void write(QByteArrayView head, QByteArrayView body);
     void hangUp();
 
     QPointer<QTcpSocket> m_socket;

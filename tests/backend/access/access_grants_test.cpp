@@ -652,8 +652,10 @@ const Intended kIntended[] = {
     {"function realtime.notify_change()", "", ""},
     {"function realtime.on_publication_change()", "", ""},
     {"function realtime.probe_message(text, text)", "X", "X"},
-    {"function realtime.read_back(text, jsonb, jsonb)", "", ""},
+    {"function realtime.read_back(text, text, jsonb, text)", "", ""},
     {"function realtime.sync_triggers()", "", ""},
+    // the read-back's entries, emptied as its read takes them (the read runs as the subscriber)
+    {"function realtime.taken_entries()", "X", "X"},
     {"function realtime.topic()", "X", "X"},
     // auth: the claim helpers only; the server's own helpers for nobody
     {"function auth.iso(timestamp with time zone)", "", ""},

@@ -178,6 +178,10 @@ void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead_data() {
     QTest::newRow("every read answers") << u"rt_one_pass"_s << false;
     // A policy whose subquery is evaluated once per statement: each reader still asks as itself.
     QTest::newRow("policy asks once per statement") << u"rt_init_plan"_s << false;
+    // Each reader's whole claims, as its token has them.
+    QTest::newRow("policy reads the claims") << u"rt_claims_read"_s << false;
+    // What the pass is handed for all the readers is out of a policy's reach.
+    QTest::newRow("policy looks for the others' claims") << u"rt_entries_hidden"_s << false;
     // The pass ends at the failing read (or at a setting one read left for the next); each
     // group is then read on its own.
     QTest::newRow("one reader's policy fails") << u"rt_shared"_s << true;
