@@ -33,7 +33,7 @@
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/communities/communities_api.h"
-#include "app/communities/community_page.h"
+#include "app/communities/community_routes.h"
 #include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/mention/mention_search_api.h"
@@ -93,7 +93,7 @@
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/manage/profile_manage_api.h"
-#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_services.h"
 #include "app/profiles/profiles_api.h"
 #include "app/publishing/publishing_context.h"
 #include "app/real_estate/property_chat_service.h"
@@ -181,21 +181,6 @@ QString sessionUserId(supabase::SupabaseClient& client) {
     return session ? session->user.id : QString();
 }
 
-// The relation the backend's comment policy asks for: an accepted follow of the author.
-QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId) {
-    const auto session = client.auth().currentSession();
-    if (!session)
-        co_return false;
-    const supabase::PostgrestFilterBuilder query = client.from(u"follows"_s)
-                                                       .select(u"id"_s)
-                                                       .eq(u"follower_id"_s, session->user.id)
-                                                       .eq(u"following_id"_s, authorId)
-                                                       .eq(u"status"_s, u"accepted"_s)
-                                                       .limit(1);
-    const auto answer = co_await query.execute();
-    co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
-}
-
 // A user's row in the session's profile cache; never fetches.
 std::function<std::optional<QJsonObject>(QString)> cachedProfileRowIn(AccountsApi& accounts) {
     return [&accounts](QString userId) -> std::optional<QJsonObject> {
@@ -276,7 +261,6 @@ AppServices::AppServices(Options options)
     : m_options(options)
     , m_ownFacade(options.facade ? nullptr : std::make_unique<SupabaseService>(*options.client))
     , m_facade(options.facade ? *options.facade : *m_ownFacade)
-    , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(std::make_unique<UserSettingsApi>(*options.client))
     , m_accounts(std::make_unique<AccountsApi>(m_facade,
@@ -446,6 +430,21 @@ AppServices::AppServices(Options options)
     , m_storiesContext(std::make_unique<StoriesContext>())
     , m_spaceServices(std::make_unique<SpaceServices>())
     , m_communityServices(std::make_unique<CommunityServices>())
+    , m_profileServices([this] {
+        auto made = std::make_unique<ProfileServices>();
+        made->page.api = m_profiles.get();
+        made->page.cards = m_cards.get();
+        made->page.parts = m_profileParts.get();
+        AwardsApi* awards = m_awardsApi.get();
+        made->page.grantedMedals = [awards](QString id) {
+            return awards->fetchGrantedMedalIds(id);
+        };
+        // The profile keeps the user's medal statistics fresh, at most once in five minutes.
+        made->opened = [sync = m_statsSync.get()](const QString& userId) {
+            spawn(sync->syncUserStats(userId), u"statistics sync"_s);
+        };
+        return made;
+    }())
     , m_screens(std::make_unique<HomeScreens>(*this))
     , m_publishing(std::make_unique<PublishingContext>(*options.client, m_postCreate.get(),
                                                        PublishingContext::configuredPosition()))
@@ -579,8 +578,8 @@ AppServices::AppServices(Options options)
             return follows->askCanCommentOnAnyPost(std::move(authorId));
         };
     else
-        views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {
-            return followsAuthor(requests, std::move(authorId));
+        views.canCommentOnAnyPost = [comments = m_comments.get()](QString authorId) {
+            return comments->followsAuthor(std::move(authorId));
         };
     views.pickStickerUrl = cards.pickSticker;
     views.openCommentsSheet = [this](QWidget* context, const Post& post) {
@@ -685,7 +684,13 @@ AppServices::AppServices(Options options)
     community.share = m_share.get();
     community.postsRefresh = &m_postsShared->postsRefreshNotifier;
     community.picker = m_picker.get();
-    community.hub = [this] { return communityHub(); };
+    community.hub = [this] { return communityHub(held(*m_communityServices)); };
+    community.accounts = m_accounts.get();
+    if (facade) {
+        community.offline = &OfflineService::instance();
+        community.communitiesRefresh = &facade->communitiesRefreshNotifier;
+        community.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+    }
     SocialGraphApi* social = m_socialGraph.get();
     community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };
     community.fetchFollowingUsers = [social] { return social->fetchFollowingUsers(); };
@@ -1078,41 +1083,6 @@ AwardsServices AppServices::awards() const {
 
 ProfileParts& AppServices::profileParts() const {
     return *m_profileParts;
-}
-
-QWidget* AppServices::profilePage(const QString& userId, const QString& userName) {
-    ProfilePage::Options options;
-    options.api = m_profiles.get();
-    options.cards = m_cards.get();
-    options.parts = m_profileParts.get();
-    AwardsApi* awards = m_awardsApi.get();
-    options.grantedMedals = [awards](QString id) { return awards->fetchGrantedMedalIds(id); };
-    // The profile keeps the user's medal statistics fresh, at most once in five minutes.
-    spawn(m_statsSync->syncUserStats(userId), u"statistics sync"_s);
-    return keepAliveWith(new ProfilePage(userId, userName, options));
-}
-
-QWidget* AppServices::communityHub() {
-    CommunityPage::Options options;
-    options.api = m_communities.get();
-    supabase::SupabaseClient* client = m_options.client;
-    options.fetchProfile =
-        [client, accounts = m_accounts.get()]() -> QCoro::Task<std::optional<QJsonObject>> {
-        const QString me = sessionUserId(*client);
-        if (me.isEmpty())
-            co_return std::nullopt;
-        const auto profile = co_await accounts->fetchProfile(me);
-        if (!profile)
-            co_return std::nullopt;
-        co_return profile->toMap();
-    };
-    if (SupabaseService* facade = m_options.facade) {
-        options.offline = &OfflineService::instance();
-        options.communitiesRefresh = &facade->communitiesRefreshNotifier;
-        options.blockedCommunities = &facade->blockedCommunityIdsNotifier;
-    }
-    options.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
-    return keepAliveWith(new CommunityPage(std::move(options)));
 }
 
 QWidget* AppServices::keepAliveWith(QWidget* page) {

@@ -9,7 +9,6 @@
 #include "app/settings/settings_screens.h"
 #include "app/videos/short_reels_card.h"
 #include "app/videos/videos_page.h"
-#include "platform/supabase/request_owner.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +51,7 @@ class HomeProfileParts;
 class ProfileCardApi;
 class ProfileManageApi;
 class ProfileParts;
+struct ProfileServices;
 class ProfilesApi;
 class LinkDetailsReader;
 class MediaApi;
@@ -260,22 +260,25 @@ public:
     QWidget* modernChatsPage();
     QWidget* archivedChatsPage();
     QWidget* groupChatPage(const ChatGroup& group);
-    // The profile page of a user, built on this root.
-    QWidget* profilePage(const QString& userId, const QString& userName = {});
     // The profile area: what a profile page is handed, built on this root.
     ProfilesApi& profiles() const { return *m_profiles; }
     ProfileCardApi& profileCard() const { return *m_profileCard; }
     ProfileManageApi& profileManage() const { return *m_profileManage; }
     ProfileParts& profileParts() const;
+    // What a profile page is built on (ProfilePage::open).
+    ProfileServices& profileServices() const { return *m_profileServices; }
     media::MediaPicker& picker() const { return *m_picker; }
-    // The communities hub, built on this root.
-    QWidget* communityHub();
     // What the community screens are handed; their composer is the publishing area's.
     CommunityServices& communityServices() const { return *m_communityServices; }
     // The other areas' screens the settings screens open, each built on this root.
     SettingsScreens settingsScreens();
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
     QWidget* keepAliveWith(QWidget* page);
+    // `part` of this root (an area's bundle) as a pointer that keeps the root alive, for the
+    // area's page builders.
+    template <typename T> std::shared_ptr<T> held(T& part) {
+        return std::shared_ptr<T>(shared_from_this(), &part);
+    }
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
@@ -299,8 +302,6 @@ private:
     const std::unique_ptr<SupabaseService> m_ownFacade;
     SupabaseService& m_facade;
     // In dependency order; destroyed in reverse.
-    // The root's own requests (the comment right of the post views) end with it.
-    const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
     const std::unique_ptr<UserSettingsApi> m_settings;
     // The session's accounts calls; its profile cache is this session's.
@@ -388,6 +389,7 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<CommunityServices> m_communityServices;
+    const std::unique_ptr<ProfileServices> m_profileServices;
     const std::unique_ptr<HomeScreens> m_screens;
     // Publishing, filled last from the areas above (app_services_publishing.cpp).
     const std::unique_ptr<PublishingContext> m_publishing;

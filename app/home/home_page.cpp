@@ -22,6 +22,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/charity_jobs/charity/charity_page.h"
 #include "app/communities/community_invite_response_page.h"
+#include "app/communities/community_routes.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/api_calls.h"
 #include "app/core/app_notifiers.h"
@@ -43,6 +44,7 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
+#include "app/profiles/profile_page.h"
 #include "app/real_estate/real_estate_page.h"
 #include "app/settings/accounts_page.h"
 #include "app/settings/app_settings_page.h"
@@ -403,7 +405,9 @@ HomePage::HomePage(Services services, QWidget* parent)
         if (!m_services.root)
             return;
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(m_services.root->profilePage(userId));
+        (nav ? *nav : Navigator::of(this))
+            .push(ProfilePage::open(m_services.root->held(m_services.root->profileServices()),
+                                    userId));
     });
     connect(this, &HomePage::groupJoined, this, [this](const ChatGroup& group) {
         if (!m_services.root)
@@ -576,7 +580,7 @@ void HomePage::fillSlot(int i) {
         };
         l->addWidget(notifications);
     } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
-        l->addWidget(m_services.root->communityHub());
+        l->addWidget(communityHub(m_services.root->held(m_services.root->communityServices())));
     else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
         l->addWidget(settingsSlotPage(*m_services.root, slot));
     else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)

@@ -28,6 +28,7 @@
 #include "app/posts/post.h"
 #include "app/posts/post_reads_api.h"
 #include "app/posts/posts_parts.h"
+#include "app/profiles/profile_page.h"
 #include "app/profiles/profiles_api.h"
 #include "app/real_estate/property_details_page.h"
 #include "app/settings/change_email_page.h"
@@ -104,7 +105,8 @@ QCoro::Task<bool> HomeScreens::openArticleEditor(QWidget* from) {
 void HomeScreens::openProfile(QWidget* from, const QString& userId, const QString& knownName) {
     if (!from)
         return;
-    Navigator::of(from).push(m_root.profilePage(userId, knownName));
+    Navigator::of(from).push(
+        ProfilePage::open(m_root.held(m_root.profileServices()), userId, knownName));
 }
 
 // ---- Levels, medals and verification ----

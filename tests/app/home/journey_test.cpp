@@ -139,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(author);
         const QString authorId = author->user->userId();
         // The author's own profile, open in a window of its own on the same root.
-        std::unique_ptr<QWidget> profileWindow{author->root->profilePage(authorId)};
+        std::unique_ptr<QWidget> profileWindow{
+            ProfilePage::open(author->root->held(author->root->profileServices()), authorId)};
         auto* profile = qobject_cast<ProfilePage*>(profileWindow.get());
         QVERIFY(profile);
         profileWindow->resize(600, 900);
