@@ -22,12 +22,12 @@
 #include "app/awards/user_stats_sync.h"
 #include "app/badges/level_counts.h"
 #include "app/charity_jobs/jobs/professional_service.h"
-#include "app/chats/chat_page.h"
-#include "app/chats/chat_settings_page.h"
+#include "app/chats/chat_services.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
 #include "app/chats_list/chats_list_api.h"
+#include "app/chats_list/chats_list_services.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
 #include "app/comments/sheet/show_comments_sheet.h"
@@ -48,6 +48,7 @@
 #include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
 #include "app/groups/group_service.h"
+#include "app/groups/group_services.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
@@ -450,6 +451,9 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_chatServices(std::make_unique<ChatServices>())
+    , m_groupServices(std::make_unique<GroupServices>())
+    , m_chatsListServices(std::make_unique<ChatsListServices>())
     , m_marketplace(std::make_unique<MarketplaceService>(
           *options.client, MarketplaceService::Options{m_notifications.get(), m_media.get()}))
     , m_jobs(std::make_unique<jobs::ProfessionalService>(
@@ -674,6 +678,8 @@ AppServices::AppServices(Options options)
     spaces.postsRefresh = &m_postsShared->postsRefreshNotifier;
     spaces.picker = m_picker.get();
 
+    // The conversations, the groups and the chats tab.
+    wireChats();
     // The space and community pages' composer and draft cards go through the publishing area.
     wirePublishing();
     // Communities: what the community screens are handed; a left or blocked community's page
@@ -976,105 +982,6 @@ DraftsWidget::Services AppServices::drafts() const {
         "drafts' composer");
     publishingHooks(s);
     return s;
-}
-
-QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId,
-                               const QString& otherUserName, const QString& otherUserAvatar) {
-    ChatPage::Options options;
-    options.api = m_chatsApi.get();
-    options.themes = m_chatThemes.get();
-    options.openVideo = [](QWidget* from, QString url) { SimpleVideoPlayerPage::open(from, url); };
-    SupabaseService* facade = m_options.facade;
-    if (facade) {
-        // The process's services speak for the process's client only.
-        FollowRequestService* follows = m_follows.get();
-        SocialGraphApi* social = m_socialGraph.get();
-        options.canMessageUser = [follows](QString userId) {
-            return follows->askCanMessageUser(std::move(userId));
-        };
-        options.isBlockedByCurrentUser = [social](QString userId) {
-            return social->isBlockedByCurrentUser(std::move(userId));
-        };
-        options.isBlockedByOtherUser = [social](QString userId) {
-            return social->isBlockedByOtherUser(std::move(userId));
-        };
-        options.blockUser = [social](QString userId) {
-            return social->blockUser(std::move(userId));
-        };
-        options.unblockUser = [social](QString userId) {
-            return social->unblockUser(std::move(userId));
-        };
-        options.onlineUserIds = &m_presenceApi->onlineUserIdsNotifier();
-        options.openBlockedUsers = [social](QWidget* from) {
-            Navigator::of(from).push(new BlockedUsersPage(*social));
-        };
-    }
-    options.playSentSound = [] { SoundService::instance().playMessageSentSound(); };
-    options.playReceivedSound = [] { SoundService::instance().playMessageReceivedSound(); };
-    ChatsApi* chats = m_chatsApi.get();
-    const std::weak_ptr<AppServices> weak = weak_from_this();
-    const auto openArchived = [weak](QWidget* from) {
-        if (const std::shared_ptr<AppServices> root = weak.lock())
-            Navigator::of(from).push(root->archivedChatsPage());
-    };
-    options.openArchivedChats = openArchived;
-    options.openChatSettings = [chats, openArchived](QWidget* from) {
-        ChatSettingsPage::Options settings;
-        settings.api = chats;
-        settings.openArchivedChats = openArchived;
-        Navigator::of(from).push(new ChatSettingsPage(settings));
-    };
-    options.openProfile = [](QWidget* from, QString userId, QString name) {
-        ScreenOpener::of(from).openProfile(from, userId, name);
-    };
-    // Attachments, media and message actions.
-    options.picker = m_picker.get();
-    options.recorder = m_recorder.get();
-    options.pickSticker = [](QWidget* host) {
-        return stickers::GiphyStickers::pickStickerUrl(host);
-    };
-    options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
-    SystemMessagesService* system = m_systemMessages.get();
-    options.signOfficialMedia = [system](QString path) {
-        return system->createOfficialUpdateSignedUrl(u"official_updates"_s, std::move(path),
-                                                     ChatsApi::kSignedSeconds);
-    };
-    QPointer<PostCardLoader> loader = m_loader.get();
-    // The chat page keeps this root, and with it the directory, alive.
-    ChatDirectory* directory = m_chats.get();
-    options.sharedPost = [loader, directory](QString postId, QWidget* parent) -> QWidget* {
-        PostBodyServices body;
-        body.chats = directory;
-        body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
-            if (!loader)
-                co_return std::nullopt;
-            co_return co_await loader->post(id);
-        };
-        body.fetchAuthor = [loader](QString userId) -> QCoro::Task<std::optional<BodyAuthor>> {
-            if (!loader)
-                co_return std::nullopt;
-            co_return co_await loader->bodyAuthor(userId);
-        };
-        // Opening the post from a chat is not offered: the tap only says where it leads.
-        QPointer<QWidget> host = parent;
-        auto onTap = [host] {
-            if (host)
-                showSnackBar(host, u"الانتقال إلى المنشور: "_s);
-        };
-        return new SharedPostWidget(postId, body, onTap, parent);
-    };
-    options.shareText = [share = m_share.get()](QString text) {
-        return share->shareText && share->shareText(text, QString());
-    };
-    options.openExternal = [](QUrl url) { return QDesktopServices::openUrl(url); };
-    options.showInFolder = [](QString path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
-    options.openSavedFile = [](QString path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return keepAliveWith(
-        new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
 }
 
 AwardsServices AppServices::awards() const {

@@ -26,6 +26,9 @@ class RealEstateService;
 struct RealEstateContext;
 class ChatsListApi;
 class GroupService;
+struct ChatServices;
+struct ChatsListServices;
+struct GroupServices;
 
 class FeedService;
 class FeedState;
@@ -251,15 +254,14 @@ public:
     jobs::ProfessionalService& jobs() const { return *m_jobs; }
     jobs::NewJobSeekersPage::Options jobSeekers();
 
-    // The conversation with a user, built on this root (the chat id from getOrCreateChat).
-    QWidget* chatPage(const QString& chatId, const QString& otherUserId,
-                      const QString& otherUserName, const QString& otherUserAvatar);
-    // Group chats and the chats tab, built on this root.
+    // Group chats and the chats tab.
     GroupService& groups() const { return *m_groups; }
     ChatsListApi& chatsList() const { return *m_chatsList; }
-    QWidget* modernChatsPage();
-    QWidget* archivedChatsPage();
-    QWidget* groupChatPage(const ChatGroup& group);
+    // What a conversation (chatPage), a group's (groupChatPage) and the chats tab
+    // (modernChatsPage) are built on.
+    ChatServices& chatServices() const { return *m_chatServices; }
+    GroupServices& groupServices() const { return *m_groupServices; }
+    ChatsListServices& chatsListServices() const { return *m_chatsListServices; }
     // The profile area: what a profile page is handed, built on this root.
     ProfilesApi& profiles() const { return *m_profiles; }
     ProfileCardApi& profileCard() const { return *m_profileCard; }
@@ -399,6 +401,12 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // What the conversations, the groups and the chats tab are built on, filled by wireChats
+    // (app_services_chats_list.cpp).
+    const std::unique_ptr<ChatServices> m_chatServices;
+    const std::unique_ptr<GroupServices> m_groupServices;
+    const std::unique_ptr<ChatsListServices> m_chatsListServices;
+    void wireChats();
     // The marketplace, before the search that lists its products.
     const std::unique_ptr<MarketplaceService> m_marketplace;
     // Jobs, before the search that registers its section.

@@ -11,6 +11,7 @@
 #include "app/spaces/my_spaces_page.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
+#include "app/groups/group_screens.h"
 #include "app/groups/group_service.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
@@ -21,6 +22,7 @@
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
 #include "app/charity_jobs/charity/charity_page.h"
+#include "app/chats_list/chats_list_screens.h"
 #include "app/communities/community_invite_response_page.h"
 #include "app/communities/community_routes.h"
 #include "app/core/active_svg_icon.h"
@@ -413,7 +415,9 @@ HomePage::HomePage(Services services, QWidget* parent)
         if (!m_services.root)
             return;
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(m_services.root->groupChatPage(group));
+        AppServices& root = *m_services.root;
+        (nav ? *nav : Navigator::of(this))
+            .push(groupChatPage(root.held(root.groupServices()), group));
     });
 
     if (m_services.counters.signedIn && m_services.startPresence)
@@ -537,7 +541,7 @@ void HomePage::fillSlot(int i) {
     QWidget* slot = m_pages->widget(i);
     auto* l = static_cast<QVBoxLayout*>(slot->layout());
     if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
-        l->addWidget(m_services.root->modernChatsPage());
+        l->addWidget(modernChatsPage(m_services.root->held(m_services.root->chatsListServices())));
     else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
         l->addWidget(new FeedContent(m_services.root->feed(), slot));
     else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)

@@ -7,6 +7,7 @@
 #include "app/awards/user_statistics_page.h"
 #include "app/awards/verify_account_screen.h"
 #include "app/charity_jobs/charity/charity_page.h"
+#include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
@@ -153,7 +154,8 @@ QCoro::Task<> HomeScreens::openChatWith(QWidget* context, QString userId, QStrin
         const QString chatId = co_await root->chats().getOrCreateChat(userId);
         if (!from)
             co_return;
-        Navigator::of(from).push(root->chatPage(chatId, userId, userName, avatarUrl));
+        Navigator::of(from).push(
+            chatPage(root->held(root->chatServices()), chatId, userId, userName, avatarUrl));
     } catch (const std::exception& e) {
         if (from)
             showSnackBar(from, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح المحادثة"_s));

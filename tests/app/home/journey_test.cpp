@@ -2,6 +2,7 @@
 // what one of them does reaches their own screens and the other's through the program's
 // wiring, without a reload and whichever tab is in front.
 #include "app/chats/chat_page.h"
+#include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
 #include "app/chats_list/modern_chats_page.h"
 #include "app/composer/drafts/expandable_fab.h"
@@ -225,8 +226,9 @@ private Q_SLOTS:
         QVERIFY(test::staysTrue([&] { return reader->home->unreadChats() == 0; },
                                 std::chrono::milliseconds(500)));
 
-        auto* chat = qobject_cast<ChatPage*>(
-            sender->root->chatPage(chatId, readerId, u"journey-reader"_s, QString()));
+        auto* chat =
+            qobject_cast<ChatPage*>(chatPage(sender->root->held(sender->root->chatServices()),
+                                             chatId, readerId, u"journey-reader"_s, QString()));
         QVERIFY(chat);
         Navigator::of(sender->home).push(chat);
         const auto say = [&chat](const QString& text) {
@@ -243,8 +245,9 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return reader->home->unreadChats() == 1; }, 5000),
                  "the chats badge did not rise at once");
 
-        auto* open = qobject_cast<ChatPage*>(
-            reader->root->chatPage(chatId, senderId, u"journey-sender"_s, QString()));
+        auto* open =
+            qobject_cast<ChatPage*>(chatPage(reader->root->held(reader->root->chatServices()),
+                                             chatId, senderId, u"journey-sender"_s, QString()));
         QVERIFY(open);
         Navigator::of(reader->home).push(open);
         const auto shows = [&open](const QString& text) {
@@ -302,8 +305,9 @@ private Q_SLOTS:
         QTest::qWait(500); // the opening reads settle
         const int reads = tab->streamReads();
 
-        auto* chat = qobject_cast<ChatPage*>(
-            sender->root->chatPage(chatId, readerId, u"journey-listener"_s, QString()));
+        auto* chat =
+            qobject_cast<ChatPage*>(chatPage(sender->root->held(sender->root->chatServices()),
+                                             chatId, readerId, u"journey-listener"_s, QString()));
         QVERIFY(chat);
         Navigator::of(sender->home).push(chat);
         QVERIFY(waitFor([&] { return chat->isVisible() && chat->streamReads() > 0; }, 20000));
@@ -337,8 +341,9 @@ private Q_SLOTS:
         QVERIFY(test::await(
                     caller->root->chats().sendMessage(chatId, u"هل أنت هنا؟"_s, MediaType::Text))
                     .ok());
-        auto* asking = qobject_cast<ChatPage*>(
-            caller->root->chatPage(chatId, answererId, u"journey-answerer"_s, QString()));
+        auto* asking =
+            qobject_cast<ChatPage*>(chatPage(caller->root->held(caller->root->chatServices()),
+                                             chatId, answererId, u"journey-answerer"_s, QString()));
         QVERIFY(asking);
         Navigator::of(caller->home).push(asking);
 
@@ -419,8 +424,9 @@ private Q_SLOTS:
         const QString there = message(other.first()[u"id"_s].toString(), third.id, u"هناك"_s);
         QVERIFY(!there.isEmpty());
 
-        auto* open = qobject_cast<ChatPage*>(
-            watcher->root->chatPage(chatId, talkerId, u"journey-talker"_s, QString()));
+        auto* open =
+            qobject_cast<ChatPage*>(chatPage(watcher->root->held(watcher->root->chatServices()),
+                                             chatId, talkerId, u"journey-talker"_s, QString()));
         QVERIFY(open);
         Navigator::of(watcher->home).push(open);
         const auto fires = [&open](const QString& id) {
