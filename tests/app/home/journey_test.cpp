@@ -4,12 +4,16 @@
 #include "app/chats/chat_page.h"
 #include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
+#include "app/chats_list/chats_list_screens.h"
 #include "app/chats_list/modern_chats_page.h"
+#include "app/communities/community_routes.h"
 #include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
+#include "app/groups/chat_group.h"
+#include "app/groups/group_screens.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/home_routes.h"
@@ -76,6 +80,9 @@ struct Shell {
 };
 
 } // namespace
+
+// The pages the other areas' hooks open, built by their own areas on the root's bundles.
+enum class AreaPage { Conversation, ChatsTab, ArchivedChats, GroupChat, Profile, Hub };
 
 class JourneyTest : public QObject {
     Q_OBJECT
@@ -546,6 +553,58 @@ private Q_SLOTS:
             state.pathParameters.insert(param, QUuid::createUuid().toString(QUuid::WithoutBraces));
         auto page = std::unique_ptr<QWidget>(row->builder(state));
         QVERIFY(page);
+        QVERIFY2(!built.expired(), "the page does not keep the root it was built on");
+        QVERIFY(user.settle());
+        QVERIFY2(!built.expired(), "the root went while its page is open");
+        page.reset();
+        QVERIFY(user.settle());
+        QVERIFY2(waitFor([&] { return built.expired(); }, 5000), "the root outlives its page");
+    }
+
+    void anAreaPageHoldsItsRootUntilItGoes_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("conversation") << int(AreaPage::Conversation);
+        QTest::newRow("chats tab") << int(AreaPage::ChatsTab);
+        QTest::newRow("archived chats") << int(AreaPage::ArchivedChats);
+        QTest::newRow("group chat") << int(AreaPage::GroupChat);
+        QTest::newRow("profile") << int(AreaPage::Profile);
+        QTest::newRow("communities hub") << int(AreaPage::Hub);
+    }
+
+    void anAreaPageHoldsItsRootUntilItGoes() {
+        QFETCH(int, kind);
+        test::SignedInClient user(m_harness, m_harness.createUser(u"journey-area"_s));
+        QVERIFY2(user.ok(), qPrintable(user.error()));
+        std::shared_ptr<AppServices> root = AppServices::forClient(user.client());
+        const std::weak_ptr<AppServices> built = root;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::unique_ptr<QWidget> page;
+        switch (AreaPage(kind)) {
+        case AreaPage::Conversation:
+            page.reset(chatPage(root->held(root->chatServices()), id, user.userId(),
+                                u"journey-area"_s, QString()));
+            break;
+        case AreaPage::ChatsTab:
+            page.reset(modernChatsPage(root->held(root->chatsListServices())));
+            break;
+        case AreaPage::ArchivedChats:
+            page.reset(archivedChatsPage(root->held(root->chatsListServices())));
+            break;
+        case AreaPage::GroupChat: {
+            ChatGroup group;
+            group.id = id;
+            page.reset(groupChatPage(root->held(root->groupServices()), group));
+            break;
+        }
+        case AreaPage::Profile:
+            page.reset(ProfilePage::open(root->held(root->profileServices()), user.userId()));
+            break;
+        case AreaPage::Hub:
+            page.reset(communityHub(root->held(root->communityServices())));
+            break;
+        }
+        QVERIFY(page);
+        root.reset();
         QVERIFY2(!built.expired(), "the page does not keep the root it was built on");
         QVERIFY(user.settle());
         QVERIFY2(!built.expired(), "the root went while its page is open");
