@@ -10,9 +10,6 @@
 #include "app/live/live_stream_setup_page.h"
 #include "platform/ui/navigator.h"
 
-#include "app/notifications/space_openers.h"
-#include "app/spaces/space_follow_invite_response_page.h"
-#include "app/spaces/space_route_page.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/spaces_api.h"
 
@@ -700,32 +697,6 @@ AppServices::AppServices(Options options)
     SocialGraphApi* social = m_socialGraph.get();
     community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };
     community.fetchFollowingUsers = [social] { return social->fetchFollowingUsers(); };
-}
-
-SpaceOpeners AppServices::spaceOpeners() const {
-    SpaceOpeners openers;
-    SpaceServices* spaces = m_spaceServices.get();
-    const std::weak_ptr<const AppServices> root = weak_from_this();
-    openers.openSpace = [spaces, root](QWidget* from, QString spaceId) {
-        if (root.expired())
-            return;
-        Navigator::of(from).push(new SpaceRoutePage(spaceId, *spaces));
-    };
-    openers.openFollowInvite = [spaces, root](QWidget* from, AppNotification n) {
-        if (root.expired())
-            return;
-        Navigator::of(from).push(new SpaceFollowInviteResponsePage(n, *spaces));
-    };
-    SpacesApi* api = m_spacesApi.get();
-    openers.spaceExists = [api](QString spaceId) -> QCoro::Task<bool> {
-        const std::optional<Space> space = co_await api->getSpaceDetails(spaceId);
-        co_return space.has_value();
-    };
-    openers.acceptInvitation = [api](QString token) { return api->acceptInvitation(token); };
-    openers.declineInvitation = [api](QString token) {
-        return api->updateInvitationStatusByToken(token);
-    };
-    return openers;
 }
 
 AppServices::~AppServices() = default;

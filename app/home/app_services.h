@@ -116,7 +116,6 @@ struct PostCardContext;
 struct PostViewsContext;
 struct ShareServices;
 struct SpaceServices;
-struct SpaceOpeners;
 namespace tools {
 class QuranTextClient;
 } // namespace tools
@@ -213,10 +212,10 @@ public:
     LiveServices liveServices() const;
     StoriesContext& storiesContext() const { return *m_storiesContext; }
     CommunitiesApi& communities() const { return *m_communities; }
-    // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
+    // Spaces: the area API and what its screens are handed (and the notifications tab's
+    // openers, spaceOpeners).
     SpacesApi& spacesApi() const { return *m_spacesApi; }
     SpaceServices& spaces() const { return *m_spaceServices; }
-    SpaceOpeners spaceOpeners() const;
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }

@@ -9,6 +9,7 @@
 #include "app/security/security_service.h"
 #include "app/settings/messages_service.h"
 #include "app/spaces/my_spaces_page.h"
+#include "app/spaces/space_routes.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/groups/group_screens.h"
@@ -550,8 +551,10 @@ void HomePage::fillSlot(int i) {
         l->addWidget(new VideosPage(m_services.root->videos(), slot));
     else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
         AppServices* root = m_services.root;
-        auto* notifications = new NotificationsPage(
-            {&root->notifications(), root->spaceOpeners(), root->servesTheProcess()}, slot);
+        auto* notifications =
+            new NotificationsPage({&root->notifications(), spaceOpeners(root->held(root->spaces())),
+                                   root->servesTheProcess()},
+                                  slot);
         notifications->router().openCommunityInvite = [root](QWidget* from,
                                                              const AppNotification& n) {
             CommunityInviteResponsePage::Options options;
