@@ -101,7 +101,6 @@
 #include "app/settings/settings_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
-#include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card.h"
@@ -112,7 +111,6 @@
 #include "app/stories/stories_context.h"
 #include "app/studio/activity_log_api.h"
 #include "app/studio/analytics_api.h"
-#include "app/videos/simple_video_player_page.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
@@ -121,9 +119,6 @@
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/stickers/giphy_stickers.h"
-// Chat attachments and media.
-#include "app/notifications/system_messages_service.h"
-#include "app/post_card/body/shared_post_widget.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
@@ -136,7 +131,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
