@@ -7,6 +7,7 @@
 #include "app/chats_list/chats_list_rules.h"
 #include "app/core/error_utils.h"
 #include "app/profiles/identity/avatar_helper.h"
+#include "app/profiles/identity/plain_avatar.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/spawn.h"

@@ -345,6 +345,25 @@ void CommentsApi::ensureProfileCachedOnce(const QString& userId) {
 
 // ---- Writing ----
 
+// The same follow relation the backend asks: an accepted follows row.
+QCoro::Task<bool> CommentsApi::acceptedFollow(QString follower, QString author) {
+    const supabase::PostgrestFilterBuilder query = m_requests->from(u"follows"_s)
+                                                       .select(u"id"_s)
+                                                       .eq(u"follower_id"_s, follower)
+                                                       .eq(u"following_id"_s, author)
+                                                       .eq(u"status"_s, u"accepted"_s)
+                                                       .limit(1);
+    const auto answer = co_await query.execute();
+    co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
+}
+
+QCoro::Task<bool> CommentsApi::followsAuthor(QString authorId) {
+    const std::optional<QString> me = api::currentUserId(m_client);
+    if (!me)
+        co_return false;
+    co_return co_await acceptedFollow(*me, authorId);
+}
+
 QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
     QJsonValue post;
     try {
@@ -379,15 +398,8 @@ QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
         if (rule == u"none" || rule == u"nobody")
             throw UserFacingError(u"Comments are disabled for this post."_s);
         if (rule == u"followers") {
-            // The same follow relation the backend asks: an accepted follows row.
-            const supabase::PostgrestFilterBuilder request7 = m_requests->from(u"follows"_s)
-                                                                  .select(u"id"_s)
-                                                                  .eq(u"follower_id"_s, me)
-                                                                  .eq(u"following_id"_s, author)
-                                                                  .eq(u"status"_s, u"accepted"_s)
-                                                                  .limit(1);
-            const auto f = (co_await request7.execute()).data.toArray();
-            if (f.isEmpty())
+            const bool follows = co_await acceptedFollow(me, author);
+            if (!follows)
                 throw UserFacingError(u"Only followers can comment on this post."_s);
         }
     } catch (const UserFacingError&) {

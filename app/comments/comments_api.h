@@ -133,11 +133,17 @@ public:
     // Newest hiding first; empty on any error.
     QCoro::Task<QList<HiddenComment>> getUserHiddenComments();
 
+    // Whether the signed-in user follows `authorId` (an accepted follow): the relation the
+    // backend's "followers" comment rule asks for. False when signed out; throws when the read
+    // fails.
+    QCoro::Task<bool> followsAuthor(QString authorId);
+
     // The text kept in the activity log: trimmed, at most 140 characters then "…".
     static QString snippetOf(const QString& content);
 
 private:
     QCoro::Task<> checkCommentPermission(QString postId, QString me);
+    QCoro::Task<bool> acceptedFollow(QString follower, QString author);
     QCoro::Task<> runCreateFollowUps(QString me, QString postId, QString commentId, QString content,
                                      std::optional<QString> parentId);
     QCoro::Task<> notifyForComment(QString me, QString postId, std::optional<QString> parentId);

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "app/communities/communities_api.h"
-#include "app/communities/model/community.h"
-#include "app/posts/post.h"
-#include "platform/async/single_flight.h"
+#include "app/communities/community_detail_actions.h"
+#include "app/communities/community_detail_header.h"
+#include "app/communities/community_detail_model.h"
 
-#include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +16,7 @@ class QTabBar;
 
 namespace halvio {
 
+class CommunityRing;
 class LazyList;
 struct CommunityServices;
 
@@ -29,125 +27,80 @@ struct CommunityServices;
 class CommunityDetailPage : public QWidget {
     Q_OBJECT
 public:
-    enum Tab { All, Photos, Videos, Audio, About };
+    using Tab = CommunityDetailModel::Tab;
+    using enum CommunityDetailModel::Tab;
     static constexpr int kWideFrom = 1024;
     static constexpr int kFramedFrom = 1320;
     static constexpr int kFadeDistance = 140;
-    static constexpr int kPostsPage = 50;
 
     CommunityDetailPage(const Community& community, CommunityServices& services,
                         QWidget* parent = nullptr);
     ~CommunityDetailPage() override;
 
     // ---- What the tests read ----
-    const Community& community() const { return _comm; }
-    bool isMember() const { return _isMember; }
-    bool isJoining() const { return m_join.isRunning(); }
-    const std::optional<QString>& myRole() const { return _myRole; }
-    const QList<Post>& allPosts() const { return _allPosts; }
-    const QList<Post>& imagePosts() const { return _imagePosts; }
-    const QList<Post>& videoPosts() const { return _videoPosts; }
-    const QList<Post>& audioPosts() const { return _audioPosts; }
-    const QList<QJsonObject>& membersPreview() const { return _membersPreview; }
-    int memberRowCount() const { return _memberRowCount; }
+    const Community& community() const { return m_model.community(); }
+    bool isMember() const { return m_model.isMember(); }
+    const std::optional<QString>& myRole() const { return m_model.myRole(); }
+    const QList<Post>& allPosts() const { return m_model.allPosts(); }
+    int memberRowCount() const { return m_model.memberRowCount(); }
     double avatarOffset() const { return _avatarOffset; }
     double avatarOpacity() const { return _avatarOpacity; }
     // How often the fade changed what the avatar shows.
     int avatarRepaints() const { return m_avatarRepaints; }
-    bool postsLoaded() const { return m_postsState == PostsState::Loaded; }
+    bool postsLoaded() const {
+        return m_model.postsState() == CommunityDetailModel::PostsState::Loaded;
+    }
     // Whether the community was read once: until then its actions wait.
-    bool communityRead() const { return m_communityRead; }
-    // The community's posts of a tab: the backend's count once read, else those loaded.
-    qint64 postCount(int tab) const;
-    bool isOwner() const;
-    bool _canInviteToCommunity() const;
-    bool showsSidePanels() const;
-    bool isWide() const;
+    bool communityRead() const { return m_model.communityRead(); }
+    bool isOwner() const { return m_model.isOwner(); }
+    bool _canInviteToCommunity() const { return m_model.canInvite(); }
     LazyList* list() const { return m_list; }
     int currentTab() const { return m_tab; }
     void setCurrentTab(int tab);
 
-    // The counts line's number: in full below 1000, else in the short form.
-    static QString formatCount(qint64 count);
-    // The members with a picture, the first `limit` of them.
-    static QList<QJsonObject> withPictures(const QList<QJsonObject>& rows, int limit);
+    static QString formatCount(qint64 count) { return CommunityDetailModel::formatCount(count); }
+    static QList<QJsonObject> withPictures(const QList<QJsonObject>& rows, int limit) {
+        return CommunityDetailModel::withPictures(rows, limit);
+    }
 
-    // ---- Loading ----
-    QCoro::Task<> _refreshHeader();
-    QCoro::Task<> _loadMyRole();
-    QCoro::Task<> _loadMembersPreview();
-    QCoro::Task<> _checkMember();
-    QCoro::Task<> _refreshAll();
-    void _categorizePostsByType(const QList<Post>& posts);
+    QCoro::Task<> _refreshAll() { return m_model.refreshAll(); }
     void _onScroll();
-
-    // ---- Actions ----
-    QCoro::Task<> _toggleJoin();
-    QCoro::Task<> _showMoreOptions();
-    QCoro::Task<> _leaveCommunity();
-    QCoro::Task<> _blockCommunity();
-    QCoro::Task<> _reportCommunity();
-    QCoro::Task<> _submitReport(QString reason);
-    QCoro::Task<> _openSettings();
-    void _openSearch();
-    void _openShare();
-    void _openCreatePost();
-    void _openInviteFollowers();
-    void _showMembers();
-    void _hideCommunityPostLocally(const QString& postId);
-    void _hideCommunityPostLocallyByUser(const QString& userId);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class PostsState { Loading, Failed, Loaded };
-
-    QCoro::Task<> loadPosts();
-    QCoro::Task<> loadPostCounts();
-    QCoro::Task<> toggleJoinOnce();
-    QCoro::Task<> leaveOrBlock(bool block);
-    // The next page of posts once the list nears its end.
-    QCoro::Task<> loadMorePosts();
-    QCoro::Task<> loadMoreOnce();
-    void applyPosts(const QList<Post>& posts);
+    bool showsSidePanels() const;
+    bool isWide() const;
     // Rebuilds the header row once the current event is over.
     void updateHeader();
     void refreshChrome();
+    void showPosts();
     void placeAvatar();
-    void returnToHub();
     int leadingRows() const;
     int contentRows() const;
-    QList<Post> tabPosts() const;
+    QWidget* buildBar();
+    CommunityRing* buildAvatar();
     QWidget* buildRow(int index);
-    QWidget* buildHeader();
-    QWidget* buildMemberPictures(QWidget* parent);
-    QWidget* buildAbout();
     QWidget* buildPhotoRow(int row);
     QWidget* buildCard(const Post& post);
     QWidget* buildInfoPanel();
     QWidget* buildActionsPanel();
-    QString tabLabel(int tab) const;
+    void refreshLater();
+
+    QCoro::Task<> openSettings();
+    void openSearch();
+    void openShare();
+    void openCreatePost();
+    void openInviteFollowers();
+    void showMembers();
 
     CommunityServices& m_services;
-    Community _comm;
-    bool _isMember = false;
-    SingleFlight<> m_join;
-    SingleFlight<> m_more;
-    bool m_allPostsRead = false;
-    bool m_communityRead = false;
-    std::optional<CommunitiesApi::PostCounts> m_counts;
-    std::optional<QString> _myRole;
-    QList<Post> _allPosts;
-    QList<Post> _imagePosts;
-    QList<Post> _videoPosts;
-    QList<Post> _audioPosts;
-    QList<QJsonObject> _membersPreview;
-    int _memberRowCount = 0;
+    CommunityDetailModel m_model;
+    CommunityDetailActions m_actions;
+    CommunityDetailHeader m_header;
     double _avatarOffset = 0;
     double _avatarOpacity = 1;
-    PostsState m_postsState = PostsState::Loading;
-    QString m_postsError;
     int m_tab = All;
     bool m_headerQueued = false;
     int m_avatarRepaints = 0;
@@ -158,7 +111,7 @@ private:
     QWidget* m_moreButton = nullptr;
     LazyList* m_list = nullptr;
     QPointer<QTabBar> m_tabBar;
-    QWidget* m_avatar = nullptr;
+    CommunityRing* m_avatar = nullptr;
     QGraphicsOpacityEffect* m_avatarEffect = nullptr;
     QPropertyAnimation* m_fade = nullptr;
     QWidget* m_infoPanel = nullptr;

@@ -13,4 +13,7 @@ struct CommunityServices;
 // alive.
 QList<RouteRow> communityRoutes(CurrentOf<CommunityServices> services);
 
+// The communities hub on `services`, which it keeps alive.
+QWidget* communityHub(std::shared_ptr<CommunityServices> services);
+
 } // namespace halvio

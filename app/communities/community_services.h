@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,9 @@ class QWidget;
 
 namespace halvio {
 
+class AccountsApi;
 class CommunitiesApi;
+class OfflineService;
 struct PostCardContext;
 struct ShareServices;
 template <typename T> class Notifier;
@@ -42,6 +45,12 @@ struct CommunityServices {
     // A new communities hub, shown after leaving or blocking from the page; empty: the page
     // only goes back.
     std::function<QWidget*()> hub;
+    // The hub's: the session's accounts, whose profile row of the user it reads (null: none
+    // read), and the process's connection watcher and notifiers (null for another client).
+    AccountsApi* accounts = nullptr;
+    OfflineService* offline = nullptr;
+    Notifier<int>* communitiesRefresh = nullptr;
+    Notifier<QSet<QString>>* blockedCommunities = nullptr;
 };
 
 } // namespace halvio

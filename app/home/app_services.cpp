@@ -10,11 +10,8 @@
 #include "app/live/live_stream_setup_page.h"
 #include "platform/ui/navigator.h"
 
-#include "app/notifications/space_openers.h"
-#include "app/spaces/space_follow_invite_response_page.h"
-#include "app/spaces/space_members_api.h"
-#include "app/spaces/space_route_page.h"
 #include "app/spaces/space_services.h"
+#include "app/spaces/space_members_api.h"
 #include "app/spaces/spaces_api.h"
 
 #include "app/accounts/accounts_api.h"
@@ -23,18 +20,18 @@
 #include "app/awards/user_stats_sync.h"
 #include "app/badges/level_counts.h"
 #include "app/charity_jobs/jobs/professional_service.h"
-#include "app/chats/chat_page.h"
-#include "app/chats/chat_settings_page.h"
+#include "app/chats/chat_services.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
 #include "app/chats_list/chats_list_api.h"
+#include "app/chats_list/chats_list_services.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/communities/communities_api.h"
-#include "app/communities/community_page.h"
+#include "app/communities/community_routes.h"
 #include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/mention/mention_search_api.h"
@@ -49,6 +46,7 @@
 #include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
 #include "app/groups/group_service.h"
+#include "app/groups/group_services.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
@@ -94,7 +92,7 @@
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/manage/profile_manage_api.h"
-#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_services.h"
 #include "app/profiles/profiles_api.h"
 #include "app/publishing/publishing_context.h"
 #include "app/real_estate/property_chat_service.h"
@@ -104,7 +102,6 @@
 #include "app/settings/settings_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
-#include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card.h"
@@ -115,7 +112,6 @@
 #include "app/stories/stories_context.h"
 #include "app/studio/activity_log_api.h"
 #include "app/studio/analytics_api.h"
-#include "app/videos/simple_video_player_page.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
@@ -124,9 +120,6 @@
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/stickers/giphy_stickers.h"
-// Chat attachments and media.
-#include "app/notifications/system_messages_service.h"
-#include "app/post_card/body/shared_post_widget.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
@@ -139,7 +132,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -180,21 +172,6 @@ PreferenceStore& preferencesOf(const AppServices::Options& options) {
 QString sessionUserId(supabase::SupabaseClient& client) {
     const auto session = client.auth().currentSession();
     return session ? session->user.id : QString();
-}
-
-// The relation the backend's comment policy asks for: an accepted follow of the author.
-QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId) {
-    const auto session = client.auth().currentSession();
-    if (!session)
-        co_return false;
-    const supabase::PostgrestFilterBuilder query = client.from(u"follows"_s)
-                                                       .select(u"id"_s)
-                                                       .eq(u"follower_id"_s, session->user.id)
-                                                       .eq(u"following_id"_s, authorId)
-                                                       .eq(u"status"_s, u"accepted"_s)
-                                                       .limit(1);
-    const auto answer = co_await query.execute();
-    co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
 }
 
 // A user's row in the session's profile cache; never fetches.
@@ -277,7 +254,6 @@ AppServices::AppServices(Options options)
     : m_options(options)
     , m_ownFacade(options.facade ? nullptr : std::make_unique<SupabaseService>(*options.client))
     , m_facade(options.facade ? *options.facade : *m_ownFacade)
-    , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(std::make_unique<UserSettingsApi>(*options.client))
     , m_accounts(std::make_unique<AccountsApi>(m_facade,
@@ -448,11 +424,29 @@ AppServices::AppServices(Options options)
     , m_storiesContext(std::make_unique<StoriesContext>())
     , m_spaceServices(std::make_unique<SpaceServices>())
     , m_communityServices(std::make_unique<CommunityServices>())
+    , m_profileServices([this] {
+        auto made = std::make_unique<ProfileServices>();
+        made->page.api = m_profiles.get();
+        made->page.cards = m_cards.get();
+        made->page.parts = m_profileParts.get();
+        AwardsApi* awards = m_awardsApi.get();
+        made->page.grantedMedals = [awards](QString id) {
+            return awards->fetchGrantedMedalIds(id);
+        };
+        // The profile keeps the user's medal statistics fresh, at most once in five minutes.
+        made->opened = [sync = m_statsSync.get()](const QString& userId) {
+            spawn(sync->syncUserStats(userId), u"statistics sync"_s);
+        };
+        return made;
+    }())
     , m_screens(std::make_unique<HomeScreens>(*this))
     , m_publishing(std::make_unique<PublishingContext>(*options.client, m_postCreate.get(),
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_chatServices(std::make_unique<ChatServices>())
+    , m_groupServices(std::make_unique<GroupServices>())
+    , m_chatsListServices(std::make_unique<ChatsListServices>())
     , m_marketplace(std::make_unique<MarketplaceService>(
           *options.client, MarketplaceService::Options{m_notifications.get(), m_media.get()}))
     , m_jobs(std::make_unique<jobs::ProfessionalService>(
@@ -581,8 +575,8 @@ AppServices::AppServices(Options options)
             return follows->askCanCommentOnAnyPost(std::move(authorId));
         };
     else
-        views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {
-            return followsAuthor(requests, std::move(authorId));
+        views.canCommentOnAnyPost = [comments = m_comments.get()](QString authorId) {
+            return comments->followsAuthor(std::move(authorId));
         };
     views.pickStickerUrl = cards.pickSticker;
     views.openCommentsSheet = [this](QWidget* context, const Post& post) {
@@ -678,6 +672,8 @@ AppServices::AppServices(Options options)
     spaces.postsRefresh = &m_postsShared->postsRefreshNotifier;
     spaces.picker = m_picker.get();
 
+    // The conversations, the groups and the chats tab.
+    wireChats();
     // The space and community pages' composer and draft cards go through the publishing area.
     wirePublishing();
     // Communities: what the community screens are handed; a left or blocked community's page
@@ -688,39 +684,16 @@ AppServices::AppServices(Options options)
     community.share = m_share.get();
     community.postsRefresh = &m_postsShared->postsRefreshNotifier;
     community.picker = m_picker.get();
-    community.hub = [this] { return communityHub(); };
+    community.hub = [this] { return communityHub(held(*m_communityServices)); };
+    community.accounts = m_accounts.get();
+    if (facade) {
+        community.offline = &OfflineService::instance();
+        community.communitiesRefresh = &facade->communitiesRefreshNotifier;
+        community.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+    }
     SocialGraphApi* social = m_socialGraph.get();
     community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };
     community.fetchFollowingUsers = [social] { return social->fetchFollowingUsers(); };
-}
-
-SpaceOpeners AppServices::spaceOpeners() const {
-    SpaceOpeners openers;
-    SpaceServices* spaces = m_spaceServices.get();
-    const std::weak_ptr<const AppServices> root = weak_from_this();
-    openers.openSpace = [spaces, root](QWidget* from, QString spaceId) {
-        if (root.expired())
-            return;
-        Navigator::of(from).push(new SpaceRoutePage(spaceId, *spaces));
-    };
-    openers.openFollowInvite = [spaces, root](QWidget* from, AppNotification n) {
-        if (root.expired())
-            return;
-        Navigator::of(from).push(new SpaceFollowInviteResponsePage(n, *spaces));
-    };
-    SpacesApi* api = m_spacesApi.get();
-    openers.spaceExists = [api](QString spaceId) -> QCoro::Task<bool> {
-        const std::optional<Space> space = co_await api->getSpaceDetails(spaceId);
-        co_return space.has_value();
-    };
-    SpaceMembersApi* members = m_spaceMembers.get();
-    openers.acceptInvitation = [members](QString token) {
-        return members->acceptInvitation(token);
-    };
-    openers.declineInvitation = [members](QString token) {
-        return members->updateInvitationStatusByToken(token);
-    };
-    return openers;
 }
 
 AppServices::~AppServices() = default;
@@ -979,146 +952,12 @@ DraftsWidget::Services AppServices::drafts() const {
     return s;
 }
 
-QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId,
-                               const QString& otherUserName, const QString& otherUserAvatar) {
-    ChatPage::Options options;
-    options.api = m_chatsApi.get();
-    options.themes = m_chatThemes.get();
-    options.openVideo = [](QWidget* from, QString url) { SimpleVideoPlayerPage::open(from, url); };
-    SupabaseService* facade = m_options.facade;
-    if (facade) {
-        // The process's services speak for the process's client only.
-        FollowRequestService* follows = m_follows.get();
-        SocialGraphApi* social = m_socialGraph.get();
-        options.canMessageUser = [follows](QString userId) {
-            return follows->askCanMessageUser(std::move(userId));
-        };
-        options.isBlockedByCurrentUser = [social](QString userId) {
-            return social->isBlockedByCurrentUser(std::move(userId));
-        };
-        options.isBlockedByOtherUser = [social](QString userId) {
-            return social->isBlockedByOtherUser(std::move(userId));
-        };
-        options.blockUser = [social](QString userId) {
-            return social->blockUser(std::move(userId));
-        };
-        options.unblockUser = [social](QString userId) {
-            return social->unblockUser(std::move(userId));
-        };
-        options.onlineUserIds = &m_presenceApi->onlineUserIdsNotifier();
-        options.openBlockedUsers = [social](QWidget* from) {
-            Navigator::of(from).push(new BlockedUsersPage(*social));
-        };
-    }
-    options.playSentSound = [] { SoundService::instance().playMessageSentSound(); };
-    options.playReceivedSound = [] { SoundService::instance().playMessageReceivedSound(); };
-    ChatsApi* chats = m_chatsApi.get();
-    const std::weak_ptr<AppServices> weak = weak_from_this();
-    const auto openArchived = [weak](QWidget* from) {
-        if (const std::shared_ptr<AppServices> root = weak.lock())
-            Navigator::of(from).push(root->archivedChatsPage());
-    };
-    options.openArchivedChats = openArchived;
-    options.openChatSettings = [chats, openArchived](QWidget* from) {
-        ChatSettingsPage::Options settings;
-        settings.api = chats;
-        settings.openArchivedChats = openArchived;
-        Navigator::of(from).push(new ChatSettingsPage(settings));
-    };
-    options.openProfile = [](QWidget* from, QString userId, QString name) {
-        ScreenOpener::of(from).openProfile(from, userId, name);
-    };
-    // Attachments, media and message actions.
-    options.picker = m_picker.get();
-    options.recorder = m_recorder.get();
-    options.pickSticker = [](QWidget* host) {
-        return stickers::GiphyStickers::pickStickerUrl(host);
-    };
-    options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
-    SystemMessagesService* system = m_systemMessages.get();
-    options.signOfficialMedia = [system](QString path) {
-        return system->createOfficialUpdateSignedUrl(u"official_updates"_s, std::move(path),
-                                                     ChatsApi::kSignedSeconds);
-    };
-    QPointer<PostCardLoader> loader = m_loader.get();
-    // The chat page keeps this root, and with it the directory, alive.
-    ChatDirectory* directory = m_chats.get();
-    options.sharedPost = [loader, directory](QString postId, QWidget* parent) -> QWidget* {
-        PostBodyServices body;
-        body.chats = directory;
-        body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
-            if (!loader)
-                co_return std::nullopt;
-            co_return co_await loader->post(id);
-        };
-        body.fetchAuthor = [loader](QString userId) -> QCoro::Task<std::optional<BodyAuthor>> {
-            if (!loader)
-                co_return std::nullopt;
-            co_return co_await loader->bodyAuthor(userId);
-        };
-        // Opening the post from a chat is not offered: the tap only says where it leads.
-        QPointer<QWidget> host = parent;
-        auto onTap = [host] {
-            if (host)
-                showSnackBar(host, u"الانتقال إلى المنشور: "_s);
-        };
-        return new SharedPostWidget(postId, body, onTap, parent);
-    };
-    options.shareText = [share = m_share.get()](QString text) {
-        return share->shareText && share->shareText(text, QString());
-    };
-    options.openExternal = [](QUrl url) { return QDesktopServices::openUrl(url); };
-    options.showInFolder = [](QString path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
-    options.openSavedFile = [](QString path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return keepAliveWith(
-        new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
-}
-
 AwardsServices AppServices::awards() const {
     return {m_awardsApi.get(), m_statsSync.get()};
 }
 
 ProfileParts& AppServices::profileParts() const {
     return *m_profileParts;
-}
-
-QWidget* AppServices::profilePage(const QString& userId, const QString& userName) {
-    ProfilePage::Options options;
-    options.api = m_profiles.get();
-    options.cards = m_cards.get();
-    options.parts = m_profileParts.get();
-    AwardsApi* awards = m_awardsApi.get();
-    options.grantedMedals = [awards](QString id) { return awards->fetchGrantedMedalIds(id); };
-    // The profile keeps the user's medal statistics fresh, at most once in five minutes.
-    spawn(m_statsSync->syncUserStats(userId), u"statistics sync"_s);
-    return keepAliveWith(new ProfilePage(userId, userName, options));
-}
-
-QWidget* AppServices::communityHub() {
-    CommunityPage::Options options;
-    options.api = m_communities.get();
-    supabase::SupabaseClient* client = m_options.client;
-    options.fetchProfile =
-        [client, accounts = m_accounts.get()]() -> QCoro::Task<std::optional<QJsonObject>> {
-        const QString me = sessionUserId(*client);
-        if (me.isEmpty())
-            co_return std::nullopt;
-        const auto profile = co_await accounts->fetchProfile(me);
-        if (!profile)
-            co_return std::nullopt;
-        co_return profile->toMap();
-    };
-    if (SupabaseService* facade = m_options.facade) {
-        options.offline = &OfflineService::instance();
-        options.communitiesRefresh = &facade->communitiesRefreshNotifier;
-        options.blockedCommunities = &facade->blockedCommunityIdsNotifier;
-    }
-    options.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
-    return keepAliveWith(new CommunityPage(std::move(options)));
 }
 
 QWidget* AppServices::keepAliveWith(QWidget* page) {

@@ -9,7 +9,6 @@
 #include "app/settings/settings_screens.h"
 #include "app/videos/short_reels_card.h"
 #include "app/videos/videos_page.h"
-#include "platform/supabase/request_owner.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +26,9 @@ class RealEstateService;
 struct RealEstateContext;
 class ChatsListApi;
 class GroupService;
+struct ChatServices;
+struct ChatsListServices;
+struct GroupServices;
 
 class FeedService;
 class FeedState;
@@ -52,6 +54,7 @@ class HomeProfileParts;
 class ProfileCardApi;
 class ProfileManageApi;
 class ProfileParts;
+struct ProfileServices;
 class ProfilesApi;
 class LinkDetailsReader;
 class MediaApi;
@@ -114,7 +117,6 @@ struct PostCardContext;
 struct PostViewsContext;
 struct ShareServices;
 struct SpaceServices;
-struct SpaceOpeners;
 namespace tools {
 class QuranTextClient;
 } // namespace tools
@@ -211,11 +213,11 @@ public:
     LiveServices liveServices() const;
     StoriesContext& storiesContext() const { return *m_storiesContext; }
     CommunitiesApi& communities() const { return *m_communities; }
-    // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
+    // Spaces: the area API and what its screens are handed (and the notifications tab's
+    // openers, spaceOpeners).
     SpacesApi& spacesApi() const { return *m_spacesApi; }
     SpaceMembersApi& spaceMembers() const { return *m_spaceMembers; }
     SpaceServices& spaces() const { return *m_spaceServices; }
-    SpaceOpeners spaceOpeners() const;
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -253,31 +255,33 @@ public:
     jobs::ProfessionalService& jobs() const { return *m_jobs; }
     jobs::NewJobSeekersPage::Options jobSeekers();
 
-    // The conversation with a user, built on this root (the chat id from getOrCreateChat).
-    QWidget* chatPage(const QString& chatId, const QString& otherUserId,
-                      const QString& otherUserName, const QString& otherUserAvatar);
-    // Group chats and the chats tab, built on this root.
+    // Group chats and the chats tab.
     GroupService& groups() const { return *m_groups; }
     ChatsListApi& chatsList() const { return *m_chatsList; }
-    QWidget* modernChatsPage();
-    QWidget* archivedChatsPage();
-    QWidget* groupChatPage(const ChatGroup& group);
-    // The profile page of a user, built on this root.
-    QWidget* profilePage(const QString& userId, const QString& userName = {});
+    // What a conversation (chatPage), a group's (groupChatPage) and the chats tab
+    // (modernChatsPage) are built on.
+    ChatServices& chatServices() const { return *m_chatServices; }
+    GroupServices& groupServices() const { return *m_groupServices; }
+    ChatsListServices& chatsListServices() const { return *m_chatsListServices; }
     // The profile area: what a profile page is handed, built on this root.
     ProfilesApi& profiles() const { return *m_profiles; }
     ProfileCardApi& profileCard() const { return *m_profileCard; }
     ProfileManageApi& profileManage() const { return *m_profileManage; }
     ProfileParts& profileParts() const;
+    // What a profile page is built on (ProfilePage::open).
+    ProfileServices& profileServices() const { return *m_profileServices; }
     media::MediaPicker& picker() const { return *m_picker; }
-    // The communities hub, built on this root.
-    QWidget* communityHub();
     // What the community screens are handed; their composer is the publishing area's.
     CommunityServices& communityServices() const { return *m_communityServices; }
     // The other areas' screens the settings screens open, each built on this root.
     SettingsScreens settingsScreens();
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
     QWidget* keepAliveWith(QWidget* page);
+    // `part` of this root (an area's bundle) as a pointer that keeps the root alive, for the
+    // area's page builders.
+    template <typename T> std::shared_ptr<T> held(T& part) {
+        return std::shared_ptr<T>(shared_from_this(), &part);
+    }
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
@@ -301,8 +305,6 @@ private:
     const std::unique_ptr<SupabaseService> m_ownFacade;
     SupabaseService& m_facade;
     // In dependency order; destroyed in reverse.
-    // The root's own requests (the comment right of the post views) end with it.
-    const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
     const std::unique_ptr<UserSettingsApi> m_settings;
     // The session's accounts calls; its profile cache is this session's.
@@ -391,6 +393,7 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<CommunityServices> m_communityServices;
+    const std::unique_ptr<ProfileServices> m_profileServices;
     const std::unique_ptr<HomeScreens> m_screens;
     // Publishing, filled last from the areas above (app_services_publishing.cpp).
     const std::unique_ptr<PublishingContext> m_publishing;
@@ -400,6 +403,12 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // What the conversations, the groups and the chats tab are built on, filled by wireChats
+    // (app_services_chats_list.cpp).
+    const std::unique_ptr<ChatServices> m_chatServices;
+    const std::unique_ptr<GroupServices> m_groupServices;
+    const std::unique_ptr<ChatsListServices> m_chatsListServices;
+    void wireChats();
     // The marketplace, before the search that lists its products.
     const std::unique_ptr<MarketplaceService> m_marketplace;
     // Jobs, before the search that registers its section.

@@ -2,6 +2,7 @@
 // the global search.
 #include "app/charity_jobs/jobs/new_job_seekers_page.h"
 #include "app/charity_jobs/jobs/professional_service.h"
+#include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
 #include "app/home/app_services.h"
 #include "app/search/search_api.h"
@@ -17,7 +18,7 @@ jobs::NewJobSeekersPage::Options AppServices::jobSeekers() {
     ChatsApi* chats = m_chatsApi.get();
     options.getOrCreateChat = [chats](QString userId) { return chats->getOrCreateChat(userId); };
     options.chatPage = [this](QString chatId, QString userId, QString name, QString avatar) {
-        return chatPage(chatId, userId, name, avatar);
+        return chatPage(held(*m_chatServices), chatId, userId, name, avatar);
     };
     return options;
 }

@@ -1,6 +1,7 @@
 // The marketplace on the composition root: what its screens are handed and the global search's
 // product section.
 #include "app/accounts/login_page.h"
+#include "app/chats/chat_screens.h"
 #include "app/core/app_config.h"
 #include "app/home/app_services.h"
 #include "app/marketplace/marketplace_context.h"
@@ -23,7 +24,8 @@ MarketplaceContext AppServices::marketplaceContext() {
     context.chatPage = [weak](QString chatId, QString userId, QString name,
                               QString avatar) -> QWidget* {
         const std::shared_ptr<AppServices> root = weak.lock();
-        return root ? root->keepAliveWith(root->chatPage(chatId, userId, name, avatar)) : nullptr;
+        return root ? chatPage(root->held(root->chatServices()), chatId, userId, name, avatar)
+                    : nullptr;
     };
     context.picker = m_picker.get();
     ShareServices* shared = m_share.get();

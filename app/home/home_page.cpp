@@ -9,8 +9,10 @@
 #include "app/security/security_service.h"
 #include "app/settings/messages_service.h"
 #include "app/spaces/my_spaces_page.h"
+#include "app/spaces/space_routes.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
+#include "app/groups/group_screens.h"
 #include "app/groups/group_service.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
@@ -21,7 +23,9 @@
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
 #include "app/charity_jobs/charity/charity_page.h"
+#include "app/chats_list/chats_list_screens.h"
 #include "app/communities/community_invite_response_page.h"
+#include "app/communities/community_routes.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/api_calls.h"
 #include "app/core/app_notifiers.h"
@@ -43,6 +47,7 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
+#include "app/profiles/profile_page.h"
 #include "app/real_estate/real_estate_page.h"
 #include "app/settings/accounts_page.h"
 #include "app/settings/app_settings_page.h"
@@ -403,13 +408,17 @@ HomePage::HomePage(Services services, QWidget* parent)
         if (!m_services.root)
             return;
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(m_services.root->profilePage(userId));
+        (nav ? *nav : Navigator::of(this))
+            .push(ProfilePage::open(m_services.root->held(m_services.root->profileServices()),
+                                    userId));
     });
     connect(this, &HomePage::groupJoined, this, [this](const ChatGroup& group) {
         if (!m_services.root)
             return;
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(m_services.root->groupChatPage(group));
+        AppServices& root = *m_services.root;
+        (nav ? *nav : Navigator::of(this))
+            .push(groupChatPage(root.held(root.groupServices()), group));
     });
 
     if (m_services.counters.signedIn && m_services.startPresence)
@@ -533,7 +542,7 @@ void HomePage::fillSlot(int i) {
     QWidget* slot = m_pages->widget(i);
     auto* l = static_cast<QVBoxLayout*>(slot->layout());
     if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
-        l->addWidget(m_services.root->modernChatsPage());
+        l->addWidget(modernChatsPage(m_services.root->held(m_services.root->chatsListServices())));
     else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
         l->addWidget(new FeedContent(m_services.root->feed(), slot));
     else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)
@@ -542,8 +551,10 @@ void HomePage::fillSlot(int i) {
         l->addWidget(new VideosPage(m_services.root->videos(), slot));
     else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
         AppServices* root = m_services.root;
-        auto* notifications = new NotificationsPage(
-            {&root->notifications(), root->spaceOpeners(), root->servesTheProcess()}, slot);
+        auto* notifications =
+            new NotificationsPage({&root->notifications(), spaceOpeners(root->held(root->spaces())),
+                                   root->servesTheProcess()},
+                                  slot);
         notifications->router().openCommunityInvite = [root](QWidget* from,
                                                              const AppNotification& n) {
             CommunityInviteResponsePage::Options options;
@@ -576,7 +587,7 @@ void HomePage::fillSlot(int i) {
         };
         l->addWidget(notifications);
     } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
-        l->addWidget(m_services.root->communityHub());
+        l->addWidget(communityHub(m_services.root->held(m_services.root->communityServices())));
     else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
         l->addWidget(settingsSlotPage(*m_services.root, slot));
     else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)

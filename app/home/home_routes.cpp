@@ -9,6 +9,7 @@
 #include "app/info/info_routes.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/post_views/post_views_routes.h"
+#include "app/profiles/profile_page.h"
 #include "app/settings/settings_routes.h"
 #include "app/spaces/space_routes.h"
 
@@ -38,7 +39,10 @@ QList<RouteRow> shellRoutes(const CurrentServices& services) {
                  new ProfileRoutePage(s.param(u"username"_s), root->homeApi(),
                                       [weak](const QString& userId, const QString& name) {
                                           const std::shared_ptr<AppServices> alive = weak.lock();
-                                          return alive ? alive->profilePage(userId, name) : nullptr;
+                                          return alive ? ProfilePage::open(
+                                                             alive->held(alive->profileServices()),
+                                                             userId, name)
+                                                       : nullptr;
                                       });
              return root->keepAliveWith(page);
          },

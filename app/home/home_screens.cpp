@@ -7,6 +7,7 @@
 #include "app/awards/user_statistics_page.h"
 #include "app/awards/verify_account_screen.h"
 #include "app/charity_jobs/charity/charity_page.h"
+#include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
@@ -28,6 +29,7 @@
 #include "app/posts/post.h"
 #include "app/posts/post_reads_api.h"
 #include "app/posts/posts_parts.h"
+#include "app/profiles/profile_page.h"
 #include "app/profiles/profiles_api.h"
 #include "app/real_estate/property_details_page.h"
 #include "app/settings/change_email_page.h"
@@ -104,7 +106,8 @@ QCoro::Task<bool> HomeScreens::openArticleEditor(QWidget* from) {
 void HomeScreens::openProfile(QWidget* from, const QString& userId, const QString& knownName) {
     if (!from)
         return;
-    Navigator::of(from).push(m_root.profilePage(userId, knownName));
+    Navigator::of(from).push(
+        ProfilePage::open(m_root.held(m_root.profileServices()), userId, knownName));
 }
 
 // ---- Levels, medals and verification ----
@@ -151,7 +154,8 @@ QCoro::Task<> HomeScreens::openChatWith(QWidget* context, QString userId, QStrin
         const QString chatId = co_await root->chats().getOrCreateChat(userId);
         if (!from)
             co_return;
-        Navigator::of(from).push(root->chatPage(chatId, userId, userName, avatarUrl));
+        Navigator::of(from).push(
+            chatPage(root->held(root->chatServices()), chatId, userId, userName, avatarUrl));
     } catch (const std::exception& e) {
         if (from)
             showSnackBar(from, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح المحادثة"_s));

@@ -5,6 +5,7 @@
 #include "app/badges/local_awards_store.h"
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
+#include "app/core/session_services.h"
 #include "app/core/user_settings_api.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
@@ -15,6 +16,7 @@
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_parts.h"
+#include "app/profiles/profile_services.h"
 #include "app/profiles/profile_side_panels.h"
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
@@ -106,6 +108,14 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
                 spawn(_loadRelationshipState(), u"profile relationship"_s);
                 spawn(_refreshFollowCounts(), u"profile follow counts"_s);
             });
+}
+
+QWidget* ProfilePage::open(std::shared_ptr<ProfileServices> services, const QString& userId,
+                           const QString& userName) {
+    if (services->opened)
+        services->opened(userId);
+    auto* page = new ProfilePage(userId, userName, services->page);
+    return keepAliveWith(page, std::move(services));
 }
 
 ProfilePage::~ProfilePage() {

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class ProfileParts;
+struct ProfileServices;
 class ProfilesApi;
 class ProfileTabs;
 namespace supabase {
@@ -54,6 +55,9 @@ public:
     ProfilePage(const QString& userId, const QString& userName, Options options,
                 QWidget* parent = nullptr);
     ~ProfilePage() override;
+    // The profile of `userId` on `services`, which the page keeps alive.
+    static QWidget* open(std::shared_ptr<ProfileServices> services, const QString& userId,
+                         const QString& userName = {});
 
     const QString& userId() const { return m_userId; }
     const QString& userName() const { return m_userName; }

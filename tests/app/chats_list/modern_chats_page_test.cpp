@@ -2,6 +2,7 @@
 #include "app/chats_list/archived_chats_page.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/chats_list/chats_list_rules.h"
+#include "app/chats_list/chats_list_screens.h"
 #include "app/chats_list/modern_chats_page.h"
 #include "app/core/app_theme.h"
 #include "app/groups/group_chat_page.h"
@@ -583,7 +584,7 @@ private Q_SLOTS:
         {
             const std::shared_ptr<halvio::AppServices> root =
                 halvio::AppServices::forClient(*client);
-            QWidget* tab = root->modernChatsPage();
+            QWidget* tab = modernChatsPage(root->held(root->chatsListServices()));
             tab->resize(500, 820);
             tab->show();
             const auto rowTop = [&](const QString& chatId) {
@@ -634,7 +635,7 @@ private Q_SLOTS:
             shell.resize(500, 820);
             auto* other = new QWidget;
             shell.addWidget(other);
-            QWidget* tab = root->modernChatsPage();
+            QWidget* tab = modernChatsPage(root->held(root->chatsListServices()));
             shell.addWidget(tab);
             shell.setCurrentWidget(tab);
             shell.show();

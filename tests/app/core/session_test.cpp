@@ -7,6 +7,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/home/profile_route_page.h"
+#include "app/profiles/profile_page.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/pkce.h"
 #include "platform/supabase/supabase_client.h"
@@ -550,7 +551,9 @@ private Q_SLOTS:
         signedIn(in);
         ProfileRoutePage page(name, halvio::test::processRoot().homeApi(),
                               [](const QString& id, const QString& shown) {
-                                  return halvio::test::processRoot().profilePage(id, shown);
+                                  halvio::AppServices& root = halvio::test::processRoot();
+                                  return halvio::ProfilePage::open(
+                                      root.held(root.profileServices()), id, shown);
                               });
         const bool reserved = name == u"post"_s;
         QCOMPARE(page.finished(), reserved); // reserved: decided at once

@@ -2,13 +2,18 @@
 // what one of them does reaches their own screens and the other's through the program's
 // wiring, without a reload and whichever tab is in front.
 #include "app/chats/chat_page.h"
+#include "app/chats/chat_screens.h"
 #include "app/chats/chats_api.h"
+#include "app/chats_list/chats_list_screens.h"
 #include "app/chats_list/modern_chats_page.h"
+#include "app/communities/community_routes.h"
 #include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
+#include "app/groups/chat_group.h"
+#include "app/groups/group_screens.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/home_routes.h"
@@ -76,6 +81,9 @@ struct Shell {
 
 } // namespace
 
+// The pages the other areas' hooks open, built by their own areas on the root's bundles.
+enum class AreaPage { Conversation, ChatsTab, ArchivedChats, GroupChat, Profile, Hub };
+
 class JourneyTest : public QObject {
     Q_OBJECT
 
@@ -139,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(author);
         const QString authorId = author->user->userId();
         // The author's own profile, open in a window of its own on the same root.
-        std::unique_ptr<QWidget> profileWindow{author->root->profilePage(authorId)};
+        std::unique_ptr<QWidget> profileWindow{
+            ProfilePage::open(author->root->held(author->root->profileServices()), authorId)};
         auto* profile = qobject_cast<ProfilePage*>(profileWindow.get());
         QVERIFY(profile);
         profileWindow->resize(600, 900);
@@ -224,8 +233,9 @@ private Q_SLOTS:
         QVERIFY(test::staysTrue([&] { return reader->home->unreadChats() == 0; },
                                 std::chrono::milliseconds(500)));
 
-        auto* chat = qobject_cast<ChatPage*>(
-            sender->root->chatPage(chatId, readerId, u"journey-reader"_s, QString()));
+        auto* chat =
+            qobject_cast<ChatPage*>(chatPage(sender->root->held(sender->root->chatServices()),
+                                             chatId, readerId, u"journey-reader"_s, QString()));
         QVERIFY(chat);
         Navigator::of(sender->home).push(chat);
         const auto say = [&chat](const QString& text) {
@@ -242,8 +252,9 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return reader->home->unreadChats() == 1; }, 5000),
                  "the chats badge did not rise at once");
 
-        auto* open = qobject_cast<ChatPage*>(
-            reader->root->chatPage(chatId, senderId, u"journey-sender"_s, QString()));
+        auto* open =
+            qobject_cast<ChatPage*>(chatPage(reader->root->held(reader->root->chatServices()),
+                                             chatId, senderId, u"journey-sender"_s, QString()));
         QVERIFY(open);
         Navigator::of(reader->home).push(open);
         const auto shows = [&open](const QString& text) {
@@ -301,8 +312,9 @@ private Q_SLOTS:
         QTest::qWait(500); // the opening reads settle
         const int reads = tab->streamReads();
 
-        auto* chat = qobject_cast<ChatPage*>(
-            sender->root->chatPage(chatId, readerId, u"journey-listener"_s, QString()));
+        auto* chat =
+            qobject_cast<ChatPage*>(chatPage(sender->root->held(sender->root->chatServices()),
+                                             chatId, readerId, u"journey-listener"_s, QString()));
         QVERIFY(chat);
         Navigator::of(sender->home).push(chat);
         QVERIFY(waitFor([&] { return chat->isVisible() && chat->streamReads() > 0; }, 20000));
@@ -336,8 +348,9 @@ private Q_SLOTS:
         QVERIFY(test::await(
                     caller->root->chats().sendMessage(chatId, u"هل أنت هنا؟"_s, MediaType::Text))
                     .ok());
-        auto* asking = qobject_cast<ChatPage*>(
-            caller->root->chatPage(chatId, answererId, u"journey-answerer"_s, QString()));
+        auto* asking =
+            qobject_cast<ChatPage*>(chatPage(caller->root->held(caller->root->chatServices()),
+                                             chatId, answererId, u"journey-answerer"_s, QString()));
         QVERIFY(asking);
         Navigator::of(caller->home).push(asking);
 
@@ -418,8 +431,9 @@ private Q_SLOTS:
         const QString there = message(other.first()[u"id"_s].toString(), third.id, u"هناك"_s);
         QVERIFY(!there.isEmpty());
 
-        auto* open = qobject_cast<ChatPage*>(
-            watcher->root->chatPage(chatId, talkerId, u"journey-talker"_s, QString()));
+        auto* open =
+            qobject_cast<ChatPage*>(chatPage(watcher->root->held(watcher->root->chatServices()),
+                                             chatId, talkerId, u"journey-talker"_s, QString()));
         QVERIFY(open);
         Navigator::of(watcher->home).push(open);
         const auto fires = [&open](const QString& id) {
@@ -539,6 +553,58 @@ private Q_SLOTS:
             state.pathParameters.insert(param, QUuid::createUuid().toString(QUuid::WithoutBraces));
         auto page = std::unique_ptr<QWidget>(row->builder(state));
         QVERIFY(page);
+        QVERIFY2(!built.expired(), "the page does not keep the root it was built on");
+        QVERIFY(user.settle());
+        QVERIFY2(!built.expired(), "the root went while its page is open");
+        page.reset();
+        QVERIFY(user.settle());
+        QVERIFY2(waitFor([&] { return built.expired(); }, 5000), "the root outlives its page");
+    }
+
+    void anAreaPageHoldsItsRootUntilItGoes_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("conversation") << int(AreaPage::Conversation);
+        QTest::newRow("chats tab") << int(AreaPage::ChatsTab);
+        QTest::newRow("archived chats") << int(AreaPage::ArchivedChats);
+        QTest::newRow("group chat") << int(AreaPage::GroupChat);
+        QTest::newRow("profile") << int(AreaPage::Profile);
+        QTest::newRow("communities hub") << int(AreaPage::Hub);
+    }
+
+    void anAreaPageHoldsItsRootUntilItGoes() {
+        QFETCH(int, kind);
+        test::SignedInClient user(m_harness, m_harness.createUser(u"journey-area"_s));
+        QVERIFY2(user.ok(), qPrintable(user.error()));
+        std::shared_ptr<AppServices> root = AppServices::forClient(user.client());
+        const std::weak_ptr<AppServices> built = root;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::unique_ptr<QWidget> page;
+        switch (AreaPage(kind)) {
+        case AreaPage::Conversation:
+            page.reset(chatPage(root->held(root->chatServices()), id, user.userId(),
+                                u"journey-area"_s, QString()));
+            break;
+        case AreaPage::ChatsTab:
+            page.reset(modernChatsPage(root->held(root->chatsListServices())));
+            break;
+        case AreaPage::ArchivedChats:
+            page.reset(archivedChatsPage(root->held(root->chatsListServices())));
+            break;
+        case AreaPage::GroupChat: {
+            ChatGroup group;
+            group.id = id;
+            page.reset(groupChatPage(root->held(root->groupServices()), group));
+            break;
+        }
+        case AreaPage::Profile:
+            page.reset(ProfilePage::open(root->held(root->profileServices()), user.userId()));
+            break;
+        case AreaPage::Hub:
+            page.reset(communityHub(root->held(root->communityServices())));
+            break;
+        }
+        QVERIFY(page);
+        root.reset();
         QVERIFY2(!built.expired(), "the page does not keep the root it was built on");
         QVERIFY(user.settle());
         QVERIFY2(!built.expired(), "the root went while its page is open");

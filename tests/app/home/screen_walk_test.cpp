@@ -516,7 +516,8 @@ private Q_SLOTS:
             QVERIFY(m_other.valid());
         }
         std::shared_ptr<AppServices> root = m_app->services();
-        QPointer<QWidget> page = root->profilePage(own ? m_user.id : m_other.id);
+        QPointer<QWidget> page =
+            ProfilePage::open(root->held(root->profileServices()), own ? m_user.id : m_other.id);
         nav->push(page);
         QToolButton* entry = nullptr;
         QVERIFY(waitFor([&] { return page && (entry = shownNamed<QToolButton>(page, button)); },

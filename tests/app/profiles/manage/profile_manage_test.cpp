@@ -996,7 +996,7 @@ void ProfileManageTest::blockAndFollowReachEveryList() {
     lists->hide();
 
     std::unique_ptr<QWidget> profileWindow{window(500)};
-    QWidget* page = root->profilePage(target.id);
+    QWidget* page = ProfilePage::open(root->held(root->profileServices()), target.id);
     profileWindow->layout()->addWidget(page);
     QWidget* sheet = openPageSheet(profileWindow.get(), page, u"متابعة"_s);
     QVERIFY(sheet);
