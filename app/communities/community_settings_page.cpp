@@ -114,6 +114,32 @@ const SettingSwitch kInvites{u"communityInvitesSwitch"_s, u"السماح بال�
 const QList<const SettingSwitch*> kSwitches{&kPrivate, &kMemberPosts, &kApproval, &kComments,
                                             &kInvites};
 
+// One choice of a settings drop-down: the stored value, the item's text and the line under the
+// drop-down that tells what it means.
+struct SettingOption {
+    QString value;
+    QString label;
+    QString meaning;
+};
+
+const QList<SettingOption> kJoinTypes{
+    {u"open"_s, u"مفتوح"_s, u"مفتوح للجميع"_s},
+    {u"approval"_s, u"بموافقة"_s, u"يتطلب موافقة"_s},
+    {u"invite_only"_s, u"بدعوة فقط"_s, u"بدعوة فقط"_s},
+};
+const QList<SettingOption> kPostPermissions{
+    {u"all"_s, u"الجميع"_s, u"الجميع"_s},
+    {u"members"_s, u"الأعضاء فقط"_s, u"الأعضاء فقط"_s},
+    {u"admins"_s, u"المدراء فقط"_s, u"المدراء فقط"_s},
+};
+
+QString meaningOf(const QList<SettingOption>& options, const QString& value) {
+    for (const SettingOption& option : options)
+        if (option.value == value)
+            return option.meaning;
+    return u"غير محدد"_s;
+}
+
 // The switch of `sw` under `into`, kept by `fields`; toggling it sets its value in `settings`.
 void addSwitch(const SettingSwitch& sw, FormFields& fields, CommunitiesApi::Settings& settings,
                QVBoxLayout* into, QWidget* parent) {
@@ -123,19 +149,19 @@ void addSwitch(const SettingSwitch& sw, FormFields& fields, CommunitiesApi::Sett
                      [&settings, value = sw.value](bool on) { settings.*value = on; });
 }
 
-// A titled choice of `items` (text, value), under the line that tells what the chosen one means;
+// A titled choice of `items`, under the line that tells what the chosen one means;
 // `name` + "Text" and `name` + "Choice" name the two.
 QComboBox* settingsChoice(const QString& title, const QString& name,
-                          const QList<std::pair<QString, QString>>& items, QLabel** meaning,
-                          QVBoxLayout* into, QWidget* parent) {
+                          const QList<SettingOption>& items, QLabel** meaning, QVBoxLayout* into,
+                          QWidget* parent) {
     into->addWidget(new QLabel(title, parent));
     *meaning = CommunityUi::muted(QString(), parent);
     (*meaning)->setObjectName(name + u"Text"_s);
     into->addWidget(*meaning);
     auto* choice = new QComboBox(parent);
     choice->setObjectName(name + u"Choice"_s);
-    for (const auto& [text, value] : items)
-        choice->addItem(text, value);
+    for (const SettingOption& item : items)
+        choice->addItem(item.label, item.value);
     into->addWidget(choice);
     return choice;
 }
@@ -174,23 +200,11 @@ CommunitySettingsPage::~CommunitySettingsPage() = default;
 // ---- Texts ----
 
 QString CommunitySettingsPage::joinTypeText(const QString& joinType) {
-    if (joinType == u"open")
-        return u"مفتوح للجميع"_s;
-    if (joinType == u"approval")
-        return u"يتطلب موافقة"_s;
-    if (joinType == u"invite_only")
-        return u"بدعوة فقط"_s;
-    return u"غير محدد"_s;
+    return meaningOf(kJoinTypes, joinType);
 }
 
 QString CommunitySettingsPage::postPermissionText(const QString& permission) {
-    if (permission == u"all")
-        return u"الجميع"_s;
-    if (permission == u"members")
-        return u"الأعضاء فقط"_s;
-    if (permission == u"admins")
-        return u"المدراء فقط"_s;
-    return u"غير محدد"_s;
+    return meaningOf(kPostPermissions, permission);
 }
 
 QString CommunitySettingsPage::statusText(const Community& c) {
@@ -305,10 +319,7 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
     addSwitch(kPrivate, m_fields, m_settings, body, parent);
     QComboBox* joinChoice =
         m_fields.add(kJoinType, settingsChoice(u"نوع الانضمام"_s, u"communityJoinType"_s,
-                                               {{u"مفتوح"_s, u"open"_s},
-                                                {u"بموافقة"_s, u"approval"_s},
-                                                {u"بدعوة فقط"_s, u"invite_only"_s}},
-                                               &m_joinText, body, parent));
+                                               kJoinTypes, &m_joinText, body, parent));
     connect(joinChoice, &QComboBox::activated, this, [this, joinChoice](int index) {
         m_settings.joinType = joinChoice->itemData(index).toString();
         m_joinText->setText(joinTypeText(m_settings.joinType));
@@ -320,10 +331,7 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
         addSwitch(*content, m_fields, m_settings, body, parent);
     QComboBox* postChoice = m_fields.add(
         kPostPermission, settingsChoice(u"صلاحيات النشر"_s, u"communityPostPermission"_s,
-                                        {{u"الجميع"_s, u"all"_s},
-                                         {u"الأعضاء فقط"_s, u"members"_s},
-                                         {u"المدراء فقط"_s, u"admins"_s}},
-                                        &m_postText, body, parent));
+                                        kPostPermissions, &m_postText, body, parent));
     connect(postChoice, &QComboBox::activated, this, [this, postChoice](int index) {
         m_settings.postPermission = postChoice->itemData(index).toString();
         m_postText->setText(postPermissionText(m_settings.postPermission));
