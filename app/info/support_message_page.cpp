@@ -5,7 +5,6 @@
 #include "app/info/support_field.h"
 #include "platform/ui/spawn.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,15 +50,12 @@ QPushButton* SupportMessagePage::sendButton() const {
 
 QCoro::Task<> SupportMessagePage::send(SupportSubmission::Texts texts, QString content,
                                        QString key) {
-    QPointer self{this};
     const QString email = emailField()->text().trimmed();
     const QString name = nameField()->text().trimmed();
     SupportSubmission::Message message{std::move(content), std::move(key), email, name};
-    QCoro::Task<bool> confirming =
-        SupportSubmission::sendAndConfirm(this, std::move(texts), m_messages, std::move(message));
-    const bool confirmed = co_await std::move(confirming);
-    if (self && confirmed)
-        _clearForm();
+    QCoro::Task<> sending = SupportSubmission::sendThenClear(
+        this, std::move(texts), m_messages, std::move(message), [this] { _clearForm(); });
+    co_await std::move(sending);
 }
 
 void SupportMessagePage::_clearForm() {
