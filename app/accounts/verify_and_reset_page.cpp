@@ -5,6 +5,7 @@
 #include "app/accounts/auth_form_field.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/core/app_theme.h"
+#include "app/core/code_boxes.h"
 #include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/backend_error.h"
@@ -119,28 +120,8 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, AccountsApi& accou
     sub->setAlignment(Qt::AlignCenter);
     col->addWidget(sub);
 
-    // The code reads left to right whatever the text direction.
-    auto* codeRow = new QWidget;
-    codeRow->setLayoutDirection(Qt::LeftToRight);
-    auto* codeLayout = new QHBoxLayout(codeRow);
-    codeLayout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 6; ++i) {
-        auto* box = new QLineEdit;
-        box->setObjectName(u"reset_code_%1"_s.arg(i));
-        box->setMaxLength(1);
-        box->setAlignment(Qt::AlignCenter);
-        box->setInputMethodHints(Qt::ImhDigitsOnly);
-        box->setFixedSize(44, 52);
-        QFont f = box->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.3);
-        box->setFont(f);
-        AppTheme::bind(box, AppTheme::Piece::AuthCodeBox);
-        connect(box, &QLineEdit::textEdited, this,
-                [this, i](const QString& t) { _onOtpChanged(t, i); });
-        m_codeControllers << box;
-        codeLayout->addWidget(box);
-    }
+    auto* codeRow = new CodeBoxes(u"reset_code"_s);
+    m_codeControllers = codeRow->boxes();
     col->addWidget(codeRow, 0, Qt::AlignHCenter);
 
     m_resend = new ResendButton;
@@ -211,17 +192,6 @@ void VerifyAndResetPage::_refreshRules() {
 
 void VerifyAndResetPage::_startTimer() {
     m_resend->restart(tickMs);
-}
-
-void VerifyAndResetPage::_onOtpChanged(const QString& text, int index) {
-    if (!text.isEmpty()) {
-        if (index < 5)
-            m_codeControllers[index + 1]->setFocus();
-        else
-            m_codeControllers[index]->clearFocus();
-    } else if (index > 0) {
-        m_codeControllers[index - 1]->setFocus();
-    }
 }
 
 void VerifyAndResetPage::_setLoading(bool loading) {

@@ -45,7 +45,6 @@ public:
 private:
     QCoro::Task<> _submit();
     QCoro::Task<> _resendCode();
-    void _onOtpChanged(const QString& text, int index);
     void _refreshRules();
     void _setLoading(bool loading);
 

@@ -86,19 +86,82 @@ QCheckBox* settingsSwitch(const QString& title, const QString& line, const QStri
     return box;
 }
 
-// A titled choice of `items` (text, value), under the line that tells what the chosen one means;
+const QString kName = u"communityNameField"_s;
+const QString kDescription = u"communityDescriptionField"_s;
+const QString kCategory = u"communityCategoryField"_s;
+const QString kJoinType = u"communityJoinTypeChoice"_s;
+const QString kPostPermission = u"communityPostPermissionChoice"_s;
+
+// A switch of the settings tab and the setting it holds.
+struct SettingSwitch {
+    QString objectName;
+    QString title;
+    QString line;
+    bool CommunitiesApi::Settings::*value;
+};
+
+using S = CommunitiesApi::Settings;
+const SettingSwitch kPrivate{u"communityPrivateSwitch"_s, u"مجتمع خاص"_s,
+                             u"يتطلب موافقة للانضمام"_s, &S::isPrivate};
+const SettingSwitch kMemberPosts{u"communityMemberPostsSwitch"_s, u"السماح للأعضاء بالنشر"_s,
+                                 u"يمكن للأعضاء إنشاء منشورات جديدة"_s, &S::allowMemberPosts};
+const SettingSwitch kApproval{u"communityApprovalSwitch"_s, u"تتطلب موافقة على المنشورات"_s,
+                              u"يجب موافقة المدير على المنشورات قبل نشرها"_s, &S::requireApproval};
+const SettingSwitch kComments{u"communityCommentsSwitch"_s, u"السماح بالتعليقات"_s,
+                              u"يمكن للأعضاء التعليق على المنشورات"_s, &S::allowComments};
+const SettingSwitch kInvites{u"communityInvitesSwitch"_s, u"السماح بالدعوات"_s,
+                             u"يمكن للأعضاء دعوة أشخاص آخرين"_s, &S::allowInvites};
+const QList<const SettingSwitch*> kSwitches{&kPrivate, &kMemberPosts, &kApproval, &kComments,
+                                            &kInvites};
+
+// One choice of a settings drop-down: the stored value, the item's text and the line under the
+// drop-down that tells what it means.
+struct SettingOption {
+    QString value;
+    QString label;
+    QString meaning;
+};
+
+const QList<SettingOption> kJoinTypes{
+    {u"open"_s, u"مفتوح"_s, u"مفتوح للجميع"_s},
+    {u"approval"_s, u"بموافقة"_s, u"يتطلب موافقة"_s},
+    {u"invite_only"_s, u"بدعوة فقط"_s, u"بدعوة فقط"_s},
+};
+const QList<SettingOption> kPostPermissions{
+    {u"all"_s, u"الجميع"_s, u"الجميع"_s},
+    {u"members"_s, u"الأعضاء فقط"_s, u"الأعضاء فقط"_s},
+    {u"admins"_s, u"المدراء فقط"_s, u"المدراء فقط"_s},
+};
+
+QString meaningOf(const QList<SettingOption>& options, const QString& value) {
+    for (const SettingOption& option : options)
+        if (option.value == value)
+            return option.meaning;
+    return u"غير محدد"_s;
+}
+
+// The switch of `sw` under `into`, kept by `fields`; toggling it sets its value in `settings`.
+void addSwitch(const SettingSwitch& sw, FormFields& fields, CommunitiesApi::Settings& settings,
+               QVBoxLayout* into, QWidget* parent) {
+    QCheckBox* box =
+        fields.add(sw.objectName, settingsSwitch(sw.title, sw.line, sw.objectName, into, parent));
+    QObject::connect(box, &QCheckBox::toggled, parent,
+                     [&settings, value = sw.value](bool on) { settings.*value = on; });
+}
+
+// A titled choice of `items`, under the line that tells what the chosen one means;
 // `name` + "Text" and `name` + "Choice" name the two.
 QComboBox* settingsChoice(const QString& title, const QString& name,
-                          const QList<std::pair<QString, QString>>& items, QLabel** meaning,
-                          QVBoxLayout* into, QWidget* parent) {
+                          const QList<SettingOption>& items, QLabel** meaning, QVBoxLayout* into,
+                          QWidget* parent) {
     into->addWidget(new QLabel(title, parent));
     *meaning = CommunityUi::muted(QString(), parent);
     (*meaning)->setObjectName(name + u"Text"_s);
     into->addWidget(*meaning);
     auto* choice = new QComboBox(parent);
     choice->setObjectName(name + u"Choice"_s);
-    for (const auto& [text, value] : items)
-        choice->addItem(text, value);
+    for (const SettingOption& item : items)
+        choice->addItem(item.label, item.value);
     into->addWidget(choice);
     return choice;
 }
@@ -137,23 +200,11 @@ CommunitySettingsPage::~CommunitySettingsPage() = default;
 // ---- Texts ----
 
 QString CommunitySettingsPage::joinTypeText(const QString& joinType) {
-    if (joinType == u"open")
-        return u"مفتوح للجميع"_s;
-    if (joinType == u"approval")
-        return u"يتطلب موافقة"_s;
-    if (joinType == u"invite_only")
-        return u"بدعوة فقط"_s;
-    return u"غير محدد"_s;
+    return meaningOf(kJoinTypes, joinType);
 }
 
 QString CommunitySettingsPage::postPermissionText(const QString& permission) {
-    if (permission == u"all")
-        return u"الجميع"_s;
-    if (permission == u"members")
-        return u"الأعضاء فقط"_s;
-    if (permission == u"admins")
-        return u"المدراء فقط"_s;
-    return u"غير محدد"_s;
+    return meaningOf(kPostPermissions, permission);
 }
 
 QString CommunitySettingsPage::statusText(const Community& c) {
@@ -208,24 +259,23 @@ QWidget* CommunitySettingsPage::buildInfoTab() {
     QWidget* tab = settingsTab(this, &c);
     QWidget* parent = c->parentWidget();
     c->addWidget(new QLabel(u"اسم المجتمع"_s, parent));
-    _nameCtrl = new QLineEdit(parent);
-    _nameCtrl->setObjectName(u"communityNameField"_s);
-    _nameCtrl->setMaxLength(400);
-    c->addWidget(_nameCtrl);
-    m_nameError = new QLabel(u"مطلوب"_s, parent);
-    m_nameError->setStyleSheet(CommunityUi::textSheet(AppTheme::getErrorColor(this)));
-    m_nameError->hide();
-    c->addWidget(m_nameError);
+    QLineEdit* name = m_fields.add(kName, new QLineEdit(parent));
+    name->setObjectName(kName);
+    name->setMaxLength(400);
+    c->addWidget(name);
+    QLabel* nameError = m_fields.addMessage(kName, new QLabel(u"مطلوب"_s, parent));
+    nameError->setStyleSheet(CommunityUi::textSheet(AppTheme::getErrorColor(this)));
+    c->addWidget(nameError);
     c->addWidget(new QLabel(u"الوصف"_s, parent));
-    _descCtrl = new QPlainTextEdit(parent);
-    _descCtrl->setObjectName(u"communityDescriptionField"_s);
-    _descCtrl->setFixedHeight(_descCtrl->fontMetrics().lineSpacing() * 3 + 16);
-    c->addWidget(_descCtrl);
+    QPlainTextEdit* description = m_fields.add(kDescription, new QPlainTextEdit(parent));
+    description->setObjectName(kDescription);
+    description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 16);
+    c->addWidget(description);
     c->addWidget(new QLabel(u"الفئة"_s, parent));
-    _catCtrl = new QLineEdit(parent);
-    _catCtrl->setObjectName(u"communityCategoryField"_s);
-    _catCtrl->setMaxLength(200);
-    c->addWidget(_catCtrl);
+    QLineEdit* category = m_fields.add(kCategory, new QLineEdit(parent));
+    category->setObjectName(kCategory);
+    category->setMaxLength(200);
+    c->addWidget(category);
     m_saveInfo = new QPushButton(u"حفظ المعلومات الأساسية"_s, parent);
     m_saveInfo->setObjectName(u"communitySaveInfo"_s);
     m_saveInfo->setMinimumHeight(40);
@@ -266,47 +316,30 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
 
     c->addWidget(CommunityUi::heading(u"إعدادات الخصوصية"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
-    m_private = settingsSwitch(u"مجتمع خاص"_s, u"يتطلب موافقة للانضمام"_s,
-                               u"communityPrivateSwitch"_s, body, parent);
-    connect(m_private, &QCheckBox::toggled, this, [this](bool on) { _isPrivate = on; });
-    m_joinChoice = settingsChoice(u"نوع الانضمام"_s, u"communityJoinType"_s,
-                                  {{u"مفتوح"_s, u"open"_s},
-                                   {u"بموافقة"_s, u"approval"_s},
-                                   {u"بدعوة فقط"_s, u"invite_only"_s}},
-                                  &m_joinText, body, parent);
-    connect(m_joinChoice, &QComboBox::activated, this, [this](int index) {
-        _joinType = m_joinChoice->itemData(index).toString();
-        m_joinText->setText(joinTypeText(_joinType));
+    addSwitch(kPrivate, m_fields, m_settings, body, parent);
+    QComboBox* joinChoice =
+        m_fields.add(kJoinType, settingsChoice(u"نوع الانضمام"_s, u"communityJoinType"_s,
+                                               kJoinTypes, &m_joinText, body, parent));
+    connect(joinChoice, &QComboBox::activated, this, [this, joinChoice](int index) {
+        m_settings.joinType = joinChoice->itemData(index).toString();
+        m_joinText->setText(joinTypeText(m_settings.joinType));
     });
 
     c->addWidget(CommunityUi::heading(u"إعدادات المحتوى"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
-    m_memberPosts =
-        settingsSwitch(u"السماح للأعضاء بالنشر"_s, u"يمكن للأعضاء إنشاء منشورات جديدة"_s,
-                       u"communityMemberPostsSwitch"_s, body, parent);
-    connect(m_memberPosts, &QCheckBox::toggled, this, [this](bool on) { _allowMemberPosts = on; });
-    m_approval = settingsSwitch(u"تتطلب موافقة على المنشورات"_s,
-                                u"يجب موافقة المدير على المنشورات قبل نشرها"_s,
-                                u"communityApprovalSwitch"_s, body, parent);
-    connect(m_approval, &QCheckBox::toggled, this, [this](bool on) { _requireApproval = on; });
-    m_comments = settingsSwitch(u"السماح بالتعليقات"_s, u"يمكن للأعضاء التعليق على المنشورات"_s,
-                                u"communityCommentsSwitch"_s, body, parent);
-    connect(m_comments, &QCheckBox::toggled, this, [this](bool on) { _allowComments = on; });
-    m_postChoice = settingsChoice(u"صلاحيات النشر"_s, u"communityPostPermission"_s,
-                                  {{u"الجميع"_s, u"all"_s},
-                                   {u"الأعضاء فقط"_s, u"members"_s},
-                                   {u"المدراء فقط"_s, u"admins"_s}},
-                                  &m_postText, body, parent);
-    connect(m_postChoice, &QComboBox::activated, this, [this](int index) {
-        _postPermission = m_postChoice->itemData(index).toString();
-        m_postText->setText(postPermissionText(_postPermission));
+    for (const SettingSwitch* content : {&kMemberPosts, &kApproval, &kComments})
+        addSwitch(*content, m_fields, m_settings, body, parent);
+    QComboBox* postChoice = m_fields.add(
+        kPostPermission, settingsChoice(u"صلاحيات النشر"_s, u"communityPostPermission"_s,
+                                        kPostPermissions, &m_postText, body, parent));
+    connect(postChoice, &QComboBox::activated, this, [this, postChoice](int index) {
+        m_settings.postPermission = postChoice->itemData(index).toString();
+        m_postText->setText(postPermissionText(m_settings.postPermission));
     });
 
     c->addWidget(CommunityUi::heading(u"إعدادات التفاعل"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
-    m_invites = settingsSwitch(u"السماح بالدعوات"_s, u"يمكن للأعضاء دعوة أشخاص آخرين"_s,
-                               u"communityInvitesSwitch"_s, body, parent);
-    connect(m_invites, &QCheckBox::toggled, this, [this](bool on) { _allowInvites = on; });
+    addSwitch(kInvites, m_fields, m_settings, body, parent);
 
     auto* roles = new QPushButton(parent);
     roles->setObjectName(u"communityOpenRoles"_s);
@@ -344,33 +377,31 @@ QWidget* CommunitySettingsPage::buildManagementTab() {
 // ---- Filling ----
 
 void CommunitySettingsPage::fillFromCommunity() {
-    _nameCtrl->setText(_comm.name);
-    _descCtrl->setPlainText(_comm.description.value_or(QString()));
-    _catCtrl->setText(_comm.category.value_or(QString()));
-    _isPrivate = _comm.isPrivate;
-    _joinType = _comm.joinType;
-    _allowMemberPosts = _comm.allowMemberPosts;
-    _requireApproval = _comm.requireApproval;
-    _allowComments = _comm.allowComments;
-    _postPermission = _comm.postPermission;
-    _allowInvites = _comm.allowInvites;
+    m_fields.setText(kName, _comm.name);
+    m_fields.setText(kDescription, _comm.description.value_or(QString()));
+    m_fields.setText(kCategory, _comm.category.value_or(QString()));
+    m_settings.isPrivate = _comm.isPrivate;
+    m_settings.joinType = _comm.joinType;
+    m_settings.allowMemberPosts = _comm.allowMemberPosts;
+    m_settings.requireApproval = _comm.requireApproval;
+    m_settings.allowComments = _comm.allowComments;
+    m_settings.postPermission = _comm.postPermission;
+    m_settings.allowInvites = _comm.allowInvites;
     showSettings();
     showImages();
     showManagement();
 }
 
 void CommunitySettingsPage::showSettings() {
-    const QSignalBlocker b1(m_private), b2(m_memberPosts), b3(m_approval), b4(m_comments),
-        b5(m_invites);
-    m_private->setChecked(_isPrivate);
-    m_memberPosts->setChecked(_allowMemberPosts);
-    m_approval->setChecked(_requireApproval);
-    m_comments->setChecked(_allowComments);
-    m_invites->setChecked(_allowInvites);
-    m_joinChoice->setCurrentIndex(m_joinChoice->findData(_joinType));
-    m_joinText->setText(joinTypeText(_joinType));
-    m_postChoice->setCurrentIndex(m_postChoice->findData(_postPermission));
-    m_postText->setText(postPermissionText(_postPermission));
+    for (const SettingSwitch* sw : kSwitches) {
+        QCheckBox* box = m_fields.check(sw->objectName);
+        const QSignalBlocker block(box);
+        box->setChecked(m_settings.*sw->value);
+    }
+    m_fields.select(kJoinType, m_settings.joinType);
+    m_joinText->setText(joinTypeText(m_settings.joinType));
+    m_fields.select(kPostPermission, m_settings.postPermission);
+    m_postText->setText(postPermissionText(m_settings.postPermission));
 }
 
 void CommunitySettingsPage::showImages() {
@@ -624,8 +655,9 @@ QCoro::Task<> CommunitySettingsPage::_loadMembers() {
 QCoro::Task<> CommunitySettingsPage::_saveBasicInfo() {
     QPointer self{this};
     // The form's check: the field must not be empty (blanks pass; the save refuses them).
-    m_nameError->setVisible(_nameCtrl->text().isEmpty());
-    if (_nameCtrl->text().isEmpty() || m_busy)
+    const bool missing = m_fields.raw(kName).isEmpty();
+    m_fields.message(kName)->setVisible(missing);
+    if (missing || m_busy)
         co_return;
     setBusy(true);
     const auto fail = [this](const QString& why) {
@@ -635,7 +667,7 @@ QCoro::Task<> CommunitySettingsPage::_saveBasicInfo() {
                 spawn(retry->_saveBasicInfo(), u"community info"_s);
         });
     };
-    const QString name = _nameCtrl->text().trimmed();
+    const QString name = m_fields.trimmed(kName);
     if (name.isEmpty()) {
         fail(u"اسم المجتمع مطلوب"_s);
         setBusy(false);
@@ -644,8 +676,8 @@ QCoro::Task<> CommunitySettingsPage::_saveBasicInfo() {
     try {
         CommunitiesApi::InfoChange change;
         change.name = name;
-        const QString description = _descCtrl->toPlainText().trimmed();
-        const QString category = _catCtrl->text().trimmed();
+        const QString description = m_fields.trimmed(kDescription);
+        const QString category = m_fields.trimmed(kCategory);
         if (!description.isEmpty())
             change.description = description;
         if (!category.isEmpty())
@@ -674,14 +706,7 @@ QCoro::Task<> CommunitySettingsPage::_saveSettings() {
         co_return;
     setBusy(true);
     try {
-        CommunitiesApi::Settings s;
-        s.allowMemberPosts = _allowMemberPosts;
-        s.requireApproval = _requireApproval;
-        s.allowComments = _allowComments;
-        s.allowInvites = _allowInvites;
-        s.postPermission = _postPermission;
-        s.joinType = _joinType;
-        s.isPrivate = _isPrivate;
+        const CommunitiesApi::Settings s = m_settings;
         const QString id = _comm.id;
         co_await m_services.api->updateCommunitySettings(id, s);
         if (!self)

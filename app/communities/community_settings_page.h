@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/communities/communities_api.h"
 #include "app/communities/model/community.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -78,32 +80,17 @@ private:
     bool m_busy = false;
     QList<QJsonObject> m_members;
     // The settings tab's working copy.
-    bool _isPrivate = false;
-    QString _joinType;
-    bool _allowMemberPosts = true;
-    bool _requireApproval = false;
-    bool _allowComments = true;
-    QString _postPermission;
-    bool _allowInvites = true;
+    CommunitiesApi::Settings m_settings;
+    // The info tab's texts and the settings tab's switches and choices, by object name.
+    FormFields m_fields;
 
     QTabWidget* _tabController = nullptr;
-    QLineEdit* _nameCtrl = nullptr;
-    QPlainTextEdit* _descCtrl = nullptr;
-    QLineEdit* _catCtrl = nullptr;
-    QLabel* m_nameError = nullptr;
     QPushButton* m_saveInfo = nullptr;
     QVBoxLayout* m_memberRows = nullptr;
     QVBoxLayout* m_images = nullptr;
     QVBoxLayout* m_management = nullptr;
-    QCheckBox* m_private = nullptr;
-    QComboBox* m_joinChoice = nullptr;
     QLabel* m_joinText = nullptr;
-    QCheckBox* m_memberPosts = nullptr;
-    QCheckBox* m_approval = nullptr;
-    QCheckBox* m_comments = nullptr;
-    QComboBox* m_postChoice = nullptr;
     QLabel* m_postText = nullptr;
-    QCheckBox* m_invites = nullptr;
     QPushButton* m_saveSettings = nullptr;
 };
 

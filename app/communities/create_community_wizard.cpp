@@ -37,6 +37,40 @@ QLabel* heading(const QString& text, QWidget* parent) {
     return l;
 }
 
+const QString kName = u"wizardName"_s;
+const QString kCategory = u"wizardCategory"_s;
+const QString kPermission = u"wizardPermission"_s;
+
+// A switch of the wizard, the choice it sets (none: kept by the page only) and where it starts.
+struct Toggle {
+    QString objectName;
+    QString label;
+    bool on;
+    bool CreateCommunityWizard::Choices::*choice;
+};
+
+const QList<Toggle>& contentToggles() {
+    using C = CreateCommunityWizard::Choices;
+    static const QList<Toggle> toggles{
+        {u"wizardText"_s, u"نص"_s, true, &C::textPosts},
+        {u"wizardImages"_s, u"صور"_s, true, &C::imagePosts},
+        {u"wizardVideo"_s, u"فيديو"_s, true, &C::videoPosts},
+        {u"wizardAudio"_s, u"صوتيات"_s, false, &C::audioPosts},
+    };
+    return toggles;
+}
+
+const QList<Toggle>& notificationToggles() {
+    static const QList<Toggle> toggles{
+        {u"wizardNotifyPosts"_s, u"إشعارات المنشورات الجديدة"_s, true, nullptr},
+        {u"wizardNotifyComments"_s, u"إشعارات التعليقات"_s, true, nullptr},
+    };
+    return toggles;
+}
+
+const Toggle kComments{u"wizardComments"_s, u"السماح بالتعليقات"_s, true,
+                       &CreateCommunityWizard::Choices::allowComments};
+
 QCheckBox* toggle(const QString& text, bool on, const QString& name, QWidget* parent) {
     auto* b = new QCheckBox(text, parent);
     b->setObjectName(name);
@@ -114,16 +148,15 @@ QWidget* CreateCommunityWizard::buildStepIndicator() {
 QWidget* CreateCommunityWizard::buildBasicStep() {
     auto* page = new QWidget(this);
     auto* col = new QVBoxLayout(page);
-    m_name = new QLineEdit(page);
-    m_name->setObjectName(u"wizardName"_s);
-    m_name->setPlaceholderText(u"اسم المجتمع"_s);
-    m_name->setMaxLength(200);
+    QLineEdit* name = m_fields.add(kName, new QLineEdit(page));
+    name->setObjectName(kName);
+    name->setPlaceholderText(u"اسم المجتمع"_s);
+    name->setMaxLength(200);
     col->addWidget(new QLabel(u"اسم المجتمع"_s, page));
-    col->addWidget(m_name);
-    m_nameError = new QLabel(u"مطلوب"_s, page);
-    m_nameError->setObjectName(u"wizardNameError"_s);
-    m_nameError->hide();
-    col->addWidget(m_nameError);
+    col->addWidget(name);
+    QLabel* nameError = m_fields.addMessage(kName, new QLabel(u"مطلوب"_s, page));
+    nameError->setObjectName(u"wizardNameError"_s);
+    col->addWidget(nameError);
     col->addWidget(new QLabel(u"الوصف"_s, page));
     m_description = new QTextEdit(page);
     m_description->setObjectName(u"wizardDescription"_s);
@@ -133,15 +166,15 @@ QWidget* CreateCommunityWizard::buildBasicStep() {
     m_description->setMaximumHeight(line * 4 + 12);
     col->addWidget(m_description);
     col->addWidget(new QLabel(u"الفئة"_s, page));
-    m_category = new QLineEdit(page);
-    m_category->setObjectName(u"wizardCategory"_s);
-    m_category->setPlaceholderText(u"تقنية، تعليم، أعمال..."_s);
-    m_category->setMaxLength(200);
-    col->addWidget(m_category);
+    QLineEdit* category = m_fields.add(kCategory, new QLineEdit(page));
+    category->setObjectName(kCategory);
+    category->setPlaceholderText(u"تقنية، تعليم، أعمال..."_s);
+    category->setMaxLength(200);
+    col->addWidget(category);
     col->addStretch(1);
-    connect(m_name, &QLineEdit::textChanged, this, [this] {
-        if (!m_name->text().trimmed().isEmpty())
-            m_nameError->hide();
+    connect(name, &QLineEdit::textChanged, nameError, [name, nameError] {
+        if (!name->text().trimmed().isEmpty())
+            nameError->hide();
     });
     return page;
 }
@@ -164,16 +197,15 @@ QWidget* CreateCommunityWizard::buildPrivacyStep() {
     col->addWidget(heading(u"من يمكنه النشر والتعليق"_s, page));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(u"صلاحيات النشر"_s, page), 1);
-    m_permission = new QComboBox(page);
-    m_permission->setObjectName(u"wizardPermission"_s);
-    m_permission->addItem(u"الجميع"_s, u"all"_s);
-    m_permission->addItem(u"الأعضاء فقط"_s, u"members"_s);
-    m_permission->addItem(u"المدراء فقط"_s, u"admins"_s);
-    m_permission->setCurrentIndex(1);
-    row->addWidget(m_permission);
+    QComboBox* permission = m_fields.add(kPermission, new QComboBox(page));
+    permission->setObjectName(kPermission);
+    permission->addItem(u"الجميع"_s, u"all"_s);
+    permission->addItem(u"الأعضاء فقط"_s, u"members"_s);
+    permission->addItem(u"المدراء فقط"_s, u"admins"_s);
+    permission->setCurrentIndex(1);
+    row->addWidget(permission);
     col->addLayout(row);
-    m_comments = toggle(u"السماح بالتعليقات"_s, true, u"wizardComments"_s, page);
-    col->addWidget(m_comments);
+    col->addWidget(addToggle(kComments.objectName, kComments.label, kComments.on, page));
     col->addStretch(1);
     return page;
 }
@@ -182,18 +214,12 @@ QWidget* CreateCommunityWizard::buildContentStep() {
     auto* page = new QWidget(this);
     auto* col = new QVBoxLayout(page);
     col->addWidget(heading(u"أنواع المحتوى المسموح بها"_s, page));
-    m_text = toggle(u"نص"_s, true, u"wizardText"_s, page);
-    m_images = toggle(u"صور"_s, true, u"wizardImages"_s, page);
-    m_video = toggle(u"فيديو"_s, true, u"wizardVideo"_s, page);
-    m_audio = toggle(u"صوتيات"_s, false, u"wizardAudio"_s, page);
-    for (QCheckBox* b : {m_text, m_images, m_video, m_audio})
-        col->addWidget(b);
+    for (const Toggle& t : contentToggles())
+        col->addWidget(addToggle(t.objectName, t.label, t.on, page));
     col->addSpacing(8);
     col->addWidget(heading(u"إعدادات الإشعارات الافتراضية"_s, page));
-    m_notifyPosts = toggle(u"إشعارات المنشورات الجديدة"_s, true, u"wizardNotifyPosts"_s, page);
-    m_notifyComments = toggle(u"إشعارات التعليقات"_s, true, u"wizardNotifyComments"_s, page);
-    col->addWidget(m_notifyPosts);
-    col->addWidget(m_notifyComments);
+    for (const Toggle& t : notificationToggles())
+        col->addWidget(addToggle(t.objectName, t.label, t.on, page));
     col->addStretch(1);
     return page;
 }
@@ -216,14 +242,14 @@ void CreateCommunityWizard::showStep(int step) {
         m_stepLabels.at(i)->setStyleSheet(u"QLabel { color: %1; }"_s.arg(
             AppTheme::css(current ? AppTheme::getTextPrimaryColor(this) : muted)));
     }
-    m_nameError->setStyleSheet(
+    m_fields.message(kName)->setStyleSheet(
         u"QLabel { color: %1; }"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
 }
 
 void CreateCommunityWizard::_next() {
-    if (m_step == 0 && m_name->text().trimmed().isEmpty()) {
-        m_nameError->show();
-        m_name->setFocus();
+    if (m_step == 0 && m_fields.trimmed(kName).isEmpty()) {
+        m_fields.message(kName)->show();
+        m_fields.line(kName)->setFocus();
         return;
     }
     if (m_step < 2)
@@ -237,19 +263,21 @@ void CreateCommunityWizard::_back() {
 
 CreateCommunityWizard::Choices CreateCommunityWizard::choices() const {
     Choices c;
-    c.name = m_name->text();
+    c.name = m_fields.raw(kName);
     c.description = m_description->toPlainText();
-    c.category = m_category->text();
+    c.category = m_fields.raw(kCategory);
     c.visibility = m_hidden->isChecked()    ? u"hidden"_s
                    : m_private->isChecked() ? u"private"_s
                                             : u"public"_s;
-    c.postPermission = m_permission->currentData().toString();
-    c.allowComments = m_comments->isChecked();
-    c.textPosts = m_text->isChecked();
-    c.imagePosts = m_images->isChecked();
-    c.videoPosts = m_video->isChecked();
-    c.audioPosts = m_audio->isChecked();
+    c.postPermission = m_fields.data(kPermission).toString();
+    for (const Toggle& t : contentToggles() + QList<Toggle>{kComments})
+        c.*t.choice = m_fields.isChecked(t.objectName);
     return c;
+}
+
+QCheckBox* CreateCommunityWizard::addToggle(const QString& objectName, const QString& label,
+                                            bool on, QWidget* page) {
+    return m_fields.add(objectName, toggle(label, on, objectName, page));
 }
 
 CommunitiesApi::NewCommunity CreateCommunityWizard::communityOf(const Choices& c) {

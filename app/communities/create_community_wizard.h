@@ -2,14 +2,13 @@
 
 #include "app/communities/communities_api.h"
 #include "platform/async/single_flight.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -58,6 +57,8 @@ private:
     QWidget* buildContentStep();
     void showStep(int step);
     QCoro::Task<> runCreation();
+    // A switch kept by the page's fields under its object name.
+    QCheckBox* addToggle(const QString& objectName, const QString& label, bool on, QWidget* page);
 
     CommunitiesApi* m_api;
     int m_step = 0;
@@ -67,21 +68,12 @@ private:
     QList<QLabel*> m_stepCircles;
     QList<QLabel*> m_stepLabels;
     QStackedWidget* m_pages = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLabel* m_nameError = nullptr;
+    // The name, category, posting permission and the switches, by object name.
+    FormFields m_fields;
     QTextEdit* m_description = nullptr;
-    QLineEdit* m_category = nullptr;
     QRadioButton* m_public = nullptr;
     QRadioButton* m_private = nullptr;
     QRadioButton* m_hidden = nullptr;
-    QComboBox* m_permission = nullptr;
-    QCheckBox* m_comments = nullptr;
-    QCheckBox* m_text = nullptr;
-    QCheckBox* m_images = nullptr;
-    QCheckBox* m_video = nullptr;
-    QCheckBox* m_audio = nullptr;
-    QCheckBox* m_notifyPosts = nullptr;
-    QCheckBox* m_notifyComments = nullptr;
     QPushButton* m_backButton = nullptr;
     QPushButton* m_nextButton = nullptr;
     ButtonSpinner* m_spinner = nullptr;

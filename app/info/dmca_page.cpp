@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -153,7 +152,6 @@ DMCAPage::DMCAPage(MessagesService& messages, Options options, QWidget* parent)
 DMCAPage::~DMCAPage() = default;
 
 QCoro::Task<> DMCAPage::_submitDMCAComplaint() {
-    QPointer self{this};
     m_fields[0]->setError(SupportFormRules::nameError(m_fields[0]->text()));
     m_fields[1]->setError(SupportFormRules::emailError(m_fields[1]->text()));
     for (int i = 2; i < m_fields.size(); ++i)
@@ -186,11 +184,9 @@ QCoro::Task<> DMCAPage::_submitDMCAComplaint() {
     texts.successText = u"تم إرسال شكوى DMCA بنجاح. سنراجعها خلال 48 ساعة ونتخذ الإجراء المناسب."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الشكوى. حاول لاحقاً."_s;
     SupportSubmission::Message message{content, SupportFormRules::dmcaKey, email, name};
-    QCoro::Task<bool> confirming =
-        SupportSubmission::sendAndConfirm(this, std::move(texts), m_messages, std::move(message));
-    const bool confirmed = co_await std::move(confirming);
-    if (self && confirmed)
-        _clearForm();
+    QCoro::Task<> sending = SupportSubmission::sendThenClear(
+        this, std::move(texts), m_messages, std::move(message), [this] { _clearForm(); });
+    co_await std::move(sending);
 }
 
 void DMCAPage::_clearForm() {

@@ -91,4 +91,15 @@ QCoro::Task<bool> SupportSubmission::sendAndConfirm(QWidget* form, Texts texts,
     co_return outcome == Outcome::Confirmed;
 }
 
+QCoro::Task<> SupportSubmission::sendThenClear(QWidget* form, Texts texts,
+                                               MessagesService* messages, Message message,
+                                               std::function<void()> clear) {
+    QPointer<QWidget> standing{form};
+    QCoro::Task<bool> confirming =
+        sendAndConfirm(form, std::move(texts), messages, std::move(message));
+    const bool confirmed = co_await std::move(confirming);
+    if (standing && confirmed)
+        clear();
+}
+
 } // namespace halvio

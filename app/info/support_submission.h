@@ -45,6 +45,9 @@ public:
     // with its button while the form still stands.
     static QCoro::Task<bool> sendAndConfirm(QWidget* form, Texts texts, MessagesService* messages,
                                             Message message);
+    // `sendAndConfirm`, then `clear` once the sender confirmed and the form still stands.
+    static QCoro::Task<> sendThenClear(QWidget* form, Texts texts, MessagesService* messages,
+                                       Message message, std::function<void()> clear);
     // A dialog of a title, a text and one button; true when the button closed it.
     static QCoro::Task<bool> notice(QWidget* context, QString objectName, QString title,
                                     QString text, QString button);

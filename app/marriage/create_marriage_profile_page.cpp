@@ -23,18 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-QLabel* errorLabel(QWidget* parent, const QString& field) {
-    QLabel* label = MarriageWidgets::text({}, parent, 12);
-    label->setObjectName(u"marriageError_"_s + field);
-    label->setStyleSheet(u"QLabel { color: %1; }"_s.arg(MarriageWidgets::red().name()));
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 CreateMarriageProfilePage::CreateMarriageProfilePage(const MarriageService& service,
                                                      std::optional<MarriageProfile> profile,
                                                      QWidget* parent)
@@ -68,109 +56,86 @@ CreateMarriageProfilePage::CreateMarriageProfilePage(const MarriageService& serv
         column->addWidget(MarriageWidgets::text(text, form, 16, true));
     };
     heading(u"المعلومات الأساسية"_s);
-    m_name =
-        line(u"name"_s, u"الاسم أو الاسم المستعار *"_s, u"مثال: أحمد أو أم محمد"_s, form, column);
+    line(u"name"_s, u"الاسم أو الاسم المستعار *"_s, u"مثال: أحمد أو أم محمد"_s, form, column);
     auto* pair = new QHBoxLayout;
     auto* genderBox = new QVBoxLayout;
     genderBox->addWidget(MarriageWidgets::text(u"الجنس *"_s, form));
-    m_gender = new QComboBox(form);
-    m_gender->setObjectName(u"marriageField_gender"_s);
-    m_gender->addItem(u"ذكر"_s, int(Gender::male));
-    m_gender->addItem(u"أنثى"_s, int(Gender::female));
-    genderBox->addWidget(m_gender);
+    QComboBox* gender = m_fields.add(u"gender"_s, new QComboBox(form));
+    gender->setObjectName(u"marriageField_gender"_s);
+    gender->addItem(u"ذكر"_s, int(Gender::male));
+    gender->addItem(u"أنثى"_s, int(Gender::female));
+    genderBox->addWidget(gender);
     pair->addLayout(genderBox, 1);
     auto* ageBox = new QVBoxLayout;
-    m_age = line(u"age"_s, u"العمر *"_s, u"25"_s, form, ageBox);
+    line(u"age"_s, u"العمر *"_s, u"25"_s, form, ageBox);
     pair->addLayout(ageBox, 1);
     column->addLayout(pair);
     auto* place = new QHBoxLayout;
     auto* cityBox = new QVBoxLayout;
-    m_city = line(u"city"_s, u"المدينة *"_s, u"الرياض"_s, form, cityBox);
+    line(u"city"_s, u"المدينة *"_s, u"الرياض"_s, form, cityBox);
     place->addLayout(cityBox, 1);
     auto* countryBox = new QVBoxLayout;
-    m_country = line(u"country"_s, u"الدولة *"_s, u"السعودية"_s, form, countryBox);
+    line(u"country"_s, u"الدولة *"_s, u"السعودية"_s, form, countryBox);
     place->addLayout(countryBox, 1);
     column->addLayout(place);
-    m_profession = line(u"profession"_s, u"المهنة أو مجال العمل *"_s,
-                        u"مثال: مهندس، طبيب، ربة منزل"_s, form, column);
+    line(u"profession"_s, u"المهنة أو مجال العمل *"_s, u"مثال: مهندس، طبيب، ربة منزل"_s, form,
+         column);
 
     heading(u"الحالة والهدف"_s);
     auto* choices = new QHBoxLayout;
     auto* statusBox = new QVBoxLayout;
     statusBox->addWidget(MarriageWidgets::text(u"الحالة الاجتماعية *"_s, form));
-    m_status = new QComboBox(form);
-    m_status->setObjectName(u"marriageField_marital_status"_s);
+    QComboBox* status = m_fields.add(u"marital_status"_s, new QComboBox(form));
+    status->setObjectName(u"marriageField_marital_status"_s);
     for (MaritalStatus s : {MaritalStatus::single, MaritalStatus::divorced, MaritalStatus::widowed})
-        m_status->addItem({}, int(s));
-    statusBox->addWidget(m_status);
+        status->addItem({}, int(s));
+    statusBox->addWidget(status);
     choices->addLayout(statusBox, 1);
     auto* goalBox = new QVBoxLayout;
     goalBox->addWidget(MarriageWidgets::text(u"الهدف *"_s, form));
-    m_goal = new QComboBox(form);
-    m_goal->setObjectName(u"marriageField_goal"_s);
+    QComboBox* goal = m_fields.add(u"goal"_s, new QComboBox(form));
+    goal->setObjectName(u"marriageField_goal"_s);
     for (MarriageGoal g :
          {MarriageGoal::marriage, MarriageGoal::engagement, MarriageGoal::seriousRelationship})
-        m_goal->addItem(marriageGoalText(g), int(g));
-    goalBox->addWidget(m_goal);
+        goal->addItem(marriageGoalText(g), int(g));
+    goalBox->addWidget(goal);
     choices->addLayout(goalBox, 1);
     column->addLayout(choices);
-    connect(m_gender, &QComboBox::currentIndexChanged, this,
+    connect(gender, &QComboBox::currentIndexChanged, this,
             &CreateMarriageProfilePage::relabelStatuses);
 
     heading(u"الوصف الشخصي"_s);
     column->addWidget(MarriageWidgets::text(u"وصف قصير عن النفس *"_s, form));
-    m_description = new QPlainTextEdit(form);
-    m_description->setObjectName(u"marriageField_description"_s);
-    m_description->setPlaceholderText(u"اكتب وصفاً مختصراً عن شخصيتك وما تبحث عنه..."_s);
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
-    column->addWidget(m_description);
-    m_counter = MarriageWidgets::text(u"0/250"_s, form, 12);
-    m_counter->setObjectName(u"marriageDescriptionCounter"_s);
-    column->addWidget(m_counter);
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_description->toPlainText();
-        if (t.size() > MarriageRules::kDescriptionMax) {
-            t.truncate(MarriageRules::kDescriptionMax);
-            m_description->setPlainText(t);
-            m_description->moveCursor(QTextCursor::End);
-        }
-        m_counter->setText(QString::number(t.size()) + u"/250"_s);
-    });
-    m_errors.insert(u"description"_s, errorLabel(form, u"description"_s));
-    column->addWidget(m_errors.value(u"description"_s));
+    column->addWidget(
+        textBox(u"description"_s, u"اكتب وصفاً مختصراً عن شخصيتك وما تبحث عنه..."_s, 4, form));
+    QLabel* counter = MarriageWidgets::text({}, form, 12);
+    counter->setObjectName(u"marriageDescriptionCounter"_s);
+    column->addWidget(
+        m_fields.addCounter(u"description"_s, counter, MarriageRules::kDescriptionMax));
+    column->addWidget(errorLabel(form, u"description"_s));
     column->addWidget(MarriageWidgets::text(u"مواصفات الطرف الآخر المرغوب *"_s, form));
-    m_partner = new QPlainTextEdit(form);
-    m_partner->setObjectName(u"marriageField_desired_partner_specs"_s);
-    m_partner->setPlaceholderText(u"اكتب المواصفات التي تبحث عنها في شريك الحياة..."_s);
-    m_partner->setFixedHeight(m_partner->fontMetrics().lineSpacing() * 3 + 16);
-    column->addWidget(m_partner);
-    m_errors.insert(u"desired_partner_specs"_s, errorLabel(form, u"desired_partner_specs"_s));
-    column->addWidget(m_errors.value(u"desired_partner_specs"_s));
+    column->addWidget(textBox(u"desired_partner_specs"_s,
+                              u"اكتب المواصفات التي تبحث عنها في شريك الحياة..."_s, 3, form));
+    column->addWidget(errorLabel(form, u"desired_partner_specs"_s));
 
     heading(u"معلومات التواصل"_s);
     column->addWidget(
         MarriageWidgets::text(u"ستظهر هذه المعلومات فقط بعد قبول طلب التواصل"_s, form));
     auto* contacts = new QHBoxLayout;
     auto* emailBox = new QVBoxLayout;
-    m_email = line(u"email"_s, u"البريد الإلكتروني"_s, u"example@mail.com"_s, form, emailBox);
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    line(u"email"_s, u"البريد الإلكتروني"_s, u"example@mail.com"_s, form, emailBox)
+        ->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contacts->addLayout(emailBox, 1);
     auto* whatsappBox = new QVBoxLayout;
-    m_whatsapp = line(u"whatsapp"_s, u"واتساب"_s, u"+966500000000"_s, form, whatsappBox);
-    m_whatsapp->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    line(u"whatsapp"_s, u"واتساب"_s, u"+966500000000"_s, form, whatsappBox)
+        ->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     contacts->addLayout(whatsappBox, 1);
     column->addLayout(contacts);
 
     heading(u"إعدادات الخصوصية"_s);
-    m_hideName = new QCheckBox(u"إخفاء الاسم حتى الموافقة"_s, form);
-    m_hideName->setObjectName(u"marriageField_hide_name"_s);
-    m_hideName->setChecked(true);
-    column->addWidget(m_hideName);
+    column->addWidget(checkBox(u"hide_name"_s, u"إخفاء الاسم حتى الموافقة"_s, form));
     column->addWidget(MarriageWidgets::text(u"سيظهر \"ذكر من المدينة\" بدلاً من الاسم"_s, form, 12));
-    m_hidePhoto = new QCheckBox(u"إخفاء الصورة حتى الموافقة"_s, form);
-    m_hidePhoto->setObjectName(u"marriageField_hide_image"_s);
-    m_hidePhoto->setChecked(true);
-    column->addWidget(m_hidePhoto);
+    column->addWidget(checkBox(u"hide_image"_s, u"إخفاء الصورة حتى الموافقة"_s, form));
     column->addWidget(MarriageWidgets::text(u"ستظهر أيقونة افتراضية بدلاً من الصورة"_s, form, 12));
 
     column->addWidget(MarriageWidgets::box(
@@ -195,70 +160,88 @@ QLineEdit* CreateMarriageProfilePage::line(const QString& field, const QString& 
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(u"marriageField_"_s + field);
     edit->setPlaceholderText(hint);
-    into->addWidget(edit);
-    QLabel* error = errorLabel(parent, field);
-    m_errors.insert(field, error);
-    into->addWidget(error);
+    into->addWidget(m_fields.add(field, edit));
+    into->addWidget(errorLabel(parent, field));
     return edit;
+}
+
+QPlainTextEdit* CreateMarriageProfilePage::textBox(const QString& field, const QString& hint,
+                                                   int lines, QWidget* parent) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(u"marriageField_"_s + field);
+    box->setPlaceholderText(hint);
+    box->setFixedHeight(box->fontMetrics().lineSpacing() * lines + 16);
+    return m_fields.add(field, box);
+}
+
+QCheckBox* CreateMarriageProfilePage::checkBox(const QString& field, const QString& label,
+                                               QWidget* parent) {
+    auto* box = new QCheckBox(label, parent);
+    box->setObjectName(u"marriageField_"_s + field);
+    box->setChecked(true);
+    return m_fields.add(field, box);
+}
+
+QLabel* CreateMarriageProfilePage::errorLabel(QWidget* parent, const QString& field) {
+    QLabel* label = MarriageWidgets::text({}, parent, 12);
+    label->setObjectName(u"marriageError_"_s + field);
+    label->setStyleSheet(u"QLabel { color: %1; }"_s.arg(MarriageWidgets::red().name()));
+    return m_fields.addMessage(field, label);
 }
 
 QString CreateMarriageProfilePage::_getMaritalStatusText(MaritalStatus status) const {
     MarriageProfile probe;
-    probe.gender = Gender(m_gender->currentData().toInt());
+    probe.gender = Gender(m_fields.data(u"gender"_s).toInt());
     probe.marital_status = status;
     return probe.maritalStatusText();
 }
 
 void CreateMarriageProfilePage::relabelStatuses() {
-    for (int i = 0; i < m_status->count(); ++i)
-        m_status->setItemText(i,
-                              _getMaritalStatusText(MaritalStatus(m_status->itemData(i).toInt())));
+    QComboBox* status = m_fields.choice(u"marital_status"_s);
+    for (int i = 0; i < status->count(); ++i)
+        status->setItemText(i, _getMaritalStatusText(MaritalStatus(status->itemData(i).toInt())));
 }
 
 void CreateMarriageProfilePage::_loadProfileData() {
     const MarriageProfile& p = *m_profile;
-    m_name->setText(p.name);
-    m_gender->setCurrentIndex(m_gender->findData(int(p.gender)));
-    m_age->setText(QString::number(p.age));
-    m_city->setText(p.city);
-    m_country->setText(p.country);
-    m_profession->setText(p.profession);
-    m_status->setCurrentIndex(m_status->findData(int(p.marital_status)));
-    m_goal->setCurrentIndex(m_goal->findData(int(p.goal)));
-    m_description->setPlainText(p.description);
-    m_partner->setPlainText(p.desired_partner_specs);
-    m_email->setText(p.contact_methods.value(u"email"_s));
-    m_whatsapp->setText(p.contact_methods.value(u"whatsapp"_s));
-    m_hideName->setChecked(p.hide_name_until_approval);
-    m_hidePhoto->setChecked(p.hide_image_until_approval);
+    m_fields.setText(u"name"_s, p.name);
+    m_fields.select(u"gender"_s, int(p.gender));
+    m_fields.setText(u"age"_s, QString::number(p.age));
+    m_fields.setText(u"city"_s, p.city);
+    m_fields.setText(u"country"_s, p.country);
+    m_fields.setText(u"profession"_s, p.profession);
+    m_fields.select(u"marital_status"_s, int(p.marital_status));
+    m_fields.select(u"goal"_s, int(p.goal));
+    m_fields.setText(u"description"_s, p.description);
+    m_fields.setText(u"desired_partner_specs"_s, p.desired_partner_specs);
+    m_fields.setText(u"email"_s, p.contact_methods.value(u"email"_s));
+    m_fields.setText(u"whatsapp"_s, p.contact_methods.value(u"whatsapp"_s));
+    m_fields.setChecked(u"hide_name"_s, p.hide_name_until_approval);
+    m_fields.setChecked(u"hide_image"_s, p.hide_image_until_approval);
 }
 
 QString CreateMarriageProfilePage::errorOf(const QString& field) const {
-    const QLabel* label = m_errors.value(field);
-    return label && !label->isHidden() ? label->text() : QString();
+    return m_fields.messageOf(field);
 }
 
 bool CreateMarriageProfilePage::validate() {
+    const auto raw = [this](const QString& field) { return m_fields.raw(field); };
     const QList<std::pair<QString, std::optional<QString>>> checks{
-        {u"name"_s, MarriageRules::nameError(m_name->text())},
-        {u"age"_s, MarriageRules::ageError(m_age->text())},
-        {u"city"_s, MarriageRules::requiredError(m_city->text(), u"يرجى إدخال المدينة"_s)},
-        {u"country"_s, MarriageRules::requiredError(m_country->text(), u"يرجى إدخال الدولة"_s)},
+        {u"name"_s, MarriageRules::nameError(raw(u"name"_s))},
+        {u"age"_s, MarriageRules::ageError(raw(u"age"_s))},
+        {u"city"_s, MarriageRules::requiredError(raw(u"city"_s), u"يرجى إدخال المدينة"_s)},
+        {u"country"_s, MarriageRules::requiredError(raw(u"country"_s), u"يرجى إدخال الدولة"_s)},
         {u"profession"_s,
-         MarriageRules::requiredError(m_profession->text(), u"يرجى إدخال المهنة"_s)},
-        {u"description"_s, MarriageRules::descriptionError(m_description->toPlainText())},
+         MarriageRules::requiredError(raw(u"profession"_s), u"يرجى إدخال المهنة"_s)},
+        {u"description"_s, MarriageRules::descriptionError(raw(u"description"_s))},
         {u"desired_partner_specs"_s,
-         MarriageRules::requiredError(m_partner->toPlainText(),
+         MarriageRules::requiredError(raw(u"desired_partner_specs"_s),
                                       u"يرجى إدخال مواصفات الطرف الآخر"_s)},
     };
-    bool ok = true;
-    for (const auto& [field, error] : checks) {
-        QLabel* label = m_errors.value(field);
-        label->setText(error.value_or(QString()));
-        label->setVisible(error.has_value());
-        ok = ok && !error;
-    }
-    return ok;
+    QList<std::pair<QString, QString>> messages;
+    for (const auto& [field, error] : checks)
+        messages.append({field, error.value_or(QString())});
+    return m_fields.show(messages);
 }
 
 MarriageProfile CreateMarriageProfilePage::_buildProfile() const {
@@ -268,22 +251,22 @@ MarriageProfile CreateMarriageProfilePage::_buildProfile() const {
         p.profile_image_url.reset();
     }
     p.user_id = m_service->currentUserId().value_or(QString());
-    p.name = m_name->text().trimmed();
-    p.gender = Gender(m_gender->currentData().toInt());
-    p.age = MarriageRules::parseWholeNumber(m_age->text()).value_or(0);
-    p.city = m_city->text().trimmed();
-    p.country = m_country->text().trimmed();
-    p.profession = m_profession->text().trimmed();
-    p.marital_status = MaritalStatus(m_status->currentData().toInt());
-    p.description = m_description->toPlainText().trimmed();
-    p.goal = MarriageGoal(m_goal->currentData().toInt());
-    p.desired_partner_specs = m_partner->toPlainText().trimmed();
-    p.hide_name_until_approval = m_hideName->isChecked();
-    p.hide_image_until_approval = m_hidePhoto->isChecked();
+    p.name = m_fields.trimmed(u"name"_s);
+    p.gender = Gender(m_fields.data(u"gender"_s).toInt());
+    p.age = MarriageRules::parseWholeNumber(m_fields.raw(u"age"_s)).value_or(0);
+    p.city = m_fields.trimmed(u"city"_s);
+    p.country = m_fields.trimmed(u"country"_s);
+    p.profession = m_fields.trimmed(u"profession"_s);
+    p.marital_status = MaritalStatus(m_fields.data(u"marital_status"_s).toInt());
+    p.description = m_fields.trimmed(u"description"_s);
+    p.goal = MarriageGoal(m_fields.data(u"goal"_s).toInt());
+    p.desired_partner_specs = m_fields.trimmed(u"desired_partner_specs"_s);
+    p.hide_name_until_approval = m_fields.isChecked(u"hide_name"_s);
+    p.hide_image_until_approval = m_fields.isChecked(u"hide_image"_s);
     p.contact_methods.clear();
-    if (const QString e = m_email->text().trimmed(); !e.isEmpty())
+    if (const QString e = m_fields.trimmed(u"email"_s); !e.isEmpty())
         p.contact_methods.insert(u"email"_s, e);
-    if (const QString w = m_whatsapp->text().trimmed(); !w.isEmpty())
+    if (const QString w = m_fields.trimmed(u"whatsapp"_s); !w.isEmpty())
         p.contact_methods.insert(u"whatsapp"_s, w);
     return p;
 }

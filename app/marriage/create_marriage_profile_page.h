@@ -2,16 +2,15 @@
 
 #include "app/marriage/marriage_profile.h"
 #include "platform/async/single_flight.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,28 +48,18 @@ private:
     void relabelStatuses();
     QCoro::Task<> save();
     QCoro::Task<> saveAndRestore();
+    // Each editor's object name is "marriageField_" and its field, its message's
+    // "marriageError_" and the field.
     QLineEdit* line(const QString& field, const QString& label, const QString& hint,
                     QWidget* parent, class QVBoxLayout* into);
+    QPlainTextEdit* textBox(const QString& field, const QString& hint, int lines, QWidget* parent);
+    QCheckBox* checkBox(const QString& field, const QString& label, QWidget* parent);
+    QLabel* errorLabel(QWidget* parent, const QString& field);
 
     std::unique_ptr<MarriageService> m_service;
     std::optional<MarriageProfile> m_profile;
     SingleFlight<> m_saving;
-    QHash<QString, QLabel*> m_errors;
-    QLineEdit* m_name = nullptr;
-    QComboBox* m_gender = nullptr;
-    QLineEdit* m_age = nullptr;
-    QLineEdit* m_city = nullptr;
-    QLineEdit* m_country = nullptr;
-    QLineEdit* m_profession = nullptr;
-    QComboBox* m_status = nullptr;
-    QComboBox* m_goal = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QLabel* m_counter = nullptr;
-    QPlainTextEdit* m_partner = nullptr;
-    QLineEdit* m_email = nullptr;
-    QLineEdit* m_whatsapp = nullptr;
-    QCheckBox* m_hideName = nullptr;
-    QCheckBox* m_hidePhoto = nullptr;
+    FormFields m_fields;
     QPushButton* m_save = nullptr;
 };
 

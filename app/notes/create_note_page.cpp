@@ -26,13 +26,12 @@ namespace halvio {
 
 namespace {
 
-QLabel* fieldError(QWidget* parent, const QString& name) {
-    auto* l = NotesUi::text(parent, QString(), 12);
-    l->setObjectName(name);
-    l->setStyleSheet(u"color:"_s + AppTheme::css(QColor(0xD3, 0x2F, 0x2F)));
-    l->hide();
-    return l;
-}
+const QString kTitle = u"title"_s;
+const QString kBody = u"body"_s;
+const QString kType = u"type"_s;
+const QString kCategory = u"category"_s;
+const QString kStatus = u"status"_s;
+const QString kTag = u"tag"_s;
 
 QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
     auto* box = new QWidget(parent);
@@ -84,48 +83,46 @@ CreateNotePage::CreateNotePage(Options options, QWidget* parent)
     auto* form = new QVBoxLayout;
     form->setContentsMargins(16, 4, 16, 16);
     form->setSpacing(10);
-    m_title = new QLineEdit(this);
-    m_title->setObjectName(u"note_editor_title"_s);
-    m_title->setPlaceholderText(u"عنوان المذكرة..."_s);
+    QLineEdit* title = m_fields.add(kTitle, new QLineEdit(this));
+    title->setObjectName(u"note_editor_title"_s);
+    title->setPlaceholderText(u"عنوان المذكرة..."_s);
     {
-        QFont f = m_title->font();
+        QFont f = title->font();
         f.setPixelSize(22);
         f.setBold(true);
-        m_title->setFont(f);
+        title->setFont(f);
     }
-    form->addWidget(m_title);
-    m_titleError = fieldError(this, u"note_editor_title_error"_s);
-    form->addWidget(m_titleError);
+    form->addWidget(title);
+    form->addWidget(fieldError(kTitle, u"note_editor_title_error"_s));
 
     auto* kinds = new QHBoxLayout;
-    m_typeBox = new QComboBox(this);
-    m_typeBox->setObjectName(u"note_editor_type"_s);
+    QComboBox* typeBox = m_fields.add(kType, new QComboBox(this));
+    typeBox->setObjectName(u"note_editor_type"_s);
     for (NoteType t : NoteKinds::types())
-        m_typeBox->addItem(Icons::icon(NoteKinds::look(t).icon, NoteKinds::look(t).colour),
-                           NoteKinds::look(t).label, int(t));
-    m_categoryBox = new QComboBox(this);
-    m_categoryBox->setObjectName(u"note_editor_category"_s);
+        typeBox->addItem(Icons::icon(NoteKinds::look(t).icon, NoteKinds::look(t).colour),
+                         NoteKinds::look(t).label, int(t));
+    QComboBox* categoryBox = m_fields.add(kCategory, new QComboBox(this));
+    categoryBox->setObjectName(u"note_editor_category"_s);
     for (NoteCategory c : NoteKinds::categories())
-        m_categoryBox->addItem(Icons::icon(NoteKinds::look(c).icon, NoteKinds::look(c).colour),
-                               NoteKinds::look(c).label, int(c));
-    kinds->addWidget(labelled(this, u"النوع"_s, m_typeBox), 1);
-    kinds->addWidget(labelled(this, u"الفئة"_s, m_categoryBox), 1);
+        categoryBox->addItem(Icons::icon(NoteKinds::look(c).icon, NoteKinds::look(c).colour),
+                             NoteKinds::look(c).label, int(c));
+    kinds->addWidget(labelled(this, u"النوع"_s, typeBox), 1);
+    kinds->addWidget(labelled(this, u"الفئة"_s, categoryBox), 1);
     form->addLayout(kinds);
 
-    m_statusBox = new QComboBox(this);
-    m_statusBox->setObjectName(u"note_editor_status"_s);
+    QComboBox* statusBox = m_fields.add(kStatus, new QComboBox(this));
+    statusBox->setObjectName(u"note_editor_status"_s);
     for (TaskStatus s : NoteKinds::statuses())
-        m_statusBox->addItem(Icons::icon(NoteKinds::look(s).icon, NoteKinds::look(s).colour),
-                             NoteKinds::look(s).label, int(s));
-    m_statusRow = labelled(this, u"حالة المهمة"_s, m_statusBox);
+        statusBox->addItem(Icons::icon(NoteKinds::look(s).icon, NoteKinds::look(s).colour),
+                           NoteKinds::look(s).label, int(s));
+    m_statusRow = labelled(this, u"حالة المهمة"_s, statusBox);
     form->addWidget(m_statusRow);
 
-    m_body = new QPlainTextEdit(this);
-    m_body->setObjectName(u"note_editor_body"_s);
-    m_body->setPlaceholderText(u"اكتب محتوى مذكرتك هنا..."_s);
-    form->addWidget(m_body, 1);
-    m_bodyError = fieldError(this, u"note_editor_body_error"_s);
-    form->addWidget(m_bodyError);
+    QPlainTextEdit* body = m_fields.add(kBody, new QPlainTextEdit(this));
+    body->setObjectName(u"note_editor_body"_s);
+    body->setPlaceholderText(u"اكتب محتوى مذكرتك هنا..."_s);
+    form->addWidget(body, 1);
+    form->addWidget(fieldError(kBody, u"note_editor_body_error"_s));
 
     auto* countsRow = new QHBoxLayout;
     m_counts = NotesUi::text(this, QString(), 12);
@@ -144,13 +141,13 @@ CreateNotePage::CreateNotePage(Options options, QWidget* parent)
     form->addLayout(countsRow);
 
     auto* tagRow = new QHBoxLayout;
-    m_tagField = new QLineEdit(this);
-    m_tagField->setObjectName(u"note_editor_tag"_s);
-    m_tagField->setPlaceholderText(u"أضف وسم..."_s);
-    connect(m_tagField, &QLineEdit::returnPressed, this, &CreateNotePage::_addTag);
+    QLineEdit* tagField = m_fields.add(kTag, new QLineEdit(this));
+    tagField->setObjectName(u"note_editor_tag"_s);
+    tagField->setPlaceholderText(u"أضف وسم..."_s);
+    connect(tagField, &QLineEdit::returnPressed, this, &CreateNotePage::_addTag);
     QToolButton* addTag = NotesUi::barButton(this, u"add"_s, u"إضافة"_s, u"note_editor_tag_add"_s);
     connect(addTag, &QToolButton::clicked, this, &CreateNotePage::_addTag);
-    tagRow->addWidget(m_tagField, 1);
+    tagRow->addWidget(tagField, 1);
     tagRow->addWidget(addTag);
     form->addLayout(tagRow);
     m_tagBox = new QWidget(this);
@@ -180,8 +177,8 @@ CreateNotePage::CreateNotePage(Options options, QWidget* parent)
 
     if (editing) {
         const Note& n = *m_options.note;
-        m_title->setText(n.title);
-        m_body->setPlainText(n.content);
+        m_fields.setText(kTitle, n.title);
+        m_fields.setText(kBody, n.content);
         m_type = n.type;
         m_category = n.category;
         m_taskStatus = n.taskStatus;
@@ -189,35 +186,36 @@ CreateNotePage::CreateNotePage(Options options, QWidget* parent)
         m_pinned = n.isPinned;
         m_public = n.isPublic;
     }
-    m_typeBox->setCurrentIndex(m_typeBox->findData(int(m_type)));
-    m_categoryBox->setCurrentIndex(m_categoryBox->findData(int(m_category)));
+    m_fields.select(kType, int(m_type));
+    m_fields.select(kCategory, int(m_category));
     if (m_taskStatus)
-        m_statusBox->setCurrentIndex(m_statusBox->findData(int(*m_taskStatus)));
+        m_fields.select(kStatus, int(*m_taskStatus));
     m_statusRow->setVisible(m_type == NoteType::Task);
     _updateCounts();
     rebuildTags();
     AppTheme::onThemeChange(this, [this] { refreshFlags(); });
 
     // Attached after filling: the note's own text schedules nothing.
-    connect(m_typeBox, &QComboBox::activated, this,
-            [this](int index) { setType(NoteType(m_typeBox->itemData(index).toInt())); });
-    connect(m_categoryBox, &QComboBox::activated, this, [this](int index) {
-        m_category = NoteCategory(m_categoryBox->itemData(index).toInt());
+    connect(typeBox, &QComboBox::activated, this,
+            [this, typeBox](int index) { setType(NoteType(typeBox->itemData(index).toInt())); });
+    connect(categoryBox, &QComboBox::activated, this, [this, categoryBox](int index) {
+        m_category = NoteCategory(categoryBox->itemData(index).toInt());
     });
-    connect(m_statusBox, &QComboBox::activated, this,
-            [this](int index) { m_taskStatus = TaskStatus(m_statusBox->itemData(index).toInt()); });
-    connect(m_body, &QPlainTextEdit::textChanged, this, &CreateNotePage::_updateCounts);
-    connect(m_body, &QPlainTextEdit::textChanged, this, &CreateNotePage::_scheduleAutoSave);
-    m_title->setFocus();
+    connect(statusBox, &QComboBox::activated, this, [this, statusBox](int index) {
+        m_taskStatus = TaskStatus(statusBox->itemData(index).toInt());
+    });
+    connect(body, &QPlainTextEdit::textChanged, this, &CreateNotePage::_updateCounts);
+    connect(body, &QPlainTextEdit::textChanged, this, &CreateNotePage::_scheduleAutoSave);
+    title->setFocus();
 }
 
 CreateNotePage::~CreateNotePage() {
-    if (!m_autoSaveTimer.isActive() || !m_options.note || m_title->text().trimmed().isEmpty())
+    if (!m_autoSaveTimer.isActive() || !m_options.note || m_fields.trimmed(kTitle).isEmpty())
         return;
     // The last seconds of typing go to the service's queue, which outlives the editor.
     NotesService* service = m_options.service;
     const QString id = m_options.note->id;
-    const QString body = m_body->toPlainText();
+    const QString body = m_fields.raw(kBody);
     auto flush = [service, id, body] { return service->autoSave(id, body); };
     spawn(service->writes().run(std::move(flush)), u"notes auto-save"_s);
 }
@@ -226,14 +224,14 @@ void CreateNotePage::setType(NoteType type) {
     m_type = type;
     if (type == NoteType::Task && !m_taskStatus) {
         m_taskStatus = TaskStatus::Pending;
-        m_statusBox->setCurrentIndex(m_statusBox->findData(int(TaskStatus::Pending)));
+        m_fields.select(kStatus, int(TaskStatus::Pending));
     }
-    m_typeBox->setCurrentIndex(m_typeBox->findData(int(type)));
+    m_fields.select(kType, int(type));
     m_statusRow->setVisible(type == NoteType::Task);
 }
 
 void CreateNotePage::_updateCounts() {
-    const QString body = m_body->toPlainText();
+    const QString body = m_fields.raw(kBody);
     m_characters = NotesService::characterCount(body);
     m_words = body.trimmed().isEmpty() ? 0 : NotesService::liveWordCount(body);
     m_counts->setText(u"%1 كلمة • %2 حرف"_s.arg(m_words).arg(m_characters));
@@ -247,14 +245,14 @@ void CreateNotePage::_scheduleAutoSave() {
 
 QCoro::Task<> CreateNotePage::_performAutoSave() {
     QPointer self{this};
-    if (!m_options.note || m_title->text().trimmed().isEmpty())
+    if (!m_options.note || m_fields.trimmed(kTitle).isEmpty())
         co_return;
     m_autoSaving = true;
     m_barSpinner->show();
     m_autoSaveLine->show();
     NotesService* service = m_options.service;
     const QString id = m_options.note->id;
-    const QString body = m_body->toPlainText();
+    const QString body = m_fields.raw(kBody);
     auto save = [service, id, body] { return service->autoSave(id, body); };
     try {
         co_await service->writes().run(std::move(save));
@@ -272,13 +270,10 @@ QCoro::Task<> CreateNotePage::_saveNote() {
     QPointer self{this};
     if (m_saving)
         co_return;
-    const QString title = m_title->text().trimmed();
-    const QString body = m_body->toPlainText().trimmed();
-    m_titleError->setText(u"يرجى إدخال عنوان المذكرة"_s);
-    m_titleError->setVisible(title.isEmpty());
-    m_bodyError->setText(u"يرجى إدخال محتوى المذكرة"_s);
-    m_bodyError->setVisible(body.isEmpty());
-    if (title.isEmpty() || body.isEmpty())
+    const QString title = m_fields.trimmed(kTitle);
+    const QString body = m_fields.trimmed(kBody);
+    if (!m_fields.show({{kTitle, title.isEmpty() ? u"يرجى إدخال عنوان المذكرة"_s : QString()},
+                        {kBody, body.isEmpty() ? u"يرجى إدخال محتوى المذكرة"_s : QString()}}))
         co_return;
     setSaving(true);
     // The save carries the body: a pending auto-save has nothing left to add.
@@ -327,11 +322,11 @@ void CreateNotePage::setSaving(bool saving) {
 }
 
 void CreateNotePage::_addTag() {
-    const QString tag = m_tagField->text().trimmed();
+    const QString tag = m_fields.trimmed(kTag);
     if (tag.isEmpty() || m_tags.contains(tag))
         return;
     m_tags.append(tag);
-    m_tagField->clear();
+    m_fields.setText(kTag, QString());
     rebuildTags();
 }
 
@@ -364,6 +359,13 @@ void CreateNotePage::refreshFlags() {
     m_publicButton->setToolTip(m_public ? u"جعل خاص"_s : u"جعل عام"_s);
     m_publicButton->setIcon(
         Icons::icon(m_public ? u"public"_s : u"lock"_s, AppTheme::getIconColor(this)));
+}
+
+QLabel* CreateNotePage::fieldError(const QString& key, const QString& name) {
+    auto* l = NotesUi::text(this, QString(), 12);
+    l->setObjectName(name);
+    l->setStyleSheet(u"color:"_s + AppTheme::css(QColor(0xD3, 0x2F, 0x2F)));
+    return m_fields.addMessage(key, l);
 }
 
 } // namespace halvio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notes/note.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
@@ -8,11 +9,8 @@
 
 #include <optional>
 
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -58,6 +56,7 @@ private:
     void rebuildTags();
     void refreshFlags();
     void setSaving(bool saving);
+    QLabel* fieldError(const QString& key, const QString& name);
 
     Options m_options;
     NoteType m_type = NoteType::Note;
@@ -71,19 +70,12 @@ private:
     bool m_saving = false;
     bool m_autoSaving = false;
     QTimer m_autoSaveTimer;
+    FormFields m_fields;
 
-    QLineEdit* m_title = nullptr;
-    QLabel* m_titleError = nullptr;
-    QComboBox* m_typeBox = nullptr;
-    QComboBox* m_categoryBox = nullptr;
     QWidget* m_statusRow = nullptr;
-    QComboBox* m_statusBox = nullptr;
-    QPlainTextEdit* m_body = nullptr;
-    QLabel* m_bodyError = nullptr;
     QLabel* m_counts = nullptr;
     QWidget* m_autoSaveLine = nullptr;
     LoadingSpinner* m_barSpinner = nullptr;
-    QLineEdit* m_tagField = nullptr;
     QHBoxLayout* m_tagChips = nullptr;
     QWidget* m_tagBox = nullptr;
     QToolButton* m_pinButton = nullptr;

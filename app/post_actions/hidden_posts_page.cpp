@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/post_actions/post_list_bar.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_context.h"
@@ -16,8 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -53,22 +52,8 @@ HiddenPostsPage::HiddenPostsPage(PostListsApi& lists, PostViewsApi& views, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 12);
-    auto* title = new QLabel(u"المنشورات المخفية"_s, this);
-    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
-    bar->addWidget(title, 1);
-    // The desktop's pull-to-refresh: a refresh button and F5.
-    auto* refresh = new QToolButton(this);
-    refresh->setObjectName(u"hiddenPostsRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, AppTheme::getIconColor(this)));
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { spawn(_loadHiddenPosts(), u"hidden posts"_s); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, refresh, &QToolButton::click);
-    bar->addWidget(refresh);
+    QHBoxLayout* bar = PostListBar::make(this, u"المنشورات المخفية"_s, u"hiddenPostsRefresh"_s, 12,
+                                         [this] { spawn(_loadHiddenPosts(), u"hidden posts"_s); });
     column->addLayout(bar);
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);

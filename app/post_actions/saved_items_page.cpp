@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
+#include "app/post_actions/post_list_bar.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/posts/post_pages_api.h"
@@ -14,10 +15,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -60,21 +59,8 @@ SavedItemsPage::SavedItemsPage(PostCardContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 4);
-    auto* title = new QLabel(u"المحفوظات"_s, this);
-    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
-    bar->addWidget(title, 1);
-    // The desktop's pull-to-refresh: a refresh button and F5.
-    auto* refresh = new QToolButton(this);
-    refresh->setObjectName(u"savedRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, AppTheme::getIconColor(this)));
-    connect(refresh, &QToolButton::clicked, this, &SavedItemsPage::_refresh);
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, &SavedItemsPage::_refresh);
-    bar->addWidget(refresh);
+    QHBoxLayout* bar =
+        PostListBar::make(this, u"المحفوظات"_s, u"savedRefresh"_s, 4, [this] { _refresh(); });
     column->addLayout(bar);
 
     m_tabWidget = new QTabWidget(this);

@@ -64,6 +64,22 @@ QCoro::Task<> publishListing(RealEstateService* service, RealEstateProperty list
     done.resolve(std::move(outcome));
 }
 
+const QString kNewTitle = u"wizardTitle"_s;
+const QString kNewDescription = u"wizardDescription"_s;
+const QString kNewType = u"wizardType"_s;
+const QString kNewPurpose = u"wizardPurpose"_s;
+const QString kNewCategory = u"wizardCategory"_s;
+const QString kNewPrice = u"wizardPrice"_s;
+const QString kNewCurrency = u"wizardCurrency"_s;
+const QString kNewArea = u"wizardArea"_s;
+const QString kNewCountry = u"wizardCountry"_s;
+const QString kNewCity = u"wizardCity"_s;
+const QString kNewDistrict = u"wizardDistrict"_s;
+const QString kNewAddress = u"wizardAddress"_s;
+const QString kNewPhone = u"wizardPhone"_s;
+const QString kNewWhatsapp = u"wizardWhatsapp"_s;
+const QString kNewAllowMessages = u"wizardAllowMessages"_s;
+
 QLineEdit* field(const QString& label, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -262,43 +278,47 @@ QWidget* CreatePropertyWizard::page(int step) {
     auto* column = new QVBoxLayout(w);
     column->setSpacing(12);
     switch (step) {
-    case 0:
-        m_title = field(u"عنوان العقار"_s, u"wizardTitle"_s, w);
-        m_title->setMaxLength(property_rules::kMaxTitle);
-        column->addWidget(m_title);
-        m_titleError = errorLine(w, u"wizardTitleError"_s);
-        column->addWidget(m_titleError);
-        m_description = new QPlainTextEdit(w);
-        m_description->setObjectName(u"wizardDescription"_s);
-        m_description->setPlaceholderText(u"وصف العقار"_s);
-        m_description->setMinimumHeight(3 * 24);
-        m_description->setMaximumHeight(6 * 24);
-        column->addWidget(m_description);
+    case 0: {
+        QLineEdit* title = m_fields.add(kNewTitle, field(u"عنوان العقار"_s, u"wizardTitle"_s, w));
+        title->setMaxLength(property_rules::kMaxTitle);
+        column->addWidget(title);
+        column->addWidget(m_fields.addMessage(kNewTitle, errorLine(w, u"wizardTitleError"_s)));
+        QPlainTextEdit* description = m_fields.add(kNewDescription, new QPlainTextEdit(w));
+        description->setObjectName(u"wizardDescription"_s);
+        description->setPlaceholderText(u"وصف العقار"_s);
+        description->setMinimumHeight(3 * 24);
+        description->setMaximumHeight(6 * 24);
+        column->addWidget(description);
         break;
-    case 1:
+    }
+    case 1: {
         column->addWidget(new QLabel(u"نوع العقار"_s, w));
-        m_type = dropdown(allPropertyTypes(), u"wizardType"_s, w);
-        column->addWidget(m_type);
+        QComboBox* type = m_fields.add(kNewType, dropdown(allPropertyTypes(), u"wizardType"_s, w));
+        column->addWidget(type);
         column->addWidget(new QLabel(u"الغرض"_s, w));
-        m_purpose = dropdown(allPropertyPurposes(), u"wizardPurpose"_s, w);
-        column->addWidget(m_purpose);
+        QComboBox* purpose =
+            m_fields.add(kNewPurpose, dropdown(allPropertyPurposes(), u"wizardPurpose"_s, w));
+        column->addWidget(purpose);
         column->addWidget(new QLabel(u"الفئة"_s, w));
-        m_category = dropdown(allPropertyCategories(), u"wizardCategory"_s, w);
-        column->addWidget(m_category);
+        QComboBox* category =
+            m_fields.add(kNewCategory, dropdown(allPropertyCategories(), u"wizardCategory"_s, w));
+        column->addWidget(category);
         break;
-    case 2:
-        m_price = field(u"السعر"_s, u"wizardPrice"_s, w);
-        m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        column->addWidget(m_price);
-        m_priceError = errorLine(w, u"wizardPriceError"_s);
-        column->addWidget(m_priceError);
+    }
+    case 2: {
+        QLineEdit* price = m_fields.add(kNewPrice, field(u"السعر"_s, u"wizardPrice"_s, w));
+        price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(price);
+        column->addWidget(m_fields.addMessage(kNewPrice, errorLine(w, u"wizardPriceError"_s)));
         column->addWidget(new QLabel(u"العملة"_s, w));
-        m_currency = dropdown(allCurrencies(), u"wizardCurrency"_s, w);
-        column->addWidget(m_currency);
-        m_area = field(u"المساحة (م²)"_s, u"wizardArea"_s, w);
-        m_area->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        column->addWidget(m_area);
+        QComboBox* currency =
+            m_fields.add(kNewCurrency, dropdown(allCurrencies(), u"wizardCurrency"_s, w));
+        column->addWidget(currency);
+        QLineEdit* area = m_fields.add(kNewArea, field(u"المساحة (م²)"_s, u"wizardArea"_s, w));
+        area->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(area);
         break;
+    }
     case 3: {
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(8);
@@ -310,17 +330,20 @@ QWidget* CreatePropertyWizard::page(int step) {
         column->addLayout(grid);
         break;
     }
-    case 4:
-        m_country = field(u"البلد"_s, u"wizardCountry"_s, w);
-        m_city = field(u"المدينة"_s, u"wizardCity"_s, w);
-        m_district = field(u"المنطقة"_s, u"wizardDistrict"_s, w);
-        m_address = field(u"العنوان التفصيلي"_s, u"wizardAddress"_s, w);
-        for (QLineEdit* e : {m_country, m_city, m_district, m_address}) {
+    case 4: {
+        QLineEdit* country = m_fields.add(kNewCountry, field(u"البلد"_s, u"wizardCountry"_s, w));
+        QLineEdit* city = m_fields.add(kNewCity, field(u"المدينة"_s, u"wizardCity"_s, w));
+        QLineEdit* district =
+            m_fields.add(kNewDistrict, field(u"المنطقة"_s, u"wizardDistrict"_s, w));
+        QLineEdit* address =
+            m_fields.add(kNewAddress, field(u"العنوان التفصيلي"_s, u"wizardAddress"_s, w));
+        for (QLineEdit* e : {country, city, district, address}) {
             e->setMaxLength(100);
             column->addWidget(e);
         }
-        m_address->setMaxLength(300);
+        address->setMaxLength(300);
         break;
+    }
     case 5: {
         auto addChips = [&](const QString& title, const QStringList& options, QStringList* chosen,
                             const QString& prefix) {
@@ -350,19 +373,22 @@ QWidget* CreatePropertyWizard::page(int step) {
         addChips(u"الخدمات"_s, _availableAmenities(), &_selectedAmenities, u"wizardAmenity"_s);
         break;
     }
-    case 6:
-        m_phone = field(u"هاتف للتواصل"_s, u"wizardPhone"_s, w);
-        m_whatsapp = field(u"واتساب"_s, u"wizardWhatsapp"_s, w);
-        for (QLineEdit* e : {m_phone, m_whatsapp}) {
+    case 6: {
+        QLineEdit* phone = m_fields.add(kNewPhone, field(u"هاتف للتواصل"_s, u"wizardPhone"_s, w));
+        QLineEdit* whatsapp =
+            m_fields.add(kNewWhatsapp, field(u"واتساب"_s, u"wizardWhatsapp"_s, w));
+        for (QLineEdit* e : {phone, whatsapp}) {
             e->setInputMethodHints(Qt::ImhDialableCharactersOnly);
             e->setMaxLength(21);
             column->addWidget(e);
         }
-        m_allowMessages = new QCheckBox(u"السماح برسائل التطبيق"_s, w);
-        m_allowMessages->setObjectName(u"wizardAllowMessages"_s);
-        m_allowMessages->setChecked(true);
-        column->addWidget(m_allowMessages);
+        QCheckBox* allowMessages =
+            m_fields.add(kNewAllowMessages, new QCheckBox(u"السماح برسائل التطبيق"_s, w));
+        allowMessages->setObjectName(u"wizardAllowMessages"_s);
+        allowMessages->setChecked(true);
+        column->addWidget(allowMessages);
         break;
+    }
     case 7: {
         auto* pick = new QPushButton(Icons::icon(u"photo_library"_s), u"اختيار صور"_s, w);
         pick->setObjectName(u"wizardPickImages"_s);
@@ -403,26 +429,26 @@ void CreatePropertyWizard::showStep() {
 
 void CreatePropertyWizard::_next() {
     if (_currentStep == 0) {
-        const bool blank = m_title->text().trimmed().isEmpty();
-        m_titleError->setText(u"العنوان مطلوب"_s);
-        m_titleError->setVisible(blank);
+        const bool blank = m_fields.trimmed(kNewTitle).isEmpty();
+        m_fields.message(kNewTitle)->setText(u"العنوان مطلوب"_s);
+        m_fields.message(kNewTitle)->setVisible(blank);
         if (blank)
             return;
     }
     if (_currentStep == 2) {
         // A price that is no number is said here, not published as another one.
-        const QString text = m_price->text().trimmed();
+        const QString text = m_fields.trimmed(kNewPrice);
         const auto price = property_rules::parseNumber(text);
         QString problem;
         if (!text.isEmpty() && !price)
             problem = u"السعر غير صالح: اكتب رقماً بالأرقام 0-9"_s;
         else if (price && *price < 0)
             problem = u"السعر لا يكون سالباً"_s;
-        else if (!m_area->text().trimmed().isEmpty() &&
-                 !property_rules::parseNumber(m_area->text()))
+        else if (!m_fields.trimmed(kNewArea).isEmpty() &&
+                 !property_rules::parseNumber(m_fields.raw(kNewArea)))
             problem = u"المساحة غير صالحة: اكتب رقماً بالأرقام 0-9"_s;
-        m_priceError->setText(problem);
-        m_priceError->setVisible(!problem.isEmpty());
+        m_fields.message(kNewPrice)->setText(problem);
+        m_fields.message(kNewPrice)->setVisible(!problem.isEmpty());
         if (!problem.isEmpty())
             return;
     }
@@ -477,29 +503,29 @@ QCoro::Task<> CreatePropertyWizard::_pickImages() {
 
 RealEstateProperty CreatePropertyWizard::buildListing(QString* problem) const {
     RealEstateProperty p;
-    p.title = m_title->text().trimmed();
-    p.description = m_description->toPlainText().trimmed();
-    p.country = m_country->text().trimmed();
-    p.city = m_city->text().trimmed();
-    p.district = real_estate_ui::textOrNone(m_district);
-    p.address = real_estate_ui::textOrNone(m_address);
-    p.contactPhone = real_estate_ui::textOrNone(m_phone);
-    p.contactWhatsapp = real_estate_ui::textOrNone(m_whatsapp);
-    p.propertyType = propertyTypeFromString(m_type->currentData().toString());
-    p.purpose = propertyPurposeFromString(m_purpose->currentData().toString());
-    p.category = propertyCategoryFromString(m_category->currentData().toString());
-    p.currency = currencyFromString(m_currency->currentData().toString());
-    const QString priceText = m_price->text().trimmed();
+    p.title = m_fields.trimmed(kNewTitle);
+    p.description = m_fields.trimmed(kNewDescription);
+    p.country = m_fields.trimmed(kNewCountry);
+    p.city = m_fields.trimmed(kNewCity);
+    p.district = real_estate_ui::textOrNone(m_fields.line(kNewDistrict));
+    p.address = real_estate_ui::textOrNone(m_fields.line(kNewAddress));
+    p.contactPhone = real_estate_ui::textOrNone(m_fields.line(kNewPhone));
+    p.contactWhatsapp = real_estate_ui::textOrNone(m_fields.line(kNewWhatsapp));
+    p.propertyType = propertyTypeFromString(m_fields.data(kNewType).toString());
+    p.purpose = propertyPurposeFromString(m_fields.data(kNewPurpose).toString());
+    p.category = propertyCategoryFromString(m_fields.data(kNewCategory).toString());
+    p.currency = currencyFromString(m_fields.data(kNewCurrency).toString());
+    const QString priceText = m_fields.trimmed(kNewPrice);
     const auto price = property_rules::parseNumber(priceText);
     p.price = price.value_or(0);
-    p.area = property_rules::parseNumber(m_area->text());
+    p.area = property_rules::parseNumber(m_fields.raw(kNewArea));
     p.bedrooms = _bedrooms;
     p.bathrooms = _bathrooms;
     p.floors = _floors;
     p.parkingSpaces = _parkingSpaces;
     p.features = _selectedFeatures;
     p.amenities = _selectedAmenities;
-    p.allowAppMessages = m_allowMessages->isChecked();
+    p.allowAppMessages = m_fields.isChecked(kNewAllowMessages);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     p.createdAt = now;
     p.updatedAt = now;

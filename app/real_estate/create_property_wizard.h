@@ -4,6 +4,7 @@
 #include "app/real_estate/real_estate_property.h"
 
 #include "platform/async/single_flight.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -70,29 +71,14 @@ private:
     QPushButton* m_backButton = nullptr;
     QPushButton* m_nextButton = nullptr;
     QPushButton* m_publishButton = nullptr;
-    QLabel* m_titleError = nullptr;
-    QLabel* m_priceError = nullptr;
-    QLineEdit* m_title = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QComboBox* m_type = nullptr;
-    QComboBox* m_purpose = nullptr;
-    QComboBox* m_category = nullptr;
-    QLineEdit* m_price = nullptr;
-    QComboBox* m_currency = nullptr;
-    QLineEdit* m_area = nullptr;
+    // The listing's texts, drop-downs and the messages option, by object name.
+    FormFields m_fields;
     int _bedrooms = 1;
     int _bathrooms = 1;
     int _floors = 1;
     int _parkingSpaces = 0;
-    QLineEdit* m_country = nullptr;
-    QLineEdit* m_city = nullptr;
-    QLineEdit* m_district = nullptr;
-    QLineEdit* m_address = nullptr;
     QStringList _selectedFeatures;
     QStringList _selectedAmenities;
-    QLineEdit* m_phone = nullptr;
-    QLineEdit* m_whatsapp = nullptr;
-    QCheckBox* m_allowMessages = nullptr;
     QStringList _images;
     QWidget* m_thumbnails = nullptr;
     // After a failure past the insert, a retry sends only the photos.

@@ -27,13 +27,23 @@ namespace halvio {
 
 namespace {
 
+const QString kTitle = u"editPropertyTitle"_s;
+const QString kDescription = u"editPropertyDescription"_s;
+const QString kPrice = u"editPropertyPrice"_s;
+const QString kArea = u"editPropertyArea"_s;
+const QString kPhone = u"editPropertyPhone"_s;
+const QString kWhatsapp = u"editPropertyWhatsapp"_s;
+const QString kType = u"editPropertyType"_s;
+const QString kPurpose = u"editPropertyPurpose"_s;
+const QString kCurrency = u"editPropertyCurrency"_s;
+const QString kAllowMessages = u"editPropertyAllowMessages"_s;
+
 QLabel* requiredLine(QWidget* parent, const QString& name) {
     auto* label = new QLabel(u"مطلوب"_s, parent);
     label->setObjectName(name);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, ThemeData::of(parent).colors.errorText);
     label->setPalette(p);
-    label->hide();
     return label;
 }
 
@@ -72,56 +82,56 @@ EditPropertyPage::EditPropertyPage(RealEstateContext context, RealEstateProperty
     body->setSpacing(24);
 
     QWidget* basics = _buildSection(u"المعلومات الأساسية"_s, u"info"_s, form);
-    _titleController = new QLineEdit(basics);
-    _titleController->setObjectName(u"editPropertyTitle"_s);
-    _titleController->setPlaceholderText(u"عنوان الإعلان"_s);
-    _titleController->setMaxLength(property_rules::kMaxTitle);
-    basics->layout()->addWidget(_titleController);
-    m_titleError = requiredLine(basics, u"editPropertyTitleError"_s);
-    basics->layout()->addWidget(m_titleError);
-    _descriptionController = new QPlainTextEdit(basics);
-    _descriptionController->setObjectName(u"editPropertyDescription"_s);
-    _descriptionController->setPlaceholderText(u"وصف العقار"_s);
-    _descriptionController->setFixedHeight(4 * 24);
-    basics->layout()->addWidget(_descriptionController);
-    m_descriptionError = requiredLine(basics, u"editPropertyDescriptionError"_s);
-    basics->layout()->addWidget(m_descriptionError);
+    QLineEdit* title = m_fields.add(kTitle, new QLineEdit(basics));
+    title->setObjectName(u"editPropertyTitle"_s);
+    title->setPlaceholderText(u"عنوان الإعلان"_s);
+    title->setMaxLength(property_rules::kMaxTitle);
+    basics->layout()->addWidget(title);
+    basics->layout()->addWidget(
+        m_fields.addMessage(kTitle, requiredLine(basics, u"editPropertyTitleError"_s)));
+    QPlainTextEdit* description = m_fields.add(kDescription, new QPlainTextEdit(basics));
+    description->setObjectName(u"editPropertyDescription"_s);
+    description->setPlaceholderText(u"وصف العقار"_s);
+    description->setFixedHeight(4 * 24);
+    basics->layout()->addWidget(description);
+    basics->layout()->addWidget(
+        m_fields.addMessage(kDescription, requiredLine(basics, u"editPropertyDescriptionError"_s)));
     body->addWidget(basics);
 
     QWidget* kind = _buildSection(u"نوع العقار والغرض"_s, u"home_work"_s, form);
-    _type = new QComboBox(kind);
-    _type->setObjectName(u"editPropertyType"_s);
+    QComboBox* type = m_fields.add(kType, new QComboBox(kind));
+    type->setObjectName(u"editPropertyType"_s);
     for (const PropertyType t : allPropertyTypes())
-        _type->addItem(entryOf(t).icon + u' ' + entryOf(t).arabic, toString(t));
+        type->addItem(entryOf(t).icon + u' ' + entryOf(t).arabic, toString(t));
     kind->layout()->addWidget(new QLabel(u"نوع العقار"_s, kind));
-    kind->layout()->addWidget(_type);
-    _purpose = new QComboBox(kind);
-    _purpose->setObjectName(u"editPropertyPurpose"_s);
+    kind->layout()->addWidget(type);
+    QComboBox* purpose = m_fields.add(kPurpose, new QComboBox(kind));
+    purpose->setObjectName(u"editPropertyPurpose"_s);
     for (const PropertyPurpose p : allPropertyPurposes())
-        _purpose->addItem(entryOf(p).icon + u' ' + entryOf(p).arabic, toString(p));
+        purpose->addItem(entryOf(p).icon + u' ' + entryOf(p).arabic, toString(p));
     kind->layout()->addWidget(new QLabel(u"الغرض"_s, kind));
-    kind->layout()->addWidget(_purpose);
+    kind->layout()->addWidget(purpose);
     body->addWidget(kind);
 
     QWidget* money = _buildSection(u"السعر والمساحة"_s, u"payments"_s, form);
     auto* priceRow = new QHBoxLayout;
     priceRow->setSpacing(12);
-    _priceController = new QLineEdit(money);
-    _priceController->setObjectName(u"editPropertyPrice"_s);
-    _priceController->setPlaceholderText(u"السعر"_s);
-    priceRow->addWidget(_priceController, 2);
-    _currency = new QComboBox(money);
-    _currency->setObjectName(u"editPropertyCurrency"_s);
+    QLineEdit* price = m_fields.add(kPrice, new QLineEdit(money));
+    price->setObjectName(u"editPropertyPrice"_s);
+    price->setPlaceholderText(u"السعر"_s);
+    priceRow->addWidget(price, 2);
+    QComboBox* currency = m_fields.add(kCurrency, new QComboBox(money));
+    currency->setObjectName(u"editPropertyCurrency"_s);
     for (const Currency c : allCurrencies())
-        _currency->addItem(entryOf(c).icon, toString(c));
-    priceRow->addWidget(_currency, 1);
+        currency->addItem(entryOf(c).icon, toString(c));
+    priceRow->addWidget(currency, 1);
     static_cast<QVBoxLayout*>(money->layout())->addLayout(priceRow);
-    m_priceError = requiredLine(money, u"editPropertyPriceError"_s);
-    money->layout()->addWidget(m_priceError);
-    _areaController = new QLineEdit(money);
-    _areaController->setObjectName(u"editPropertyArea"_s);
-    _areaController->setPlaceholderText(u"المساحة (متر مربع)"_s);
-    money->layout()->addWidget(_areaController);
+    money->layout()->addWidget(
+        m_fields.addMessage(kPrice, requiredLine(money, u"editPropertyPriceError"_s)));
+    QLineEdit* area = m_fields.add(kArea, new QLineEdit(money));
+    area->setObjectName(u"editPropertyArea"_s);
+    area->setPlaceholderText(u"المساحة (متر مربع)"_s);
+    money->layout()->addWidget(area);
     body->addWidget(money);
 
     _bedrooms = m_listing.bedrooms;
@@ -151,17 +161,18 @@ EditPropertyPage::EditPropertyPage(RealEstateContext context, RealEstateProperty
     body->addWidget(features);
 
     QWidget* contact = _buildSection(u"معلومات التواصل"_s, u"contact_phone"_s, form);
-    _phoneController = new QLineEdit(contact);
-    _phoneController->setObjectName(u"editPropertyPhone"_s);
-    _phoneController->setPlaceholderText(u"رقم الهاتف"_s);
-    contact->layout()->addWidget(_phoneController);
-    _whatsappController = new QLineEdit(contact);
-    _whatsappController->setObjectName(u"editPropertyWhatsapp"_s);
-    _whatsappController->setPlaceholderText(u"رقم الواتساب"_s);
-    contact->layout()->addWidget(_whatsappController);
-    _allowAppMessages = new QCheckBox(u"السماح بالرسائل داخل التطبيق"_s, contact);
-    _allowAppMessages->setObjectName(u"editPropertyAllowMessages"_s);
-    contact->layout()->addWidget(_allowAppMessages);
+    QLineEdit* phone = m_fields.add(kPhone, new QLineEdit(contact));
+    phone->setObjectName(u"editPropertyPhone"_s);
+    phone->setPlaceholderText(u"رقم الهاتف"_s);
+    contact->layout()->addWidget(phone);
+    QLineEdit* whatsapp = m_fields.add(kWhatsapp, new QLineEdit(contact));
+    whatsapp->setObjectName(u"editPropertyWhatsapp"_s);
+    whatsapp->setPlaceholderText(u"رقم الواتساب"_s);
+    contact->layout()->addWidget(whatsapp);
+    QCheckBox* allowMessages =
+        m_fields.add(kAllowMessages, new QCheckBox(u"السماح بالرسائل داخل التطبيق"_s, contact));
+    allowMessages->setObjectName(u"editPropertyAllowMessages"_s);
+    contact->layout()->addWidget(allowMessages);
     body->addWidget(contact);
     body->addStretch();
     scroll->setWidget(form);
@@ -170,17 +181,17 @@ EditPropertyPage::EditPropertyPage(RealEstateContext context, RealEstateProperty
 }
 
 void EditPropertyPage::_initializeControllers() {
-    _titleController->setText(m_listing.title);
-    _descriptionController->setPlainText(m_listing.description);
-    _priceController->setText(property_rules::decimalText(m_listing.price));
-    _areaController->setText(m_listing.area ? property_rules::decimalText(*m_listing.area)
-                                            : QString());
-    _phoneController->setText(m_listing.contactPhone.value_or(QString()));
-    _whatsappController->setText(m_listing.contactWhatsapp.value_or(QString()));
-    _type->setCurrentIndex(int(m_listing.propertyType));
-    _purpose->setCurrentIndex(int(m_listing.purpose));
-    _currency->setCurrentIndex(int(m_listing.currency));
-    _allowAppMessages->setChecked(m_listing.allowAppMessages);
+    m_fields.setText(kTitle, m_listing.title);
+    m_fields.setText(kDescription, m_listing.description);
+    m_fields.setText(kPrice, property_rules::decimalText(m_listing.price));
+    m_fields.setText(kArea,
+                     m_listing.area ? property_rules::decimalText(*m_listing.area) : QString());
+    m_fields.setText(kPhone, m_listing.contactPhone.value_or(QString()));
+    m_fields.setText(kWhatsapp, m_listing.contactWhatsapp.value_or(QString()));
+    m_fields.choice(kType)->setCurrentIndex(int(m_listing.propertyType));
+    m_fields.choice(kPurpose)->setCurrentIndex(int(m_listing.purpose));
+    m_fields.choice(kCurrency)->setCurrentIndex(int(m_listing.currency));
+    m_fields.setChecked(kAllowMessages, m_listing.allowAppMessages);
 }
 
 QWidget* EditPropertyPage::_buildSection(const QString& title, const QString& icon,
@@ -262,33 +273,36 @@ QWidget* EditPropertyPage::_buildMultiSelectChips(QWidget* parent) {
 }
 
 bool EditPropertyPage::validate() {
-    const bool noTitle = _titleController->text().trimmed().isEmpty();
-    const bool noDescription = _descriptionController->toPlainText().isEmpty();
-    const bool noPrice = _priceController->text().isEmpty();
-    m_titleError->setVisible(noTitle);
-    m_descriptionError->setVisible(noDescription);
-    m_priceError->setVisible(noPrice);
-    return !noTitle && !noDescription && !noPrice;
+    bool ok = true;
+    // Each message keeps its one text ("مطلوب"); only whether it shows changes.
+    for (const auto& [key, missing] :
+         {std::pair{kTitle, m_fields.trimmed(kTitle).isEmpty()},
+          std::pair{kDescription, m_fields.raw(kDescription).isEmpty()},
+          std::pair{kPrice, m_fields.raw(kPrice).isEmpty()}}) {
+        m_fields.message(key)->setVisible(missing);
+        ok = ok && !missing;
+    }
+    return ok;
 }
 
 RealEstateProperty EditPropertyPage::changedListing(QString* problem) const {
     RealEstateProperty p = m_listing;
-    p.title = _titleController->text().trimmed();
-    p.description = _descriptionController->toPlainText().trimmed();
-    p.propertyType = propertyTypeFromString(_type->currentData().toString());
-    p.purpose = propertyPurposeFromString(_purpose->currentData().toString());
-    p.currency = currencyFromString(_currency->currentData().toString());
+    p.title = m_fields.trimmed(kTitle);
+    p.description = m_fields.trimmed(kDescription);
+    p.propertyType = propertyTypeFromString(m_fields.data(kType).toString());
+    p.purpose = propertyPurposeFromString(m_fields.data(kPurpose).toString());
+    p.currency = currencyFromString(m_fields.data(kCurrency).toString());
     p.bedrooms = _bedrooms;
     p.bathrooms = _bathrooms;
     p.floors = _floors;
     p.parkingSpaces = _parkingSpaces;
     p.features = _selectedFeatures;
-    p.contactPhone = real_estate_ui::textOrNone(_phoneController);
-    p.contactWhatsapp = real_estate_ui::textOrNone(_whatsappController);
-    p.allowAppMessages = _allowAppMessages->isChecked();
+    p.contactPhone = real_estate_ui::textOrNone(m_fields.line(kPhone));
+    p.contactWhatsapp = real_estate_ui::textOrNone(m_fields.line(kWhatsapp));
+    p.allowAppMessages = m_fields.isChecked(kAllowMessages);
     p.updatedAt = QDateTime::currentDateTimeUtc();
-    const auto price = property_rules::parseNumber(_priceController->text());
-    const QString areaText = _areaController->text().trimmed();
+    const auto price = property_rules::parseNumber(m_fields.raw(kPrice));
+    const QString areaText = m_fields.trimmed(kArea);
     const auto area = property_rules::parseNumber(areaText);
     if (!price)
         *problem = u"السعر غير صالح: اكتب رقماً بالأرقام 0-9"_s;

@@ -4,6 +4,7 @@
 #include "app/real_estate/real_estate_property.h"
 
 #include "platform/async/single_flight.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -49,19 +50,7 @@ private:
 
     RealEstateContext m_context;
     RealEstateProperty m_listing;
-    QLineEdit* _titleController = nullptr;
-    QPlainTextEdit* _descriptionController = nullptr;
-    QLineEdit* _priceController = nullptr;
-    QLineEdit* _areaController = nullptr;
-    QLineEdit* _phoneController = nullptr;
-    QLineEdit* _whatsappController = nullptr;
-    QComboBox* _type = nullptr;
-    QComboBox* _purpose = nullptr;
-    QComboBox* _currency = nullptr;
-    QCheckBox* _allowAppMessages = nullptr;
-    QLabel* m_titleError = nullptr;
-    QLabel* m_descriptionError = nullptr;
-    QLabel* m_priceError = nullptr;
+    FormFields m_fields;
     QPushButton* m_save = nullptr;
     int _bedrooms = 0;
     int _bathrooms = 0;

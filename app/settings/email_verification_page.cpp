@@ -1,6 +1,7 @@
 #include "app/settings/email_verification_page.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/code_boxes.h"
 #include "app/settings/settings_api.h"
 #include "app/settings/settings_messages.h"
 #include "app/settings/settings_style.h"
@@ -55,28 +56,10 @@ EmailVerificationPage::EmailVerificationPage(QString email, QString currentEmail
     SettingsStyle::secondaryText(m_sentTo);
     col->addWidget(m_sentTo);
 
-    // The code reads left to right whatever the text direction.
-    auto* codeRow = new QWidget(column);
-    codeRow->setLayoutDirection(Qt::LeftToRight);
-    auto* codeLayout = new QHBoxLayout(codeRow);
-    codeLayout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 6; ++i) {
-        auto* box = new QLineEdit(codeRow);
-        box->setObjectName(u"email_code_%1"_s.arg(i));
-        box->setMaxLength(1);
-        box->setAlignment(Qt::AlignCenter);
-        box->setInputMethodHints(Qt::ImhDigitsOnly);
-        box->setFixedSize(44, 52);
-        QFont bold = box->font();
-        bold.setBold(true);
-        bold.setPointSizeF(bold.pointSizeF() * 1.3);
-        box->setFont(bold);
-        AppTheme::bind(box, AppTheme::Piece::AuthCodeBox);
-        connect(box, &QLineEdit::textEdited, this,
-                [this, i](const QString& t) { _onOtpChanged(t, i); });
-        m_boxes << box;
-        codeLayout->addWidget(box);
-    }
+    auto* codeRow = new CodeBoxes(u"email_code"_s, column);
+    connect(codeRow, &CodeBoxes::lastFilled, this,
+            [this] { spawn(_verifyOtp(), u"e-mail change code"_s); });
+    m_boxes = codeRow->boxes();
     col->addWidget(codeRow, 0, Qt::AlignHCenter);
 
     m_verify = new QPushButton(u"تغيير البريد الإلكتروني"_s, column);
@@ -115,19 +98,6 @@ void EmailVerificationPage::setBusy(bool busy) {
 
 void EmailVerificationPage::_startTimer() {
     m_resend->restart(tickMs);
-}
-
-void EmailVerificationPage::_onOtpChanged(const QString& value, int index) {
-    if (!value.isEmpty()) {
-        if (index < 5) {
-            m_boxes[index + 1]->setFocus();
-        } else {
-            m_boxes[index]->clearFocus();
-            spawn(_verifyOtp(), u"e-mail change code"_s);
-        }
-    } else if (index > 0) {
-        m_boxes[index - 1]->setFocus();
-    }
 }
 
 QCoro::Task<> EmailVerificationPage::_resend() {

@@ -39,7 +39,6 @@ public:
     QPushButton* resendButton() const { return m_resend; }
 
     void _startTimer();
-    void _onOtpChanged(const QString& value, int index);
     QCoro::Task<> _verifyOtp();
     QCoro::Task<> _resend();
 

@@ -18,6 +18,16 @@ namespace halvio {
 
 namespace {
 
+const QString kFieldTitle = u"title"_s;
+const QString kFieldDescription = u"description"_s;
+const QString kFieldCity = u"city"_s;
+const QString kFieldPhone = u"phone"_s;
+const QString kFieldCategory = u"category"_s;
+const QString kFieldCondition = u"condition"_s;
+const QString kFieldDelivery = u"delivery"_s;
+const QString kFieldUrgent = u"urgent"_s;
+const QString kFieldAnonymous = u"anonymous"_s;
+
 template <typename E> int indexOf(const QList<E>& values, E value) {
     return std::max(0, int(values.indexOf(value)));
 }
@@ -33,32 +43,30 @@ CharityFormFields::CharityFormFields(Options options, QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
 
-    m_title = new QLineEdit(this);
-    m_title->setObjectName(u"charityTitleField"_s);
-    m_title->setMaxLength(CharityRules::kMaxTitle + 50);
+    QLineEdit* title = m_fields.add(kFieldTitle, new QLineEdit(this));
+    title->setObjectName(u"charityTitleField"_s);
+    title->setMaxLength(CharityRules::kMaxTitle + 50);
     if (m_options.hints)
-        m_title->setPlaceholderText(m_options.type == CharityType::donation
-                                        ? u"مثال: ملابس شتوية جديدة"_s
-                                        : u"مثال: أحتاج ملابس شتوية"_s);
-    m_titleError = errorLabel(u"charityTitleError"_s);
-    m_column->addWidget(labelled(u"العنوان"_s, u"title"_s, m_title, m_titleError));
+        title->setPlaceholderText(m_options.type == CharityType::donation
+                                      ? u"مثال: ملابس شتوية جديدة"_s
+                                      : u"مثال: أحتاج ملابس شتوية"_s);
+    m_column->addWidget(labelled(u"العنوان"_s, u"title"_s, title, errorLabel(kFieldTitle)));
 
-    m_description = new QPlainTextEdit(this);
-    m_description->setObjectName(u"charityDescriptionField"_s);
-    m_description->setFixedHeight(fontMetrics().lineSpacing() * 4 + 16);
+    QPlainTextEdit* description = m_fields.add(kFieldDescription, new QPlainTextEdit(this));
+    description->setObjectName(u"charityDescriptionField"_s);
+    description->setFixedHeight(fontMetrics().lineSpacing() * 4 + 16);
     if (m_options.hints)
-        m_description->setPlaceholderText(u"اكتب وصفاً مفصلاً..."_s);
-    m_descriptionError = errorLabel(u"charityDescriptionError"_s);
-    m_column->addWidget(
-        labelled(u"الوصف التفصيلي"_s, u"description"_s, m_description, m_descriptionError));
+        description->setPlaceholderText(u"اكتب وصفاً مفصلاً..."_s);
+    m_column->addWidget(labelled(u"الوصف التفصيلي"_s, u"description"_s, description,
+                                 errorLabel(kFieldDescription)));
 
     auto* pair = new QHBoxLayout();
-    m_category = new QComboBox(this);
-    m_category->setObjectName(u"charityCategoryField"_s);
+    QComboBox* kinds = m_fields.add(kFieldCategory, new QComboBox(this));
+    kinds->setObjectName(u"charityCategoryField"_s);
     for (CharityCategory c : charity::allCategories())
-        m_category->addItem(charity::label(c));
-    m_category->setCurrentIndex(indexOf(charity::allCategories(), CharityCategory::other));
-    QWidget* categoryBox = labelled(u"الفئة"_s, u"category"_s, m_category);
+        kinds->addItem(charity::label(c));
+    kinds->setCurrentIndex(indexOf(charity::allCategories(), CharityCategory::other));
+    QWidget* categoryBox = labelled(u"الفئة"_s, u"category"_s, kinds);
     // The field's icon is the current category's, in its colour.
     if (auto* mark = categoryBox->findChild<QLabel*>(u"charityFieldIcon"_s)) {
         const auto showIcon = [this, mark] {
@@ -66,41 +74,40 @@ CharityFormFields::CharityFormFields(Options options, QWidget* parent)
             mark->setPixmap(Icons::icon(charity::icon(c), charity::colour(c)).pixmap(18, 18));
         };
         showIcon();
-        connect(m_category, &QComboBox::currentIndexChanged, mark, showIcon);
+        connect(kinds, &QComboBox::currentIndexChanged, mark, showIcon);
     }
     pair->addWidget(categoryBox, 1);
-    m_condition = new QComboBox(this);
-    m_condition->setObjectName(u"charityConditionField"_s);
+    QComboBox* condition = m_fields.add(kFieldCondition, new QComboBox(this));
+    condition->setObjectName(u"charityConditionField"_s);
     for (CharityCondition c : charity::allConditions())
-        m_condition->addItem(charity::label(c));
-    m_condition->setCurrentIndex(indexOf(charity::allConditions(), CharityCondition::good));
-    pair->addWidget(labelled(u"الحالة"_s, u"info_outline"_s, m_condition), 1);
+        condition->addItem(charity::label(c));
+    condition->setCurrentIndex(indexOf(charity::allConditions(), CharityCondition::good));
+    pair->addWidget(labelled(u"الحالة"_s, u"info_outline"_s, condition), 1);
     m_column->addLayout(pair);
 
     auto* place = new QHBoxLayout();
-    m_city = new QLineEdit(this);
-    m_city->setObjectName(u"charityCityField"_s);
-    m_city->setMaxLength(CharityRules::kMaxCity + 50);
+    QLineEdit* city = m_fields.add(kFieldCity, new QLineEdit(this));
+    city->setObjectName(u"charityCityField"_s);
+    city->setMaxLength(CharityRules::kMaxCity + 50);
     if (m_options.hints)
-        m_city->setPlaceholderText(u"الرياض"_s);
-    m_cityError = errorLabel(u"charityCityError"_s);
-    place->addWidget(labelled(u"المدينة"_s, u"location_city"_s, m_city, m_cityError), 1);
-    m_delivery = new QComboBox(this);
-    m_delivery->setObjectName(u"charityDeliveryField"_s);
+        city->setPlaceholderText(u"الرياض"_s);
+    place->addWidget(labelled(u"المدينة"_s, u"location_city"_s, city, errorLabel(kFieldCity)), 1);
+    QComboBox* delivery = m_fields.add(kFieldDelivery, new QComboBox(this));
+    delivery->setObjectName(u"charityDeliveryField"_s);
     for (DeliveryMethod d : charity::allDeliveryMethods())
-        m_delivery->addItem(charity::label(d));
-    place->addWidget(labelled(u"طريقة التسليم"_s, u"local_shipping"_s, m_delivery), 1);
+        delivery->addItem(charity::label(d));
+    place->addWidget(labelled(u"طريقة التسليم"_s, u"local_shipping"_s, delivery), 1);
     m_column->addLayout(place);
 
-    m_phone = new QLineEdit(this);
-    m_phone->setObjectName(u"charityPhoneField"_s);
-    m_phone->setMaxLength(30);
-    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_phone->setLayoutDirection(Qt::LeftToRight);
+    QLineEdit* phone = m_fields.add(kFieldPhone, new QLineEdit(this));
+    phone->setObjectName(u"charityPhoneField"_s);
+    phone->setMaxLength(30);
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phone->setLayoutDirection(Qt::LeftToRight);
     if (m_options.hints)
-        m_phone->setPlaceholderText(u"05xxxxxxxx"_s);
-    m_phoneError = errorLabel(u"charityPhoneError"_s);
-    m_column->addWidget(labelled(u"رقم الهاتف (اختياري)"_s, u"phone"_s, m_phone, m_phoneError));
+        phone->setPlaceholderText(u"05xxxxxxxx"_s);
+    m_column->addWidget(
+        labelled(u"رقم الهاتف (اختياري)"_s, u"phone"_s, phone, errorLabel(kFieldPhone)));
 
     auto* optionsCard = new QWidget(this);
     optionsCard->setObjectName(u"charityOptionsCard"_s);
@@ -112,33 +119,34 @@ CharityFormFields::CharityFormFields(Options options, QWidget* parent)
     heading->setFont(hf);
     ov->addWidget(heading);
     if (m_options.type != CharityType::donation) {
-        m_urgent = new QCheckBox(u"حالة طارئة"_s, optionsCard);
-        m_urgent->setObjectName(u"charityUrgentOption"_s);
-        m_urgent->setToolTip(u"سيتم عرض طلبك في قسم الحالات الطارئة"_s);
-        ov->addWidget(m_urgent);
+        QCheckBox* urgent = m_fields.add(kFieldUrgent, new QCheckBox(u"حالة طارئة"_s, optionsCard));
+        urgent->setObjectName(u"charityUrgentOption"_s);
+        urgent->setToolTip(u"سيتم عرض طلبك في قسم الحالات الطارئة"_s);
+        ov->addWidget(urgent);
         auto* sub = new QLabel(u"سيتم عرض طلبك في قسم الحالات الطارئة"_s, optionsCard);
         sub->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
         ov->addWidget(sub);
-        connect(m_urgent, &QCheckBox::toggled, sub, [sub, theme = &theme](bool on) {
+        connect(urgent, &QCheckBox::toggled, sub, [sub, theme = &theme](bool on) {
             sub->setStyleSheet(u"color: %1;"_s.arg(
                 (on ? theme->colors.error : theme->colors.textSecondary).name()));
         });
     }
-    m_anonymous = new QCheckBox(u"إخفاء هويتي"_s, optionsCard);
-    m_anonymous->setObjectName(u"charityAnonymousOption"_s);
-    ov->addWidget(m_anonymous);
+    QCheckBox* anonymous =
+        m_fields.add(kFieldAnonymous, new QCheckBox(u"إخفاء هويتي"_s, optionsCard));
+    anonymous->setObjectName(u"charityAnonymousOption"_s);
+    ov->addWidget(anonymous);
     auto* anonSub = new QLabel(u"سيتم عرض اسمك كـ \"متبرع كريم\""_s, optionsCard);
     anonSub->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
     ov->addWidget(anonSub);
     m_column->addWidget(optionsCard);
 }
 
-QLabel* CharityFormFields::errorLabel(const QString& name) {
+QLabel* CharityFormFields::errorLabel(const QString& key) {
     auto* l = new QLabel(this);
-    l->setObjectName(name);
+    // "charityTitleError" for the title.
+    l->setObjectName(u"charity"_s + key.front().toUpper() + key.mid(1) + u"Error"_s);
     l->setStyleSheet(u"color: %1;"_s.arg(ThemeData::of(this).colors.errorText.name()));
-    l->hide();
-    return l;
+    return m_fields.addMessage(key, l);
 }
 
 QWidget* CharityFormFields::labelled(const QString& label, const QString& icon, QWidget* field,
@@ -164,62 +172,61 @@ QWidget* CharityFormFields::labelled(const QString& label, const QString& icon, 
 }
 
 void CharityFormFields::fill(const CharityItem& item) {
-    m_title->setText(item.title);
-    m_description->setPlainText(item.description);
-    m_city->setText(item.city);
-    m_phone->setText(item.phoneNumber.value_or(QString()));
-    m_category->setCurrentIndex(indexOf(charity::allCategories(), item.category));
-    m_condition->setCurrentIndex(indexOf(charity::allConditions(), item.condition));
-    m_delivery->setCurrentIndex(indexOf(charity::allDeliveryMethods(), item.deliveryMethod));
-    if (m_urgent)
-        m_urgent->setChecked(item.isUrgent);
-    m_anonymous->setChecked(item.isAnonymous);
+    m_fields.setText(kFieldTitle, item.title);
+    m_fields.setText(kFieldDescription, item.description);
+    m_fields.setText(kFieldCity, item.city);
+    m_fields.setText(kFieldPhone, item.phoneNumber.value_or(QString()));
+    m_fields.choice(kFieldCategory)
+        ->setCurrentIndex(indexOf(charity::allCategories(), item.category));
+    m_fields.choice(kFieldCondition)
+        ->setCurrentIndex(indexOf(charity::allConditions(), item.condition));
+    m_fields.choice(kFieldDelivery)
+        ->setCurrentIndex(indexOf(charity::allDeliveryMethods(), item.deliveryMethod));
+    m_fields.setChecked(kFieldUrgent, item.isUrgent);
+    m_fields.setChecked(kFieldAnonymous, item.isAnonymous);
 }
 
 QString CharityFormFields::title() const {
-    return m_title->text().trimmed();
+    return m_fields.trimmed(kFieldTitle);
 }
 QString CharityFormFields::description() const {
-    return m_description->toPlainText().trimmed();
+    return m_fields.trimmed(kFieldDescription);
 }
 QString CharityFormFields::city() const {
-    return m_city->text().trimmed();
+    return m_fields.trimmed(kFieldCity);
 }
 QString CharityFormFields::phone() const {
-    return m_phone->text().trimmed();
+    return m_fields.trimmed(kFieldPhone);
 }
 CharityCategory CharityFormFields::category() const {
-    return charity::allCategories().value(m_category->currentIndex(), CharityCategory::other);
+    return charity::allCategories().value(m_fields.choice(kFieldCategory)->currentIndex(),
+                                          CharityCategory::other);
 }
 CharityCondition CharityFormFields::condition() const {
-    return charity::allConditions().value(m_condition->currentIndex(), CharityCondition::good);
+    return charity::allConditions().value(m_fields.choice(kFieldCondition)->currentIndex(),
+                                          CharityCondition::good);
 }
 DeliveryMethod CharityFormFields::deliveryMethod() const {
-    return charity::allDeliveryMethods().value(m_delivery->currentIndex(), DeliveryMethod::hand);
+    return charity::allDeliveryMethods().value(m_fields.choice(kFieldDelivery)->currentIndex(),
+                                               DeliveryMethod::hand);
 }
 bool CharityFormFields::isUrgent() const {
-    return m_urgent && m_urgent->isChecked();
+    return m_fields.isChecked(kFieldUrgent);
 }
 bool CharityFormFields::isAnonymous() const {
-    return m_anonymous->isChecked();
+    return m_fields.isChecked(kFieldAnonymous);
 }
 void CharityFormFields::setUrgent(bool urgent) {
-    if (m_urgent)
-        m_urgent->setChecked(urgent);
+    m_fields.setChecked(kFieldUrgent, urgent);
 }
 
 bool CharityFormFields::validate() {
-    const auto show = [](QLabel* label, const QString& message) {
-        label->setText(message);
-        label->setVisible(!message.isEmpty());
-        return message.isEmpty();
-    };
-    bool ok = show(m_titleError, CharityRules::titleError(m_title->text()));
-    ok = show(m_descriptionError, CharityRules::descriptionError(m_description->toPlainText())) &&
-         ok;
-    ok = show(m_cityError, CharityRules::cityError(m_city->text())) && ok;
-    ok = show(m_phoneError, CharityRules::phoneError(m_phone->text())) && ok;
-    return ok;
+    return m_fields.validate({
+        {kFieldTitle, &CharityRules::titleError},
+        {kFieldDescription, &CharityRules::descriptionError},
+        {kFieldCity, &CharityRules::cityError},
+        {kFieldPhone, &CharityRules::phoneError},
+    });
 }
 
 } // namespace halvio

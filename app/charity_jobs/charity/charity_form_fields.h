@@ -1,14 +1,11 @@
 #pragma once
 
 #include "app/charity_jobs/charity/charity_item.h"
+#include "platform/ui/form_fields.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace halvio {
@@ -47,25 +44,14 @@ public:
     QVBoxLayout* column() const { return m_column; }
 
 private:
-    QLabel* errorLabel(const QString& name);
+    // The message label of a checked field, kept by the form's fields.
+    QLabel* errorLabel(const QString& key);
     QWidget* labelled(const QString& label, const QString& icon, QWidget* field,
                       QLabel* error = nullptr);
 
     Options m_options;
     QVBoxLayout* m_column = nullptr;
-    QLineEdit* m_title = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QLineEdit* m_city = nullptr;
-    QLineEdit* m_phone = nullptr;
-    QComboBox* m_category = nullptr;
-    QComboBox* m_condition = nullptr;
-    QComboBox* m_delivery = nullptr;
-    QCheckBox* m_urgent = nullptr;
-    QCheckBox* m_anonymous = nullptr;
-    QLabel* m_titleError = nullptr;
-    QLabel* m_descriptionError = nullptr;
-    QLabel* m_cityError = nullptr;
-    QLabel* m_phoneError = nullptr;
+    FormFields m_fields;
 };
 
 } // namespace halvio

@@ -1,36 +1,26 @@
 #pragma once
 
+#include "app/profiles/images/profile_avatar_confirm_page.h"
+#include "app/profiles/images/profile_avatar_cropper.h"
+#include "app/profiles/images/profile_crop_edit_page.h"
 #include "app/profiles/images/profile_image_crop_transform.h"
-#include "app/profiles/images/profile_image_edit_page.h"
-#include "app/profiles/images/profile_image_publisher.h"
-
-#include <optional>
 
 namespace halvio {
 
-class ProfileAvatarCropper;
-
 // "تعديل الصورة": crops the picked picture into the round profile picture.
-class ProfileAvatarEditPage : public ProfileImageEditPage {
-    Q_OBJECT
-public:
-    explicit ProfileAvatarEditPage(QByteArray bytes, ProfileImagePublisher::Options publish,
-                                   QWidget* parent = nullptr);
-
-    double cropSide() const { return m_cropSide; }
-    std::optional<ProfileImageCropTransform> transform() const { return m_transform; }
-
-protected:
-    ProfileImageCropper* makeCropper(const QImage& image) override;
-    void sizeCropper(QSizeF freeArea) override;
-    QCoro::Task<QByteArray> render(QImage image) override;
-    QWidget* makeConfirmPage(QByteArray output) override;
-
-private:
-    ProfileImagePublisher::Options m_publish;
-    ProfileAvatarCropper* m_avatarCropper = nullptr;
-    double m_cropSide = 300;
-    std::optional<ProfileImageCropTransform> m_transform;
+struct ProfileAvatarCrop {
+    using Cropper = ProfileAvatarCropper;
+    using Transform = ProfileImageCropTransform;
+    using Size = double; // the side of the square
+    using ConfirmPage = ProfileAvatarConfirmPage;
+    static QString title() { return QStringLiteral("تعديل الصورة"); }
+    static QString objectName() { return QStringLiteral("profileAvatarEditPage"); }
+    static double initialSize() { return 300; }
+    static double sizeFor(QSizeF freeArea) { return Cropper::cropSideFor(freeArea); }
+    static void resize(Cropper& cropper, double side) { cropper.setCropSide(side); }
+    static QCoro::Task<QByteArray> render(QImage image, Transform transform, double side);
 };
+
+using ProfileAvatarEditPage = ProfileCropEditPage<ProfileAvatarCrop>;
 
 } // namespace halvio

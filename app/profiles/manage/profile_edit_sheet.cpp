@@ -30,6 +30,13 @@ namespace halvio {
 
 namespace {
 
+const QString kShowBirthDate = u"editShowBirthDate"_s;
+const QString kGender = u"editGender"_s;
+const QString kMarital = u"editMaritalStatus"_s;
+const QString kInterest = u"editInterestInput"_s;
+const QString kLanguage = u"editLanguageName"_s;
+const QString kLevel = u"editLanguageLevel"_s;
+
 QLabel* editHeading(const QString& text, QWidget* parent) {
     auto* heading = new QLabel(text, parent);
     QFont bold = heading->font();
@@ -69,6 +76,63 @@ void fillChoice(QComboBox* box, const QList<std::pair<QString, QString>>& choice
     for (const auto& [label, value] : choices)
         box->addItem(label, value);
     box->setCurrentIndex(stored ? std::max(0, box->findData(*stored)) : 0);
+}
+
+// A text the sheet edits as it is, by its editor's object name.
+struct TextField {
+    QString objectName;
+    QString ProfileEditValues::*value;
+};
+
+// The social links in the sheet's order: the network's name and mark.
+struct SocialField {
+    TextField field;
+    QString label;
+    QString icon;
+    QColor colour;
+};
+
+const QList<SocialField>& socialFields() {
+    static const QList<SocialField> fields{
+        {{u"editFacebook"_s, &ProfileEditValues::facebookUrl},
+         u"Facebook"_s,
+         u"facebook"_s,
+         QColor(0x0D47A1)},
+        {{u"editTwitter"_s, &ProfileEditValues::twitterUrl},
+         u"Twitter/X"_s,
+         u"alternate_email"_s,
+         Qt::black},
+        {{u"editLinkedin"_s, &ProfileEditValues::linkedinUrl},
+         u"LinkedIn"_s,
+         u"work"_s,
+         QColor(0x1976D2)},
+        {{u"editInstagram"_s, &ProfileEditValues::instagramUrl},
+         u"Instagram"_s,
+         u"photo_camera"_s,
+         QColor(0x7B1FA2)},
+        {{u"editTiktok"_s, &ProfileEditValues::tiktokUrl}, u"TikTok"_s, u"music_note"_s, Qt::black},
+        {{u"editPinterest"_s, &ProfileEditValues::pinterestUrl},
+         u"Pinterest"_s,
+         u"push_pin"_s,
+         QColor(0xB71C1C)},
+    };
+    return fields;
+}
+
+const QList<TextField>& textFields() {
+    static const QList<TextField> fields = [] {
+        QList<TextField> all{{u"editBio"_s, &ProfileEditValues::bio},
+                             {u"editCategory"_s, &ProfileEditValues::profileCategory},
+                             {u"editWebsite"_s, &ProfileEditValues::website},
+                             {u"editCountry"_s, &ProfileEditValues::country},
+                             {u"editCity"_s, &ProfileEditValues::city},
+                             {u"editEducation"_s, &ProfileEditValues::education},
+                             {u"editWork"_s, &ProfileEditValues::work}};
+        for (const SocialField& social : socialFields())
+            all << social.field;
+        return all;
+    }();
+    return fields;
 }
 
 // The calendar dialog of the birth date.
@@ -125,31 +189,30 @@ ProfileEditSheet::ProfileEditSheet(QWidget* screen, ProfileEditValues values, Ho
     const ProfileEditValues& v = m_values;
     form->addWidget(editHeading(u"المعلومات الأساسية"_s, body));
     form->addWidget(new QLabel(u"السيرة الذاتية"_s, body));
-    m_bio = new QPlainTextEdit(v.bio, body);
-    m_bio->setObjectName(u"editBio"_s);
-    m_bio->setAccessibleName(u"السيرة الذاتية"_s);
-    m_bio->setPlaceholderText(u"نبذة مختصرة عنك"_s);
-    m_bio->setMaximumHeight(m_bio->fontMetrics().lineSpacing() * 3 + 16);
+    QPlainTextEdit* bio = m_fields.add(u"editBio"_s, new QPlainTextEdit(v.bio, body));
+    bio->setObjectName(u"editBio"_s);
+    bio->setAccessibleName(u"السيرة الذاتية"_s);
+    bio->setPlaceholderText(u"نبذة مختصرة عنك"_s);
+    bio->setMaximumHeight(bio->fontMetrics().lineSpacing() * 3 + 16);
     // Typing stops at the limit; a longer bio stored elsewhere still opens whole.
-    connect(m_bio, &QPlainTextEdit::textChanged, this, [this, last = v.bio.size()]() mutable {
-        const QString text = m_bio->toPlainText();
+    connect(bio, &QPlainTextEdit::textChanged, this, [bio, last = v.bio.size()]() mutable {
+        const QString text = bio->toPlainText();
         if (text.size() > ProfileManageRules::maxBioLength && text.size() > last) {
-            const QSignalBlocker block(m_bio);
-            m_bio->setPlainText(
+            const QSignalBlocker block(bio);
+            bio->setPlainText(
                 text.left(std::max<qsizetype>(last, ProfileManageRules::maxBioLength)));
-            m_bio->moveCursor(QTextCursor::End);
+            bio->moveCursor(QTextCursor::End);
         }
-        last = m_bio->toPlainText().size();
+        last = bio->toPlainText().size();
     });
-    form->addWidget(m_bio);
+    form->addWidget(bio);
     auto* bioHint = new QLabel(u"نبذة مختصرة عنك"_s, body);
     bioHint->setEnabled(false);
     form->addWidget(bioHint);
-    m_category = editLine(u"editCategory"_s, u"التصنيف المهني / اللقب"_s, v.profileCategory, body);
-    m_category->setToolTip(u"مثال: مصمم جرافيك، مدون، طالب..."_s);
-    form->addWidget(m_category);
-    m_website = editLine(u"editWebsite"_s, u"الموقع الإلكتروني"_s, v.website, body);
-    form->addWidget(m_website);
+    QLineEdit* category = textLine(u"editCategory"_s, u"التصنيف المهني / اللقب"_s, body);
+    category->setToolTip(u"مثال: مصمم جرافيك، مدون، طالب..."_s);
+    form->addWidget(category);
+    form->addWidget(textLine(u"editWebsite"_s, u"الموقع الإلكتروني"_s, body));
 
     form->addWidget(editHeading(u"التفاصيل الشخصية"_s, body));
     m_birthDate = new QPushButton(ProfileManageRules::birthDateLabel(v.birthDate), body);
@@ -157,52 +220,52 @@ ProfileEditSheet::ProfileEditSheet(QWidget* screen, ProfileEditValues values, Ho
     connect(m_birthDate, &QPushButton::clicked, this,
             [this] { spawn(pickBirthDate(), u"birth date"_s); });
     form->addWidget(m_birthDate);
-    m_showBirthDate = new QCheckBox(u"إظهار تاريخ الميلاد في الملف الشخصي"_s, body);
-    m_showBirthDate->setObjectName(u"editShowBirthDate"_s);
-    m_showBirthDate->setChecked(v.showBirthDate);
-    form->addWidget(m_showBirthDate);
+    QCheckBox* showBirthDate =
+        m_fields.add(kShowBirthDate, new QCheckBox(u"إظهار تاريخ الميلاد في الملف الشخصي"_s, body));
+    showBirthDate->setObjectName(kShowBirthDate);
+    showBirthDate->setChecked(v.showBirthDate);
+    form->addWidget(showBirthDate);
     auto* showHint =
         new QLabel(u"عند إيقاف هذا الخيار لن يظهر تاريخ الميلاد في تبويب \"حول\"."_s, body);
     showHint->setEnabled(false);
     showHint->setWordWrap(true);
     form->addWidget(showHint);
-    m_gender = new QComboBox(body);
-    m_gender->setObjectName(u"editGender"_s);
-    m_gender->setPlaceholderText(u"الجنس"_s);
-    fillChoice(m_gender, {{u"ذكر"_s, u"male"_s}, {u"أنثى"_s, u"female"_s}}, v.gender);
+    QComboBox* gender = m_fields.add(kGender, new QComboBox(body));
+    gender->setObjectName(kGender);
+    gender->setPlaceholderText(u"الجنس"_s);
+    fillChoice(gender, {{u"ذكر"_s, u"male"_s}, {u"أنثى"_s, u"female"_s}}, v.gender);
     form->addWidget(new QLabel(u"الجنس"_s, body));
-    form->addWidget(m_gender);
-    m_marital = new QComboBox(body);
-    m_marital->setObjectName(u"editMaritalStatus"_s);
-    fillChoice(m_marital,
+    form->addWidget(gender);
+    QComboBox* marital = m_fields.add(kMarital, new QComboBox(body));
+    marital->setObjectName(kMarital);
+    fillChoice(marital,
                {{u"أعزب"_s, u"single"_s}, {u"متزوج"_s, u"married"_s}, {u"مطلق"_s, u"divorced"_s}},
                v.maritalStatus);
     form->addWidget(new QLabel(u"الحالة الاجتماعية"_s, body));
-    form->addWidget(m_marital);
+    form->addWidget(marital);
     auto* places = new QHBoxLayout;
-    m_country = editLine(u"editCountry"_s, u"البلد"_s, v.country, body);
-    m_city = editLine(u"editCity"_s, u"المدينة"_s, v.city, body);
-    places->addWidget(m_country);
-    places->addWidget(m_city);
+    QLineEdit* country = textLine(u"editCountry"_s, u"البلد"_s, body);
+    places->addWidget(country);
+    places->addWidget(textLine(u"editCity"_s, u"المدينة"_s, body));
     form->addLayout(places);
-    m_education = editLine(u"editEducation"_s, u"الدراسة"_s, v.education, body);
-    m_work = editLine(u"editWork"_s, u"العمل"_s, v.work, body);
-    form->addWidget(m_education);
-    form->addWidget(m_work);
+    QLineEdit* education = textLine(u"editEducation"_s, u"الدراسة"_s, body);
+    form->addWidget(education);
+    form->addWidget(textLine(u"editWork"_s, u"العمل"_s, body));
 
     form->addWidget(editHeading(u"الاهتمامات"_s, body));
     m_interestChips = new QWidget(body);
     new QGridLayout(m_interestChips);
     form->addWidget(m_interestChips);
     auto* interestRow = new QHBoxLayout;
-    m_interestInput = editLine(u"editInterestInput"_s, u"أضف اهتماماً..."_s, {}, body);
+    QLineEdit* interestInput =
+        m_fields.add(kInterest, editLine(kInterest, u"أضف اهتماماً..."_s, {}, body));
     auto* addInterest = new QToolButton(body);
     addInterest->setObjectName(u"editInterestAdd"_s);
     addInterest->setIcon(Icons::icon(u"add"_s));
     addInterest->setAccessibleName(u"إضافة اهتمام"_s);
-    connect(m_interestInput, &QLineEdit::returnPressed, this, &ProfileEditSheet::addInterest);
+    connect(interestInput, &QLineEdit::returnPressed, this, &ProfileEditSheet::addInterest);
     connect(addInterest, &QToolButton::clicked, this, &ProfileEditSheet::addInterest);
-    interestRow->addWidget(m_interestInput, 1);
+    interestRow->addWidget(interestInput, 1);
     interestRow->addWidget(addInterest);
     form->addLayout(interestRow);
 
@@ -214,35 +277,28 @@ ProfileEditSheet::ProfileEditSheet(QWidget* screen, ProfileEditValues values, Ho
     auto* group = new QFrame(body);
     group->setFrameShape(QFrame::StyledPanel);
     auto* groupLines = new QVBoxLayout(group);
-    m_languageName = editLine(u"editLanguageName"_s, u"اللغة (طبيعة، إنجليزية...)"_s, {}, group);
-    m_languageLevel = new QComboBox(group);
-    m_languageLevel->setObjectName(u"editLanguageLevel"_s);
-    m_languageLevel->addItem(u"المستوى"_s, QString());
+    QLineEdit* languageName =
+        m_fields.add(kLanguage, editLine(kLanguage, u"اللغة (طبيعة، إنجليزية...)"_s, {}, group));
+    QComboBox* languageLevel = m_fields.add(kLevel, new QComboBox(group));
+    languageLevel->setObjectName(kLevel);
+    languageLevel->addItem(u"المستوى"_s, QString());
     for (const QString& level : ProfileManageRules::languageLevels())
-        m_languageLevel->addItem(level, level);
+        languageLevel->addItem(level, level);
     auto* addLanguage = new QPushButton(u"إضافة لغة"_s, group);
     addLanguage->setObjectName(u"editLanguageAdd"_s);
     connect(addLanguage, &QPushButton::clicked, this, &ProfileEditSheet::addLanguage);
-    groupLines->addWidget(m_languageName);
-    groupLines->addWidget(m_languageLevel);
+    groupLines->addWidget(languageName);
+    groupLines->addWidget(languageLevel);
     groupLines->addWidget(addLanguage);
     form->addWidget(group);
 
     form->addWidget(editHeading(u"روابط التواصل الاجتماعي"_s, body));
-    m_facebook = editLine(u"editFacebook"_s, {}, v.facebookUrl, body);
-    m_twitter = editLine(u"editTwitter"_s, {}, v.twitterUrl, body);
-    m_linkedin = editLine(u"editLinkedin"_s, {}, v.linkedinUrl, body);
-    m_instagram = editLine(u"editInstagram"_s, {}, v.instagramUrl, body);
-    m_tiktok = editLine(u"editTiktok"_s, {}, v.tiktokUrl, body);
-    m_pinterest = editLine(u"editPinterest"_s, {}, v.pinterestUrl, body);
-    form->addWidget(socialInput(m_facebook, u"Facebook"_s, u"facebook"_s, QColor(0x0D47A1), body));
-    form->addWidget(socialInput(m_twitter, u"Twitter/X"_s, u"alternate_email"_s, Qt::black, body));
-    form->addWidget(socialInput(m_linkedin, u"LinkedIn"_s, u"work"_s, QColor(0x1976D2), body));
-    form->addWidget(
-        socialInput(m_instagram, u"Instagram"_s, u"photo_camera"_s, QColor(0x7B1FA2), body));
-    form->addWidget(socialInput(m_tiktok, u"TikTok"_s, u"music_note"_s, Qt::black, body));
-    form->addWidget(
-        socialInput(m_pinterest, u"Pinterest"_s, u"push_pin"_s, QColor(0xB71C1C), body));
+    // All six lines first, then their rows: the order they were always made in.
+    for (const SocialField& social : socialFields())
+        textLine(social.field.objectName, {}, body);
+    for (const SocialField& social : socialFields())
+        form->addWidget(socialInput(m_fields.line(social.field.objectName), social.label,
+                                    social.icon, social.colour, body));
     form->addStretch(1);
 
     m_save = new QPushButton(u"حفظ التغييرات"_s, this);
@@ -271,51 +327,49 @@ ProfileManageApi& ProfileEditSheet::api() const {
     return *m_hooks.api;
 }
 
+QLineEdit* ProfileEditSheet::textLine(const QString& objectName, const QString& placeholder,
+                                      QWidget* parent) {
+    QString stored;
+    for (const TextField& field : textFields())
+        if (field.objectName == objectName)
+            stored = m_values.*field.value;
+    return m_fields.add(objectName, editLine(objectName, placeholder, stored, parent));
+}
+
 ProfileEditValues ProfileEditSheet::values() const {
     ProfileEditValues v = m_values;
-    v.bio = m_bio->toPlainText();
-    v.profileCategory = m_category->text();
-    v.website = m_website->text();
-    v.country = m_country->text();
-    v.city = m_city->text();
-    v.education = m_education->text();
-    v.work = m_work->text();
-    v.facebookUrl = m_facebook->text();
-    v.twitterUrl = m_twitter->text();
-    v.linkedinUrl = m_linkedin->text();
-    v.instagramUrl = m_instagram->text();
-    v.tiktokUrl = m_tiktok->text();
-    v.pinterestUrl = m_pinterest->text();
-    v.showBirthDate = m_showBirthDate->isChecked();
+    for (const TextField& field : textFields())
+        v.*field.value = m_fields.raw(field.objectName);
+    v.showBirthDate = m_fields.isChecked(kShowBirthDate);
     // An untouched stored value outside the list is written back as it was.
-    const QString gender = m_gender->currentData().toString();
+    const QString gender = m_fields.data(kGender).toString();
     if (!gender.isEmpty())
         v.gender = gender;
-    const QString marital = m_marital->currentData().toString();
+    const QString marital = m_fields.data(kMarital).toString();
     if (!marital.isEmpty())
         v.maritalStatus = marital;
     return v;
 }
 
 void ProfileEditSheet::addInterest() {
-    const QString text = m_interestInput->text().trimmed();
+    const QString text = m_fields.trimmed(kInterest);
     if (text.isEmpty())
         return;
     m_values.interests << text;
-    m_interestInput->clear();
+    m_fields.setText(kInterest, QString());
     showInterests();
 }
 
 void ProfileEditSheet::addLanguage() {
-    const QString name = m_languageName->text().trimmed();
-    const QString level = m_languageLevel->currentData().toString();
+    const QString name = m_fields.trimmed(kLanguage);
+    const QString level = m_fields.data(kLevel).toString();
     if (name.isEmpty() || level.isEmpty()) {
         showSnackBar(this, u"يرجى إدخال اسم اللغة والمستوى"_s);
         return;
     }
     m_values.languages << ProfileLanguage{name, level};
-    m_languageName->clear();
-    m_languageLevel->setCurrentIndex(0);
+    m_fields.setText(kLanguage, QString());
+    m_fields.choice(kLevel)->setCurrentIndex(0);
     showLanguages();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/profiles/manage/profile_edit_values.h"
+#include "platform/ui/form_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -8,10 +9,7 @@
 
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -51,33 +49,17 @@ private:
     void showLanguages();
     QCoro::Task<> pickBirthDate();
     ProfileManageApi& api() const;
+    // A line of the sheet's text fields, holding its stored value.
+    QLineEdit* textLine(const QString& objectName, const QString& placeholder, QWidget* parent);
 
     QPointer<QWidget> m_screen;
     Hooks m_hooks;
     ProfileEditValues m_values; // the lists, the date and the choices live here
     bool m_saving = false;
 
-    QPlainTextEdit* m_bio = nullptr;
-    QLineEdit* m_category = nullptr;
-    QLineEdit* m_website = nullptr;
-    QLineEdit* m_country = nullptr;
-    QLineEdit* m_city = nullptr;
-    QLineEdit* m_education = nullptr;
-    QLineEdit* m_work = nullptr;
-    QLineEdit* m_facebook = nullptr;
-    QLineEdit* m_twitter = nullptr;
-    QLineEdit* m_linkedin = nullptr;
-    QLineEdit* m_instagram = nullptr;
-    QLineEdit* m_tiktok = nullptr;
-    QLineEdit* m_pinterest = nullptr;
+    FormFields m_fields;
     QPushButton* m_birthDate = nullptr;
-    QCheckBox* m_showBirthDate = nullptr;
-    QComboBox* m_gender = nullptr;
-    QComboBox* m_marital = nullptr;
-    QLineEdit* m_interestInput = nullptr;
     QWidget* m_interestChips = nullptr;
-    QLineEdit* m_languageName = nullptr;
-    QComboBox* m_languageLevel = nullptr;
     QVBoxLayout* m_languageCards = nullptr;
     QPushButton* m_save = nullptr;
 };

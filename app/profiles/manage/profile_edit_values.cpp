@@ -6,22 +6,41 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+namespace {
+
+// A text of the profile the edit sheet changes: its column, its working value and the update
+// field that writes it back (trimmed).
+struct TextColumn {
+    const char16_t* column;
+    QString ProfileEditValues::*value;
+    std::optional<QString> ProfileUpdate::*update;
+};
+
+using V = ProfileEditValues;
+using U = ProfileUpdate;
+constexpr TextColumn kTextColumns[] = {
+    {u"bio", &V::bio, &U::bio},
+    {u"profile_category", &V::profileCategory, &U::profileCategory},
+    {u"website", &V::website, &U::website},
+    {u"country", &V::country, &U::country},
+    {u"city", &V::city, &U::city},
+    {u"education", &V::education, &U::education},
+    {u"work", &V::work, &U::work},
+    {u"facebook_url", &V::facebookUrl, &U::facebookUrl},
+    {u"twitter_url", &V::twitterUrl, &U::twitterUrl},
+    {u"linkedin_url", &V::linkedinUrl, &U::linkedinUrl},
+    {u"instagram_url", &V::instagramUrl, &U::instagramUrl},
+    {u"tiktok_url", &V::tiktokUrl, &U::tiktokUrl},
+    {u"pinterest_url", &V::pinterestUrl, &U::pinterestUrl},
+};
+
+} // namespace
+
 ProfileEditValues ProfileEditValues::fromRow(const QJsonObject& map, bool showBirthDate) {
     const JsonRow row(map);
     ProfileEditValues v;
-    v.bio = row.text(u"bio");
-    v.profileCategory = row.text(u"profile_category");
-    v.website = row.text(u"website");
-    v.country = row.text(u"country");
-    v.city = row.text(u"city");
-    v.education = row.text(u"education");
-    v.work = row.text(u"work");
-    v.facebookUrl = row.text(u"facebook_url");
-    v.twitterUrl = row.text(u"twitter_url");
-    v.linkedinUrl = row.text(u"linkedin_url");
-    v.instagramUrl = row.text(u"instagram_url");
-    v.tiktokUrl = row.text(u"tiktok_url");
-    v.pinterestUrl = row.text(u"pinterest_url");
+    for (const TextColumn& text : kTextColumns)
+        v.*text.value = row.text(text.column);
     v.gender = row.maybeText(u"gender");
     v.maritalStatus = row.maybeText(u"marital_status");
     const QDate date = QDate::fromString(row.text(u"birth_date").left(10), Qt::ISODate);
@@ -35,19 +54,8 @@ ProfileEditValues ProfileEditValues::fromRow(const QJsonObject& map, bool showBi
 
 ProfileUpdate ProfileEditValues::toUpdate() const {
     ProfileUpdate u;
-    u.bio = bio.trimmed();
-    u.website = website.trimmed();
-    u.country = country.trimmed();
-    u.city = city.trimmed();
-    u.education = education.trimmed();
-    u.work = work.trimmed();
-    u.facebookUrl = facebookUrl.trimmed();
-    u.twitterUrl = twitterUrl.trimmed();
-    u.linkedinUrl = linkedinUrl.trimmed();
-    u.instagramUrl = instagramUrl.trimmed();
-    u.tiktokUrl = tiktokUrl.trimmed();
-    u.pinterestUrl = pinterestUrl.trimmed();
-    u.profileCategory = profileCategory.trimmed();
+    for (const TextColumn& text : kTextColumns)
+        u.*text.update = (this->*text.value).trimmed();
     u.gender = gender;
     u.maritalStatus = maritalStatus;
     u.birthDate = birthDate;

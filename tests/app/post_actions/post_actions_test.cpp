@@ -14,6 +14,7 @@
 #include "app/post_actions/hidden_posts_page.h"
 #include "app/post_actions/hide_reason.h"
 #include "app/post_actions/post_action_menu.h"
+#include "app/post_actions/post_list_bar.h"
 #include "app/post_actions/post_actions_sheet.h"
 #include "app/post_actions/post_hide_options_sheet.h"
 #include "app/post_actions/report_reason_sheet.h"
@@ -129,6 +130,28 @@ private Q_SLOTS:
         };
         hooks.copyText = [this](QString text) { copied.append(text); };
         hooks.temporaryFolder = [this] { return temp.path(); };
+    }
+
+    // The title row of the hidden-posts and saved pages: its button and F5 both refresh, once.
+    void titleRowRefreshes_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("button") << false;
+        QTest::newRow("F5") << true;
+    }
+    void titleRowRefreshes() {
+        QFETCH(bool, byKey);
+        QWidget page;
+        int refreshes = 0;
+        auto* column = new QVBoxLayout(&page);
+        column->addLayout(
+            PostListBar::make(&page, u"عنوان"_s, u"rowRefresh"_s, 4, [&] { ++refreshes; }));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        if (byKey)
+            QTest::keySequence(&page, QKeySequence::Refresh);
+        else
+            test::click(test::findByName(&page, u"rowRefresh"_s));
+        QCOMPARE(refreshes, 1);
     }
 
     void init() {
