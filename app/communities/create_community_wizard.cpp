@@ -37,8 +37,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
     return l;
 }
 
-const QString kName = u"wizardName"_s;
-const QString kCategory = u"wizardCategory"_s;
+const QString kWizardName = u"wizardName"_s;
+const QString kWizardCategory = u"wizardCategory"_s;
 const QString kPermission = u"wizardPermission"_s;
 
 // A switch of the wizard, the choice it sets (none: kept by the page only) and where it starts.
@@ -68,8 +68,8 @@ const QList<Toggle>& notificationToggles() {
     return toggles;
 }
 
-const Toggle kComments{u"wizardComments"_s, u"السماح بالتعليقات"_s, true,
-                       &CreateCommunityWizard::Choices::allowComments};
+const Toggle kCommentsToggle{u"wizardComments"_s, u"السماح بالتعليقات"_s, true,
+                             &CreateCommunityWizard::Choices::allowComments};
 
 QCheckBox* toggle(const QString& text, bool on, const QString& name, QWidget* parent) {
     auto* b = new QCheckBox(text, parent);
@@ -148,13 +148,13 @@ QWidget* CreateCommunityWizard::buildStepIndicator() {
 QWidget* CreateCommunityWizard::buildBasicStep() {
     auto* page = new QWidget(this);
     auto* col = new QVBoxLayout(page);
-    QLineEdit* name = m_fields.add(kName, new QLineEdit(page));
-    name->setObjectName(kName);
+    QLineEdit* name = m_fields.add(kWizardName, new QLineEdit(page));
+    name->setObjectName(kWizardName);
     name->setPlaceholderText(u"اسم المجتمع"_s);
     name->setMaxLength(200);
     col->addWidget(new QLabel(u"اسم المجتمع"_s, page));
     col->addWidget(name);
-    QLabel* nameError = m_fields.addMessage(kName, new QLabel(u"مطلوب"_s, page));
+    QLabel* nameError = m_fields.addMessage(kWizardName, new QLabel(u"مطلوب"_s, page));
     nameError->setObjectName(u"wizardNameError"_s);
     col->addWidget(nameError);
     col->addWidget(new QLabel(u"الوصف"_s, page));
@@ -166,8 +166,8 @@ QWidget* CreateCommunityWizard::buildBasicStep() {
     m_description->setMaximumHeight(line * 4 + 12);
     col->addWidget(m_description);
     col->addWidget(new QLabel(u"الفئة"_s, page));
-    QLineEdit* category = m_fields.add(kCategory, new QLineEdit(page));
-    category->setObjectName(kCategory);
+    QLineEdit* category = m_fields.add(kWizardCategory, new QLineEdit(page));
+    category->setObjectName(kWizardCategory);
     category->setPlaceholderText(u"تقنية، تعليم، أعمال..."_s);
     category->setMaxLength(200);
     col->addWidget(category);
@@ -205,7 +205,8 @@ QWidget* CreateCommunityWizard::buildPrivacyStep() {
     permission->setCurrentIndex(1);
     row->addWidget(permission);
     col->addLayout(row);
-    col->addWidget(addToggle(kComments.objectName, kComments.label, kComments.on, page));
+    col->addWidget(
+        addToggle(kCommentsToggle.objectName, kCommentsToggle.label, kCommentsToggle.on, page));
     col->addStretch(1);
     return page;
 }
@@ -242,14 +243,15 @@ void CreateCommunityWizard::showStep(int step) {
         m_stepLabels.at(i)->setStyleSheet(u"QLabel { color: %1; }"_s.arg(
             AppTheme::css(current ? AppTheme::getTextPrimaryColor(this) : muted)));
     }
-    m_fields.message(kName)->setStyleSheet(
-        u"QLabel { color: %1; }"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
+    m_fields.message(kWizardName)
+        ->setStyleSheet(
+            u"QLabel { color: %1; }"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
 }
 
 void CreateCommunityWizard::_next() {
-    if (m_step == 0 && m_fields.trimmed(kName).isEmpty()) {
-        m_fields.message(kName)->show();
-        m_fields.line(kName)->setFocus();
+    if (m_step == 0 && m_fields.trimmed(kWizardName).isEmpty()) {
+        m_fields.message(kWizardName)->show();
+        m_fields.line(kWizardName)->setFocus();
         return;
     }
     if (m_step < 2)
@@ -263,14 +265,14 @@ void CreateCommunityWizard::_back() {
 
 CreateCommunityWizard::Choices CreateCommunityWizard::choices() const {
     Choices c;
-    c.name = m_fields.raw(kName);
+    c.name = m_fields.raw(kWizardName);
     c.description = m_description->toPlainText();
-    c.category = m_fields.raw(kCategory);
+    c.category = m_fields.raw(kWizardCategory);
     c.visibility = m_hidden->isChecked()    ? u"hidden"_s
                    : m_private->isChecked() ? u"private"_s
                                             : u"public"_s;
     c.postPermission = m_fields.data(kPermission).toString();
-    for (const Toggle& t : contentToggles() + QList<Toggle>{kComments})
+    for (const Toggle& t : contentToggles() + QList<Toggle>{kCommentsToggle})
         c.*t.choice = m_fields.isChecked(t.objectName);
     return c;
 }
