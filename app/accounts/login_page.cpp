@@ -67,13 +67,6 @@ LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
     m_passwordController = new AuthFormField(
         u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096});
     col->addWidget(m_passwordController);
-    m_codeController = new AuthFormField(
-        u"login_code"_s, {u"رمز التحقق"_s, u"أدخل الرمز المكوّن من 6 أرقام من تطبيق المصادقة"_s,
-                          u"lock"_s, false, 6});
-    m_codeController->setVisible(false);
-    col->addWidget(m_codeController);
-    connect(m_codeController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
-
     m_submit = new QPushButton(u"تسجيل الدخول"_s);
     m_submit->setObjectName(u"login_submit"_s);
     m_submit->setMinimumHeight(44);
@@ -147,6 +140,17 @@ void LoginPage::_askForCode() {
     m_awaitingCode = true;
     m_emailController->setVisible(false);
     m_passwordController->setVisible(false);
+    // Few accounts ask for a second factor: the field is made when one does, not at every start.
+    if (!m_codeController) {
+        m_codeController =
+            new AuthFormField(u"login_code"_s,
+                              {u"رمز التحقق"_s, u"أدخل الرمز المكوّن من 6 أرقام من تطبيق المصادقة"_s,
+                               u"lock"_s, false, 6},
+                              m_frame->column()->parentWidget());
+        connect(m_codeController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
+        QVBoxLayout* col = m_frame->column();
+        col->insertWidget(col->indexOf(m_submit), m_codeController);
+    }
     m_codeController->setVisible(true);
     m_codeController->edit()->setFocus(Qt::OtherFocusReason);
     m_submit->setText(u"تحقق"_s);
