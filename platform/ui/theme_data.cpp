@@ -290,7 +290,10 @@ void ThemeData::setRole(QWidget* widget, const char* role) {
         return;
     widget->setProperty("halvioRole",
                         value.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(value)));
-    // Dynamic properties are read at polish time only.
+    // Dynamic properties are read at polish time only; a widget not yet polished reads it at
+    // its first polish (which drops whatever the sheet worked out for it before).
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
