@@ -132,12 +132,12 @@ AuthBrandHeader::AuthBrandHeader(const QString& title, const QString& subtitle, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(6);
-    auto* icon = new QLabel;
+    auto* icon = new QLabel(this);
     icon->setObjectName(u"auth_app_icon"_s);
     icon->setPixmap(appIcon(auth_brand_header::kHeaderIconSize));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    auto* t = new MeasuredLabel(title);
+    auto* t = new MeasuredLabel(title, this);
     t->setObjectName(u"auth_title"_s);
     t->setAlignment(Qt::AlignCenter);
     t->setWordWrap(true);
@@ -147,7 +147,7 @@ AuthBrandHeader::AuthBrandHeader(const QString& title, const QString& subtitle, 
     t->setFont(tf);
     layout->addWidget(t);
     if (!subtitle.isEmpty()) {
-        auto* s = new MeasuredLabel(subtitle);
+        auto* s = new MeasuredLabel(subtitle, this);
         s->setObjectName(u"auth_subtitle"_s);
         s->setAlignment(Qt::AlignCenter);
         s->setWordWrap(true);

@@ -20,14 +20,15 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (!options.label.isEmpty()) {
-        auto* label = new QLabel(options.label);
+        auto* label = new QLabel(options.label, this);
         label->setObjectName(name + u"_label"_s);
         QFont f = label->font();
         f.setWeight(QFont::DemiBold);
         label->setFont(f);
         layout->addWidget(label);
     }
-    m_edit = new QLineEdit;
+    // Its parts are made inside it: moved into it afterwards, each would be styled again.
+    m_edit = new QLineEdit(this);
     m_edit->setObjectName(name);
     m_edit->setAccessibleName(options.label.isEmpty() ? options.hint : options.label);
     m_edit->setPlaceholderText(options.hint);
@@ -53,7 +54,7 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
         });
         setObscured(true);
     }
-    m_error = new QLabel;
+    m_error = new QLabel(this);
     m_error->setObjectName(name + u"_error"_s);
     m_error->setWordWrap(true);
     ThemeData::setRole(m_error, ThemeData::Role::errorText);

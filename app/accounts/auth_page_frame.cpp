@@ -13,10 +13,11 @@ AuthPageFrame::AuthPageFrame(QWidget* parent, int wideWidth, int compactWidth)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* outer = new QWidget;
+    // Made inside their parents: each move into another parent works the style sheet out again.
+    auto* outer = new QWidget(viewport());
     auto* row = new QHBoxLayout(outer);
     row->setContentsMargins(16, 24, 16, 24);
-    m_content = new QWidget;
+    m_content = new QWidget(outer);
     m_content->setMaximumWidth(m_wideWidth);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -32,8 +32,8 @@ namespace halvio {
 
 namespace {
 
-QFrame* line() {
-    auto* f = new QFrame;
+QFrame* line(QWidget* parent) {
+    auto* f = new QFrame(parent);
     ThemeData::setRole(f, ThemeData::Role::divider);
     return f;
 }
@@ -47,12 +47,17 @@ LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // Added once made: made inside the page, the frame showed a scroll bar it does not need.
     m_frame = new AuthPageFrame;
     outer->addWidget(m_frame);
     QVBoxLayout* col = m_frame->column();
+    // The page's parts are made inside the column: each moved into it afterwards would have the
+    // style sheet worked out again for it and everything inside it.
+    QWidget* content = col->parentWidget();
 
-    col->addWidget(new AuthBrandHeader(u"مرحبا بك في هالفيو"_s, u"سجل دخولك للوصول إلى حسابك"_s));
-    auto* heading = new QLabel(u"تسجيل الدخول"_s);
+    col->addWidget(
+        new AuthBrandHeader(u"مرحبا بك في هالفيو"_s, u"سجل دخولك للوصول إلى حسابك"_s, content));
+    auto* heading = new QLabel(u"تسجيل الدخول"_s, content);
     heading->setObjectName(u"login_heading"_s);
     QFont hf = heading->font();
     hf.setPointSizeF(hf.pointSizeF() * 1.3);
@@ -60,21 +65,15 @@ LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
     heading->setFont(hf);
     col->addWidget(heading);
 
-    m_emailController =
-        new AuthFormField(u"login_email"_s, {u"البريد الإلكتروني"_s, u"أدخل بريدك الإلكتروني"_s,
-                                             u"mail"_s, false, 4096});
+    m_emailController = new AuthFormField(
+        u"login_email"_s,
+        {u"البريد الإلكتروني"_s, u"أدخل بريدك الإلكتروني"_s, u"mail"_s, false, 4096}, content);
     col->addWidget(m_emailController);
     m_passwordController = new AuthFormField(
-        u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096});
+        u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096},
+        content);
     col->addWidget(m_passwordController);
-    m_codeController = new AuthFormField(
-        u"login_code"_s, {u"رمز التحقق"_s, u"أدخل الرمز المكوّن من 6 أرقام من تطبيق المصادقة"_s,
-                          u"lock"_s, false, 6});
-    m_codeController->setVisible(false);
-    col->addWidget(m_codeController);
-    connect(m_codeController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
-
-    m_submit = new QPushButton(u"تسجيل الدخول"_s);
+    m_submit = new QPushButton(u"تسجيل الدخول"_s, content);
     m_submit->setObjectName(u"login_submit"_s);
     m_submit->setMinimumHeight(44);
     m_submit->setDefault(false);
@@ -86,7 +85,7 @@ LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
             [this] { m_passwordController->edit()->setFocus(Qt::TabFocusReason); });
     col->addWidget(m_submit);
 
-    auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s);
+    auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s, content);
     forgot->setObjectName(u"login_forgot"_s);
     ThemeData::setRole(forgot, ThemeData::Role::textButton);
     connect(forgot, &QPushButton::clicked, this,
@@ -94,21 +93,21 @@ LoginPage::LoginPage(AccountsApi& accounts, QWidget* parent)
     col->addWidget(forgot, 0, Qt::AlignHCenter);
 
     auto* orRow = new QHBoxLayout;
-    orRow->addWidget(line(), 1);
-    auto* orWord = new QLabel(u"أو"_s);
+    orRow->addWidget(line(content), 1);
+    auto* orWord = new QLabel(u"أو"_s, content);
     ThemeData::setRole(orWord, ThemeData::Role::secondaryText);
     orRow->addWidget(orWord);
-    orRow->addWidget(line(), 1);
+    orRow->addWidget(line(content), 1);
     col->addLayout(orRow);
 
-    auto* signup = new QPushButton(u"إنشاء حساب جديد"_s);
+    auto* signup = new QPushButton(u"إنشاء حساب جديد"_s, content);
     signup->setObjectName(u"login_signup"_s);
     signup->setMinimumHeight(44);
     ThemeData::setRole(signup, ThemeData::Role::outlinedButton);
     connect(signup, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Signup); });
     col->addWidget(signup);
 
-    auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s);
+    auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s, content);
     phone->setObjectName(u"login_phone"_s);
     ThemeData::setRole(phone, ThemeData::Role::outlinedButton);
     // The icon in the button's text colour, again after each theme change.
@@ -147,6 +146,17 @@ void LoginPage::_askForCode() {
     m_awaitingCode = true;
     m_emailController->setVisible(false);
     m_passwordController->setVisible(false);
+    // Few accounts ask for a second factor: the field is made when one does, not at every start.
+    if (!m_codeController) {
+        m_codeController =
+            new AuthFormField(u"login_code"_s,
+                              {u"رمز التحقق"_s, u"أدخل الرمز المكوّن من 6 أرقام من تطبيق المصادقة"_s,
+                               u"lock"_s, false, 6},
+                              m_frame->column()->parentWidget());
+        connect(m_codeController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
+        QVBoxLayout* col = m_frame->column();
+        col->insertWidget(col->indexOf(m_submit), m_codeController);
+    }
     m_codeController->setVisible(true);
     m_codeController->edit()->setFocus(Qt::OtherFocusReason);
     m_submit->setText(u"تحقق"_s);

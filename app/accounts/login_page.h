@@ -42,7 +42,7 @@ private:
     AuthPageFrame* m_frame;
     AuthFormField* m_emailController;
     AuthFormField* m_passwordController;
-    AuthFormField* m_codeController;
+    AuthFormField* m_codeController = nullptr;
     QPushButton* m_submit;
     bool m_isLoading = false;
     bool m_awaitingCode = false;

@@ -55,27 +55,6 @@ ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
     if (m_child)
         m_child->setParent(this);
 
-    m_bar = new QWidget(this);
-    m_bar->setObjectName(u"connectivityBar"_s);
-    m_bar->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(m_bar);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(6);
-    m_icon = new QLabel(m_bar);
-    m_text = new QLabel(m_bar);
-    m_text->setObjectName(u"connectivityBarText"_s);
-    QFont font = m_text->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    m_text->setFont(font);
-    row->addStretch();
-    row->addWidget(m_icon);
-    row->addWidget(m_text);
-    row->addStretch();
-    m_fade = new QGraphicsOpacityEffect(m_bar);
-    m_bar->setGraphicsEffect(m_fade);
-    m_bar->hide();
-
     m_ctrl = new QVariantAnimation(this);
     m_ctrl->setDuration(350);
     m_ctrl->setStartValue(0.0);
@@ -117,6 +96,32 @@ ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
             });
 }
 
+// Most pages never show the bar: it is made the first time it shows.
+void ConnectivityBanner::makeBar() {
+    if (m_bar)
+        return;
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(u"connectivityBar"_s);
+    m_bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    m_icon = new QLabel(m_bar);
+    m_text = new QLabel(m_bar);
+    m_text->setObjectName(u"connectivityBarText"_s);
+    QFont font = m_text->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    m_text->setFont(font);
+    row->addStretch();
+    row->addWidget(m_icon);
+    row->addWidget(m_text);
+    row->addStretch();
+    m_fade = new QGraphicsOpacityEffect(m_bar);
+    m_bar->setGraphicsEffect(m_fade);
+    m_bar->hide();
+}
+
 QString ConnectivityBanner::droppedActionText(const QJsonObject& action) {
     const QString type = action.value(u"type"_s).toString();
     if (type == u"like"_s)
@@ -134,6 +139,7 @@ ConnectivityBanner::~ConnectivityBanner() {
 }
 
 void ConnectivityBanner::setBarState(bool restored) {
+    makeBar();
     const QColor target = restored ? kRestored : kLost;
     m_restored = restored;
     m_icon->setPixmap(
@@ -201,7 +207,7 @@ void ConnectivityBanner::resizeEvent(QResizeEvent* event) {
         m_child->setGeometry(rect());
     // Measuring the hidden bar's text would make its font's engine before the first frame, for
     // a bar most starts never show; showBar() places it.
-    if (!m_bar->isHidden())
+    if (m_bar && !m_bar->isHidden())
         layoutBar();
 }
 

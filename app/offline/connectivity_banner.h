@@ -30,7 +30,8 @@ public:
     template <typename Build> static ConnectivityBanner* around(Build build) {
         auto* banner = new ConnectivityBanner(nullptr, Router::pageParent());
         banner->m_child = build(banner);
-        banner->m_bar->raise();
+        if (banner->m_bar)
+            banner->m_bar->raise();
         return banner;
     }
 
@@ -52,6 +53,7 @@ private:
     void _onConnectivityChanged(bool offline);
     void showBar(bool restored, bool animate);
     void setBarState(bool restored);
+    void makeBar();
     void layoutBar();
 
     QPointer<QWidget> m_child;

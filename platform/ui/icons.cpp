@@ -183,7 +183,9 @@ bool Icons::has(const QString& name) {
     auto it = known.constFind(name);
     if (it != known.constEnd())
         return *it;
-    const QList<QGlyphRun> runs = shape(name, 24);
+    // Any size tells whether the name is a glyph; 16 px is the size most icons are drawn at
+    // (line edits' and buttons'), so the probe's font engine is the one drawing uses.
+    const QList<QGlyphRun> runs = shape(name, 16);
     const bool single = runs.size() == 1 && runs.first().glyphIndexes().size() == 1 &&
                         runs.first().glyphIndexes().first() != 0;
     known.insert(name, single);

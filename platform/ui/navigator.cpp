@@ -53,8 +53,6 @@ void styleBackButton(QToolButton* button) {
 
 Navigator::Navigator(QWidget* root, QWidget* parent)
     : QWidget(parent)
-    , m_backBar(new QWidget(this))
-    , m_backButton(new QToolButton(m_backBar))
     , m_stack(new QStackedLayout)
     , m_root(root)
     , m_autoHide(root == nullptr) {
@@ -62,25 +60,6 @@ Navigator::Navigator(QWidget* root, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-
-    m_backBar->setObjectName(QStringLiteral("navigatorBackBar"));
-    m_backBar->setAttribute(Qt::WA_StyledBackground);
-    auto* bar = new QHBoxLayout(m_backBar);
-    bar->setContentsMargins(4, 2, 4, 2);
-    m_backButton->setObjectName(QStringLiteral("navigatorBack"));
-    m_backButton->setToolTip(QStringLiteral("رجوع"));
-    m_backButton->setAccessibleName(QStringLiteral("رجوع"));
-    m_backButton->setAutoRaise(true);
-    m_backButton->setIconSize(QSize(24, 24));
-    ThemeData::setRole(m_backButton, ThemeData::Role::iconButton);
-    styleBackButton(m_backButton);
-    ThemeData::current().listen(m_backButton,
-                                [this](const ThemeData&) { styleBackButton(m_backButton); });
-    connect(m_backButton, &QToolButton::clicked, this, [this] { goBack(); });
-    bar->addWidget(m_backButton);
-    bar->addStretch(1);
-    m_backBar->hide();
-    outer->addWidget(m_backBar);
 
     m_stack->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_stack, 1);
@@ -212,8 +191,35 @@ void Navigator::goBack() {
         router->pop();
 }
 
+// Most navigators never go back (the root's first page, say): the bar is made when it first
+// shows.
+void Navigator::makeBackBar() {
+    if (m_backBar)
+        return;
+    m_backBar = new QWidget(this);
+    m_backButton = new QToolButton(m_backBar);
+    m_backBar->setObjectName(QStringLiteral("navigatorBackBar"));
+    m_backBar->setAttribute(Qt::WA_StyledBackground);
+    auto* bar = new QHBoxLayout(m_backBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    m_backButton->setObjectName(QStringLiteral("navigatorBack"));
+    m_backButton->setToolTip(QStringLiteral("رجوع"));
+    m_backButton->setAccessibleName(QStringLiteral("رجوع"));
+    m_backButton->setAutoRaise(true);
+    m_backButton->setIconSize(QSize(24, 24));
+    ThemeData::setRole(m_backButton, ThemeData::Role::iconButton);
+    styleBackButton(m_backButton);
+    ThemeData::current().listen(m_backButton,
+                                [this](const ThemeData&) { styleBackButton(m_backButton); });
+    connect(m_backButton, &QToolButton::clicked, this, [this] { goBack(); });
+    bar->addWidget(m_backButton);
+    bar->addStretch(1);
+    m_backBar->hide();
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, m_backBar);
+}
+
 bool Navigator::showsBackBar() const {
-    return !m_backBar->isHidden();
+    return m_backBar && !m_backBar->isHidden();
 }
 
 bool Navigator::isBackRequest(QObject* watched, QEvent* event) {
@@ -315,7 +321,11 @@ void Navigator::updateBackBar() {
         page = static_cast<RouterView*>(m_root.data())->currentPage();
         pushed = page != nullptr;
     }
-    m_backBar->setVisible(pushed && !hasOwnBack(page));
+    const bool shows = pushed && !hasOwnBack(page);
+    if (!shows && !m_backBar)
+        return;
+    makeBackBar();
+    m_backBar->setVisible(shows);
 }
 
 } // namespace halvio

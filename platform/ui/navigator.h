@@ -81,12 +81,13 @@ private:
     void onPageDestroyed(QObject* page);
     void updateVisibility();
     void updateBackBar();
+    void makeBackBar();
     Router* rootRouter() const;
     // Whether `event` on `watched` asks to go back (a key or the mouse's back button).
     static bool isBackRequest(QObject* watched, QEvent* event);
 
-    QWidget* m_backBar;
-    QToolButton* m_backButton;
+    QWidget* m_backBar = nullptr;
+    QToolButton* m_backButton = nullptr;
     QStackedLayout* m_stack;
     QPointer<QWidget> m_root;
     std::vector<Route> m_routes;

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <fontconfig/fontconfig.h>
 
@@ -90,6 +91,62 @@ private:
     mutable QHash<QRgb, QPalette> m_arrowPalettes;
 };
 
+// fontconfig ranks faces by the file, format, variability, scalability, colour, foundry and
+// character set a question asks for, then by the first of its strongly bound families a face
+// carries, before anything else the question holds (languages, style, size). A question asking
+// for none of the first is answered with a face of its first strong family that is installed:
+// when those faces all have that one name, it is the match's, found by listing them rather
+// than by scoring every face. None when the listing does not settle it.
+std::optional<QString> firstStrongFamilyListed(const FcPattern* question) {
+    FcValue value;
+    for (const char* object :
+         {FC_FILE, FC_FONTFORMAT, FC_SCALABLE, FC_COLOR, FC_FOUNDRY, FC_CHARSET})
+        if (FcPatternGet(question, object, 0, &value) != FcResultNoMatch)
+            return std::nullopt;
+    // Whether the face may be variable (fontconfig asks for a face that is not, by default)
+    // ranks before the family: only faces that answer it are listed.
+    FcBool variable = FcFalse;
+    const FcResult asksVariable = FcPatternGetBool(question, FC_VARIABLE, 0, &variable);
+    if ((asksVariable != FcResultMatch && asksVariable != FcResultNoMatch) ||
+        FcPatternGet(question, FC_VARIABLE, 1, &value) == FcResultMatch)
+        return std::nullopt;
+    const auto destroyPattern = [](FcPattern* p) { FcPatternDestroy(p); };
+    const auto destroyObjects = [](FcObjectSet* o) { FcObjectSetDestroy(o); };
+    const auto destroySet = [](FcFontSet* s) { FcFontSetDestroy(s); };
+    const std::unique_ptr<FcObjectSet, decltype(destroyObjects)> objects(
+        FcObjectSetBuild(FC_FAMILY, nullptr), destroyObjects);
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int i = 0;
+         FcPatternGetWithBinding(question, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (binding != FcValueBindingStrong || value.type != FcTypeString)
+            return std::nullopt;
+        const std::unique_ptr<FcPattern, decltype(destroyPattern)> carrying(FcPatternCreate(),
+                                                                            destroyPattern);
+        FcPatternAddString(carrying.get(), FC_FAMILY, value.u.s);
+        if (asksVariable == FcResultMatch)
+            FcPatternAddBool(carrying.get(), FC_VARIABLE, variable);
+        const std::unique_ptr<FcFontSet, decltype(destroySet)> faces(
+            FcFontList(nullptr, carrying.get(), objects.get()), destroySet);
+        if (!faces || faces->nfont == 0)
+            continue;
+        QString first;
+        for (int f = 0; f < faces->nfont; ++f) {
+            // A face with more names gives the one in the question's language first.
+            FcChar8* found = nullptr;
+            FcChar8* other = nullptr;
+            if (FcPatternGetString(faces->fonts[f], FC_FAMILY, 0, &found) != FcResultMatch ||
+                FcPatternGetString(faces->fonts[f], FC_FAMILY, 1, &other) == FcResultMatch)
+                return std::nullopt;
+            const QString named = QString::fromUtf8(reinterpret_cast<const char*>(found));
+            if (f > 0 && named != first)
+                return std::nullopt;
+            first = named;
+        }
+        return first;
+    }
+    return std::nullopt;
+}
+
 // The family of the face fontconfig draws `family` with: the family itself when installed, else
 // the face its alias rules name (Arial is drawn with a metric-compatible face). Empty when
 // fontconfig finds none.
@@ -101,6 +158,8 @@ QString faceFamilyOf(const QString& family) {
                        reinterpret_cast<const FcChar8*>(name.constData()));
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
+    if (const std::optional<QString> named = firstStrongFamilyListed(pattern.get()))
+        return *named;
     FcResult result = FcResultNoMatch;
     const std::unique_ptr<FcPattern, decltype(destroy)> match(
         FcFontMatch(nullptr, pattern.get(), &result), destroy);
@@ -290,7 +349,10 @@ void ThemeData::setRole(QWidget* widget, const char* role) {
         return;
     widget->setProperty("halvioRole",
                         value.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(value)));
-    // Dynamic properties are read at polish time only.
+    // Dynamic properties are read at polish time only; a widget not yet polished reads it at
+    // its first polish (which drops whatever the sheet worked out for it before).
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();

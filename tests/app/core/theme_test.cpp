@@ -376,6 +376,44 @@ private Q_SLOTS:
         fontScaleNotifier().set(u"medium"_s);
         customFontScaleNotifier().set(1.0);
     }
+
+    // A role given before the widget's first polish shows once it is shown, the last one given
+    // winning, though a line edit and a button ask the sheet about themselves while they are
+    // made; a role changed on a shown widget shows at once.
+    void roleShowsWhenGivenBeforeOrAfterPolish_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("changedWhenShown");
+        for (const QString& kind : {u"label"_s, u"line edit"_s, u"button"_s}) {
+            QTest::addRow("%s, before polish", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, changed when shown", qPrintable(kind)) << kind << true;
+        }
+    }
+    void roleShowsWhenGivenBeforeOrAfterPolish() {
+        QFETCH(QString, kind);
+        QFETCH(bool, changedWhenShown);
+        themeModeNotifier().set(ThemeMode::Light);
+        MyApp root;
+        root.resize(400, 300);
+        auto* holder = new QWidget(&root);
+        QWidget* widget = kind == u"label"_s ? static_cast<QWidget*>(new QLabel(u"نص"_s))
+                          : kind == u"line edit"_s
+                              ? static_cast<QWidget*>(new QLineEdit)
+                              : static_cast<QWidget*>(new QPushButton(u"زر"_s));
+        widget->setParent(holder);
+        ThemeData::setRole(widget, "successText");
+        if (!changedWhenShown)
+            ThemeData::setRole(widget, "errorText");
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(widget->testAttribute(Qt::WA_WState_Polished));
+        const ThemeData::Colors& colors = AppTheme::getLightTheme(u"default"_s).colors;
+        QVERIFY(colors.errorText != colors.success);
+        if (changedWhenShown) {
+            QCOMPARE(widget->palette().color(widget->foregroundRole()), colors.success);
+            ThemeData::setRole(widget, "errorText");
+        }
+        QCOMPARE(widget->palette().color(widget->foregroundRole()), colors.errorText);
+    }
 };
 
 HALVIO_CORE_TEST(ThemeTest)

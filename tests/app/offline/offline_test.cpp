@@ -428,10 +428,11 @@ private Q_SLOTS:
         page.resize(400, 300);
         page.show();
         page.resize(520, 300);
-        auto* bar = page.findChild<QWidget*>(u"connectivityBar"_s);
-        QVERIFY(bar && !page.barShown());
+        QVERIFY(!page.barShown());
         service.isOffline.set(true);
         QVERIFY(page.barShown());
+        auto* bar = page.findChild<QWidget*>(u"connectivityBar"_s);
+        QVERIFY(bar);
         QCOMPARE(bar->width(), 520);
         QVERIFY(bar->y() < 0);
         QVERIFY(halvio::test::waitFor([&] { return bar->y() == 0; }, 2000));

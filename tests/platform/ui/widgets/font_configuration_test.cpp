@@ -1,5 +1,7 @@
 #include "platform/ui/font_configuration.h"
+#include "platform/ui/theme_data.h"
 
+#include <QFontDatabase>
 #include <QTest>
 
 #include <fontconfig/fontconfig.h>
@@ -103,6 +105,37 @@ private Q_SLOTS:
         QVERIFY(FcPatternEqual(madeFace, ownFace));
         for (FcPattern* p : {ownRules, ownFace, madeRules, madeFace})
             FcPatternDestroy(p);
+    }
+
+    // The theme's family is drawn with the face fontconfig matches for it, alias or not; the
+    // theme names that face's family (found without scoring every face where it can be).
+    void themeNamesTheFaceFontconfigMatches_data() {
+        QTest::addColumn<QString>("family");
+        for (const char* family :
+             {"Arial", "Helvetica", "Liberation Sans", "DejaVu Sans", "Times New Roman",
+              "Courier New", "sans-serif", "monospace", "Noto Sans Arabic", "No Such Family 7f3a"})
+            QTest::newRow(family) << QString::fromLatin1(family);
+    }
+    void themeNamesTheFaceFontconfigMatches() {
+        QFETCH(QString, family);
+        const QByteArray name = family.toUtf8();
+        FcPattern* asked = FcPatternCreate();
+        FcPatternAddString(asked, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+        fontconfigSubstitute()(nullptr, asked, FcMatchPattern);
+        FcDefaultSubstitute(asked);
+        FcResult result = FcResultNoMatch;
+        FcPattern* face = fontconfigMatch()(nullptr, asked, &result);
+        FcPatternDestroy(asked);
+        QVERIFY(face);
+        FcChar8* matched = nullptr;
+        QCOMPARE(FcPatternGetString(face, FC_FAMILY, 0, &matched), FcResultMatch);
+        const QString expected = QString::fromUtf8(reinterpret_cast<const char*>(matched));
+        FcPatternDestroy(face);
+        if (!QFontDatabase::families().contains(expected, Qt::CaseInsensitive))
+            QSKIP("Qt does not list the matched face's family here");
+        ThemeData theme;
+        theme.fontFamily = family;
+        QCOMPARE(theme.font(theme.text.bodyMedium).families().value(0), expected);
     }
 
 private:

@@ -205,8 +205,6 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Navigator& nav = Navigator::of(window.centralWidget());
-        auto* bar = nav.findChild<QToolButton*>(QStringLiteral("navigatorBack"));
-        QVERIFY(bar);
         QVERIFY(!nav.showsBackBar());
 
         auto* detail = new QWidget;
@@ -215,6 +213,8 @@ private Q_SLOTS:
         field->move(0, 40);
         nav.push(detail);
         QVERIFY(nav.showsBackBar());
+        auto* bar = nav.findChild<QToolButton*>(QStringLiteral("navigatorBack"));
+        QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(detail->isVisible());
 
