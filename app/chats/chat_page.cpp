@@ -2,6 +2,8 @@
 
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_media_addresses.h"
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
@@ -14,8 +16,6 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
-#include "app/core/route_table.h"
-#include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/offline/unsent_texts.h"
@@ -26,7 +26,6 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
-#include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -92,26 +91,57 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_host.otherUserName = m_otherUserName;
     m_host.otherUserAvatar = m_otherUserAvatar;
     m_host.officialChat = _isOfficialChat();
+    m_media = new ChatMediaAddresses(m_options.api, m_options.signOfficialMedia, this);
     {
-        QPointer self{this};
-        m_host.resolveMedia = [self](QString path) -> QCoro::Task<QString> {
-            if (!self)
+        QPointer<ChatMediaAddresses> media = m_media;
+        m_host.resolveMedia = [media](QString path) -> QCoro::Task<QString> {
+            if (!media)
                 co_return QString();
-            co_return co_await self->resolveMediaUrl(std::move(path));
+            co_return co_await media->resolveMediaUrl(std::move(path));
         };
-        m_host.resolveOfficialMedia = [self](QString path) -> QCoro::Task<QString> {
-            if (!self)
+        m_host.resolveOfficialMedia = [media](QString path) -> QCoro::Task<QString> {
+            if (!media)
                 co_return QString();
-            co_return co_await self->_resolveOfficialMediaUrl(std::move(path));
+            co_return co_await media->_resolveOfficialMediaUrl(std::move(path));
         };
-        m_host.officialVideoThumb = [self](QString path) -> QCoro::Task<QByteArray> {
-            if (!self)
+        m_host.officialVideoThumb = [media](QString path) -> QCoro::Task<QByteArray> {
+            if (!media)
                 co_return QByteArray();
-            co_return co_await self->_getOfficialVideoThumb(std::move(path));
+            co_return co_await media->_getOfficialVideoThumb(std::move(path));
         };
     }
     m_host.sharedPost = m_options.sharedPost;
-    m_host.knownMediaUrl = [this](QString path) { return knownMediaUrl(path); };
+    m_host.knownMediaUrl = [this](QString path) { return m_media->knownMediaUrl(path); };
+    ChatMessageActions::Context actions;
+    actions.page = this;
+    actions.api = m_options.api;
+    actions.media = m_media;
+    actions.officialChat = _isOfficialChat();
+    actions.myId = [this] { return _myId(); };
+    actions.messageById = [this](const QString& id) { return messageById(id); };
+    actions.shareText = m_options.shareText;
+    actions.openExternal = m_options.openExternal;
+    actions.openVideo = m_options.openVideo;
+    actions.saveImage = m_options.saveImage;
+    actions.saveVideo = m_options.saveVideo;
+    actions.downloadsFolder = m_options.downloadsFolder;
+    actions.showInFolder = m_options.showInFolder;
+    actions.openSavedFile = m_options.openSavedFile;
+    m_actions = new ChatMessageActions(std::move(actions), this);
+    connect(m_actions, &ChatMessageActions::replyRequested, this,
+            [this](const Message& message) { setReplyingTo(message); });
+    connect(m_actions, &ChatMessageActions::editRequested, this, [this](const QString& id) {
+        startEditing(id);
+        m_input->setCursorPosition(int(m_input->text().size()));
+        m_input->deselect();
+    });
+    connect(m_actions, &ChatMessageActions::overridesChanged, this, &ChatPage::applyOverrides);
+    connect(m_actions, &ChatMessageActions::reactionAnswered, this,
+            [this](const QString& id, const std::optional<QString>& mine,
+                   const QMap<QString, int>& counts) {
+                if (m_stream)
+                    m_stream->reactionAnswered(id, mine, counts);
+            });
     m_audio = new AudioPlaybackKeeper(this);
     m_host.audio = m_audio;
     m_voice = new VoiceNoteRecorder(m_options.recorder, this);
@@ -600,14 +630,14 @@ QWidget* ChatPage::buildRow(int index) {
         return nullptr;
     const Message& m = _messages.at(*at);
     auto* row = new ChatMessageRow(m, m.senderId == _myId(), nullptr, &m_host, shownFor(m));
-    connectRow(row);
+    m_actions->connectRow(row);
     return row;
 }
 
 ChatMessageRow::Shown ChatPage::shownFor(const Message& message) const {
     ChatMessageRow::Shown shown;
     shown.look = m_look;
-    shown.overrides = overridesFor(message.id);
+    shown.overrides = m_actions->overridesFor(message.id);
     shown.showsRead = message.id == m_newestOwnReadId;
     shown.width = m_list->viewport()->width();
     return shown;
@@ -623,68 +653,25 @@ QList<ChatMessageRow*> ChatPage::liveRows() const {
     return rows;
 }
 
-void ChatPage::connectRow(ChatMessageRow* row) {
-    connect(row, &ChatMessageRow::longPressed, this, &ChatPage::_onMessageLongPress);
-    connect(row, &ChatMessageRow::swiped, this,
-            [this](const QString& id, MessageBubbleRules::Swipe action) {
-                const auto m = messageById(id);
-                if (!m)
-                    return;
-                if (action == MessageBubbleRules::Swipe::Reply)
-                    setReplyingTo(*m);
-                else if (action == MessageBubbleRules::Swipe::Delete && m->senderId == _myId())
-                    spawn(_deleteForEveryone(*m), u"delete message"_s);
-            });
-    connect(row, &ChatMessageRow::reactorsRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            spawn(_showReactorsList(*m), u"reactors"_s);
-    });
-    connect(row, &ChatMessageRow::imageRequested, this,
-            [this](const QString& id, const QString& address) {
-                if (const auto m = messageById(id))
-                    _showImageViewer(*m, address);
-            });
-    connect(row, &ChatMessageRow::fileRequested, this,
-            [this](const QString& url, const QString& name) {
-                spawn(_openFileExternalUrl(url, name), u"open chat file"_s);
-            });
-    connect(row, &ChatMessageRow::videoRequested, this, [this](const QString& address) {
-        if (m_options.openVideo)
-            m_options.openVideo(this, address);
-        else
-            ScreenOpener::showNotAvailable(this, u"الفيديو"_s);
-    });
-    connect(row, &ChatMessageRow::officialVideoRequested, this, [this](const QString& path) {
-        QPointer self{this};
-        spawn(
-            [](QPointer<ChatPage> page, QString p) -> QCoro::Task<> {
-                try {
-                    const QString url = co_await page->_resolveOfficialMediaUrl(p);
-                    if (!page || url.isEmpty())
-                        co_return;
-                    if (page->m_options.openVideo)
-                        page->m_options.openVideo(page, url);
-                    else
-                        ScreenOpener::showNotAvailable(page, u"الفيديو"_s);
-                } catch (const std::exception& e) {
-                    // A failed signing opens nothing.
-                    qCDebug(lcChats) << "official video not signed:" << ErrorUtils::errorText(e);
-                }
-            }(self, path),
-            u"official video"_s);
-    });
-    connect(row, &ChatMessageRow::linkActivated, this,
-            [this](const QUrl& url) { spawn(openLink(url), u"open link"_s); });
-    connect(row, &ChatMessageRow::postRequested, this, [this](const QString& postId) {
-        // The shared post opens on its own screen where the window routes.
-        Router* router = appRouter();
-        if (!router && window())
-            router = window()->findChild<Router*>();
-        if (router && !postId.trimmed().isEmpty())
-            router->push(routes::post(postId.trimmed()));
-        else
-            ScreenOpener::showNotAvailable(this, u"المنشور"_s);
-    });
+ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
+    const auto at = m_index.constFind(messageId);
+    if (at == m_index.constEnd() || !m_list)
+        return nullptr;
+    auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(*at));
+    return row && row->message().id == messageId ? row : nullptr;
+}
+
+std::optional<Message> ChatPage::messageById(const QString& messageId) const {
+    for (const Message& m : _messages)
+        if (m.id == messageId)
+            return m;
+    return std::nullopt;
+}
+
+void ChatPage::applyOverrides(const QString& messageId) {
+    // A row not built now takes them when it is.
+    if (ChatMessageRow* row = rowOf(messageId))
+        row->setOverrides(m_actions->overridesFor(messageId));
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
@@ -773,15 +760,7 @@ void ChatPage::_onDelivered(const QList<Message>& delivered) {
         _oldestLoadedAt = _messages.first().createdAt;
         scroll = true;
     }
-    // Once the backend answered a reaction, its next copy of the message shows the truth
-    // (other members' reactions included).
-    for (const Message& m : delivered) {
-        if (!m_settledReactions.remove(m.id))
-            continue;
-        _myReactionOverrides.remove(m.id);
-        _reactionCountOverrides.remove(m.id);
-        applyOverrides(m.id);
-    }
+    m_actions->settle(delivered);
     rebuildList();
     if (scroll || first)
         QTimer::singleShot(0, this, [this] { _scrollToBottom(); });

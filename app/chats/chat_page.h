@@ -28,6 +28,8 @@ class QVBoxLayout;
 namespace halvio {
 
 class AudioPlaybackKeeper;
+class ChatMediaAddresses;
+class ChatMessageActions;
 class ChatThemeService;
 class ChatsApi;
 class LazyList;
@@ -120,42 +122,13 @@ public:
     // Whether a pending copy and an arrived message are the same send.
     static bool matchesPending(const Message& pending, const Message& arrived, const QString& me);
 
-    // ---- Message actions, reactions, forwarding (also for tests) ----
     // The row of a message while the list has it built (near the view), else null.
     ChatMessageRow* rowOf(const QString& messageId) const;
+    std::optional<Message> messageById(const QString& messageId) const;
     // Voice notes whose rows left the list and go on playing.
     AudioPlaybackKeeper* audioKeeper() const { return m_audio; }
-    std::optional<Message> messageById(const QString& messageId) const;
-    // The keys the action sheet offers for a message, in order.
-    QStringList actionKeys(const Message& message, bool own) const;
-    void _onMessageLongPress(const QString& messageId);
-    QCoro::Task<> _onMessageAction(Message message, QString key);
-    // Delete for everyone after asking; `asked` false skips the question (already asked).
-    QCoro::Task<> _deleteForEveryone(Message message, bool ask = true);
-    QCoro::Task<> _applyReaction(Message message, QString chosen);
-    void _showReactionPicker(const Message& message);
-    QCoro::Task<> _showReactorsList(Message message);
-    QCoro::Task<> _forwardMessage(Message message);
-    // Forwards to each chat in turn; the counts of successes and failures.
-    QCoro::Task<QPair<int, int>> _forwardTo(Message message, QStringList chatIds);
-    QCoro::Task<> _downloadMessage(Message message);
-    QCoro::Task<> _openFileExternalUrl(QString url, QString fileName);
-    void _showImageViewer(const Message& message, const QString& address);
-    // A readable address of a message's media: web addresses as they are, chat objects signed
-    // (renewed before they run out).
-    QCoro::Task<QString> resolveMediaUrl(QString mediaUrl);
-    // The readable address of a media path when one is at hand without asking (empty: none).
-    QString knownMediaUrl(const QString& mediaUrl) const;
-    QCoro::Task<QString> _resolveOfficialMediaUrl(QString path);
-    QCoro::Task<QByteArray> _getOfficialVideoThumb(QString path);
-    // Whether an address may be opened outside: http, https or mailto, the full address shown
-    // first for one that is not the project's.
-    QCoro::Task<bool> openLink(QUrl url);
-    const QHash<QString, QString>& myReactionOverrides() const { return _myReactionOverrides; }
-    const QHash<QString, QMap<QString, int>>& reactionCountOverrides() const {
-        return _reactionCountOverrides;
-    }
-    bool isLocallyDeleted(const QString& id) const { return _locallyDeleted.contains(id); }
+    ChatMessageActions* messageActions() const { return m_actions; }
+    ChatMediaAddresses* mediaAddresses() const { return m_media; }
 
     // ---- Attachments and voice notes ----
     void _toggleComposerActions();
@@ -191,7 +164,6 @@ private:
     void rebuildList();
     QWidget* buildRow(int index);
     ChatMessageRow::Shown shownFor(const Message& message) const;
-    ChatMessageRow::Overrides overridesFor(const QString& messageId) const;
     QList<ChatMessageRow*> liveRows() const;
     void applyTheme();
 
@@ -239,7 +211,6 @@ private:
     void _openMenu();
     void setReplyingTo(std::optional<Message> message);
     void startEditing(const QString& messageId);
-    void connectRow(ChatMessageRow* row);
     void showFailure(const QString& text);
     void applyOverrides(const QString& messageId);
     QWidget* _buildRecordingInterface();
@@ -305,15 +276,8 @@ private:
     QToolButton* m_like = nullptr;
     ChatMessageRow::Host m_host;
     AudioPlaybackKeeper* m_audio = nullptr;
-    // Overrides of this screen's life, by message id.
-    QHash<QString, QString> _myReactionOverrides;
-    QHash<QString, QMap<QString, int>> _reactionCountOverrides;
-    QHash<QString, bool> _locallyDeleted;
-    // Reactions the backend answered: the next delivered copy of the message takes over.
-    QSet<QString> m_settledReactions;
-    // Signed addresses of chat objects and when they run out.
-    QHash<QString, QPair<QString, QDateTime>> m_signed;
-    QHash<QString, std::optional<QByteArray>> _officialThumbCache;
+    ChatMediaAddresses* m_media = nullptr;
+    ChatMessageActions* m_actions = nullptr;
     Notifier<bool> _composerActionsNotifier{false};
     QPointer<QWidget> m_composerOverlay;
     QToolButton* m_add = nullptr;

@@ -6,6 +6,8 @@
 // leaves no temporary file. Screenshots of every bubble kind, the sheets and the recording bar.
 #include "app/chats/audio_player_bubble.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_media_addresses.h"
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
@@ -314,21 +316,21 @@ private Q_SLOTS:
             return row ? row->shownCounts() : QMap<QString, int>{};
         };
         using Counts = QMap<QString, int>;
-        spawn(a.page->_applyReaction(m, u"love"_s));
+        spawn(a.page->messageActions()->_applyReaction(m, u"love"_s));
         QCOMPARE(counts(a, m.id), (Counts{{u"love"_s, 1}}));
         QVERIFY(waitFor([&] { return counts(b, m.id) == Counts{{u"love"_s, 1}}; }, 20000));
         QVERIFY(waitFor([&] { return a.find(u"تفاعل معي"_s)->currentUserReaction == u"love"_s; },
                         20000));
         clearSnackBars(a.window.get());
-        await(a.page->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
+        await(a.page->messageActions()->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
         QCOMPARE(counts(a, m.id), (Counts{{u"fire"_s, 1}}));
         QVERIFY(waitFor([&] { return counts(b, m.id) == Counts{{u"fire"_s, 1}}; }, 20000));
         QCOMPARE(lastSnack(a), u"تم التفاعل مع الرسالة"_s);
 
-        a.page->_showReactionPicker(*a.find(u"تفاعل معي"_s));
+        a.page->messageActions()->_showReactionPicker(*a.find(u"تفاعل معي"_s));
         shoot(a.window.get(), u"chat_reaction_picker"_s, {500});
         closeSheet(a.window->findChild<QWidget*>(u"chatReactionPicker"_s));
-        await(a.page->_showReactorsList(*a.find(u"تفاعل معي"_s)));
+        await(a.page->messageActions()->_showReactorsList(*a.find(u"تفاعل معي"_s)));
         QVERIFY(waitFor([&] { return a.window->findChild<QWidget*>(u"chatReactorsList"_s); }));
         const auto types = a.window->findChildren<QLabel*>(u"chatReactorType"_s);
         QCOMPARE(types.size(), 1);
@@ -339,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return a.find(u"تفاعل معي"_s)->currentUserReaction == u"fire"_s; },
                         20000));
         clearSnackBars(a.window.get());
-        await(a.page->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
+        await(a.page->messageActions()->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
         QVERIFY(counts(a, m.id).isEmpty());
         QCOMPARE(lastSnack(a), u"تمت إزالة التفاعل"_s);
         QVERIFY(waitFor([&] { return counts(b, m.id).isEmpty(); }, 20000));
@@ -359,12 +361,12 @@ private Q_SLOTS:
         b.open(ab, a.id(), u"أ"_s);
         QVERIFY(waitFor([&] { return a.find(u"للنقل"_s) && b.find(u"للنقل"_s); }, 20000));
         const Message m = *a.find(u"للنقل"_s);
-        QCOMPARE(a.page->actionKeys(m, true),
+        QCOMPARE(a.page->messageActions()->actionKeys(m, true),
                  (QStringList{u"edit"_s, u"delete"_s, u"reply"_s, u"reactions"_s, u"forward"_s,
                               u"copy"_s}));
-        QCOMPARE(b.page->actionKeys(*b.find(u"للنقل"_s), false),
+        QCOMPARE(b.page->messageActions()->actionKeys(*b.find(u"للنقل"_s), false),
                  (QStringList{u"reply"_s, u"reactions"_s, u"forward"_s, u"copy"_s}));
-        a.page->_onMessageLongPress(m.id);
+        a.page->messageActions()->_onMessageLongPress(m.id);
         QVERIFY(waitFor([&] { return a.window->findChild<QWidget*>(u"chatActionSheet"_s); }));
         shoot(a.window.get(), u"chat_action_sheet"_s);
         closeSheet(a.window->findChild<QWidget*>(u"chatActionSheet"_s));
@@ -372,13 +374,13 @@ private Q_SLOTS:
         // D takes messages from nobody now.
         harness.adminRest("POST", u"/rest/v1/user_settings"_s,
                           QJsonObject{{u"user_id"_s, d.id()}, {u"privacy_messages"_s, u"none"_s}});
-        const auto outcome = await(a.page->_forwardTo(m, {ac, ad}));
+        const auto outcome = await(a.page->messageActions()->_forwardTo(m, {ac, ad}));
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome.value, (QPair<int, int>{1, 1}));
 
         // The sheet: "إرسال" waits for a tick.
         clearSnackBars(a.window.get());
-        spawn(a.page->_forwardMessage(m));
+        spawn(a.page->messageActions()->_forwardMessage(m));
         QVERIFY(
             waitFor([&] { return a.window->findChild<QWidget*>(u"chatForwardSheet"_s); }, 20000));
         auto* send = a.window->findChild<QPushButton*>(u"chatForwardSend"_s);
@@ -391,7 +393,7 @@ private Q_SLOTS:
             waitFor([&] { return lastSnack(a) == u"تمت إعادة التوجيه إلى 1 محادثة"_s; }, 20000));
 
         // Delete for everyone (asked first on the screen; here already answered).
-        await(a.page->_deleteForEveryone(m, false));
+        await(a.page->messageActions()->_deleteForEveryone(m, false));
         QVERIFY(waitFor(
             [&] {
                 const auto shown = b.page->messageById(m.id);
@@ -405,9 +407,9 @@ private Q_SLOTS:
         Message notMine = *a.find(u"من ب"_s);
         notMine.senderId = a.id(); // as if the screen took it for the user's own
         clearSnackBars(a.window.get());
-        await(a.page->_deleteForEveryone(notMine, false));
+        await(a.page->messageActions()->_deleteForEveryone(notMine, false));
         QCOMPARE(lastSnack(a), u"فشل حذف الرسالة على الخادم"_s);
-        QVERIFY(!a.page->isLocallyDeleted(notMine.id));
+        QVERIFY(!a.page->messageActions()->isLocallyDeleted(notMine.id));
         QCOMPARE(a.page->rowOf(notMine.id)->content(), MessageBubbleRules::Content::Text);
     }
 
@@ -427,7 +429,8 @@ private Q_SLOTS:
         const Message file = *ofType(b, MediaType::File);
         writeFile(QDir(downloads.path()).filePath(u"evil.txt"_s), "kept");
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(*file.mediaUrl, u"..\\..\\evil.txt"_s));
+        await(
+            b.page->messageActions()->_openFileExternalUrl(*file.mediaUrl, u"..\\..\\evil.txt"_s));
         QVERIFY2(lastSnack(b).startsWith(u"تم حفظ الملف في التنزيلات"_s), qPrintable(lastSnack(b)));
         QFile saved(QDir(downloads.path()).filePath(u"evil (1).txt"_s));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -437,12 +440,13 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("kept"));
 
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(u"https://elsewhere.example/x.pdf"_s, u"x.pdf"_s));
+        await(b.page->messageActions()->_openFileExternalUrl(u"https://elsewhere.example/x.pdf"_s,
+                                                             u"x.pdf"_s));
         QCOMPARE(lastSnack(b), u"لا يمكن تنزيل هذا الملف: العنوان ليس من خادم التطبيق"_s);
         const QString missing = b.api->client().url() + u"/storage/v1/object/public/media/none-"_s +
                                 QString::number(QDateTime::currentMSecsSinceEpoch()) + u".pdf"_s;
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(missing, u"none.pdf"_s));
+        await(b.page->messageActions()->_openFileExternalUrl(missing, u"none.pdf"_s));
         QCOMPARE(lastSnack(b), u"فشل في فتح الملف"_s);
         shoot(b.window.get(), u"chat_files"_s, {500});
     }
@@ -459,15 +463,20 @@ private Q_SLOTS:
             };
         };
         a.open(Chat::officialChatId(), QString(), u"Halvio Official"_s);
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"   "_s)).valueOr(), QString());
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"https://cdn.example/a.jpg"_s)).valueOr(),
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u"   "_s)).valueOr(),
+                 QString());
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(
+                           u"https://cdn.example/a.jpg"_s))
+                     .valueOr(),
                  u"https://cdn.example/a.jpg"_s);
         QCOMPARE(signs, 0);
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u" updates/a.jpg "_s)).valueOr(),
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u" updates/a.jpg "_s))
+                     .valueOr(),
                  u"https://signed.example/updates/a.jpg"_s);
-        await(a.page->_resolveOfficialMediaUrl(u"updates/a.jpg"_s));
+        await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u"updates/a.jpg"_s));
         QCOMPARE(signs, 2);
-        QCOMPARE(await(a.page->_getOfficialVideoThumb(u"  "_s)).valueOr(), QByteArray());
+        QCOMPARE(await(a.page->mediaAddresses()->_getOfficialVideoThumb(u"  "_s)).valueOr(),
+                 QByteArray());
     }
 
     // Every bubble kind in one conversation, with the attachment menu open.
@@ -501,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(await(api.sendMessage(chatId, u"ستُحذف"_s, MediaType::Text)).ok());
         a.open(chatId, b.id(), u"سارة"_s, 900);
         QVERIFY(waitFor([&] { return a.find(u"ستُحذف"_s).has_value(); }, 20000));
-        await(a.page->_deleteForEveryone(*a.find(u"ستُحذف"_s), false));
+        await(a.page->messageActions()->_deleteForEveryone(*a.find(u"ستُحذف"_s), false));
         QVERIFY(waitFor(
             [&] {
                 QSet<MessageBubbleRules::Content> kinds;
