@@ -2,6 +2,7 @@
 
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_attachments.h"
 #include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
@@ -12,7 +13,6 @@
 #include "app/chats/message_stream.h"
 #include "app/chats/report_reason_dialog.h"
 #include "app/chats/theme_picker.h"
-#include "app/chats/voice_note_recorder.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -30,12 +30,12 @@
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -144,7 +144,27 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
             });
     m_audio = new AudioPlaybackKeeper(this);
     m_host.audio = m_audio;
-    m_voice = new VoiceNoteRecorder(m_options.recorder, this);
+    ChatAttachments::Context attach;
+    attach.page = this;
+    attach.api = m_options.api;
+    attach.chatId = m_chatId;
+    attach.otherUserId = m_otherUserId;
+    attach.picker = m_options.picker;
+    attach.recorder = m_options.recorder;
+    attach.pickFile = m_options.pickFile;
+    attach.pickSticker = m_options.pickSticker;
+    attach.stickerServiceUrl = m_options.stickerServiceUrl;
+    attach.canMessageUser = m_options.canMessageUser;
+    attach.playSentSound = m_options.playSentSound;
+    attach.canSend = [this] { return _canSendInThisChat(); };
+    attach.newPending = [this](const QString& content, MediaType type) {
+        return _buildPendingLocalMessage(content, _newPendingLocalMessageId(), type);
+    };
+    attach.addPending = [this](const Message& message) { _addPendingLocalMessage(message); };
+    attach.removePending = [this](const QString& id) { _removePendingLocalMessage(id); };
+    m_attachments = new ChatAttachments(std::move(attach), this);
+    connect(m_attachments, &ChatAttachments::recordingChanged, this, &ChatPage::showBottom);
+    connect(m_attachments, &ChatAttachments::sent, this, &ChatPage::_scrollToBottom);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -258,7 +278,7 @@ ChatPage::~ChatPage() {
     // page's end then stops.
     delete m_list;
     m_list = nullptr;
-    _removeComposerOverlay();
+    m_attachments->closeMenu();
     if (_typingChannel && m_options.api)
         m_options.api->client().removeChannel(_typingChannel);
 }
@@ -382,18 +402,13 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     composer->setObjectName(u"chatComposer"_s);
     auto* row = new QHBoxLayout(composer);
     row->setContentsMargins(10, 6, 10, 8);
-    m_add = new QToolButton(composer);
-    m_add->setObjectName(u"chatAttach"_s);
-    m_add->setAutoRaise(true);
-    m_add->setToolTip(u"إرفاق"_s);
-    m_add->setMinimumSize(36, 36);
-    m_add->setIcon(Icons::icon(u"add"_s, ThemeData::of(this).colors.primary));
-    connect(m_add, &QToolButton::clicked, this, &ChatPage::_toggleComposerActions);
-    _composerActionsNotifier.listen(this, [this](bool open) {
-        m_add->setIcon(
-            Icons::icon(open ? u"close"_s : u"add"_s, ThemeData::of(this).colors.primary));
-    });
-    row->addWidget(m_add);
+    auto* add = new QToolButton(composer);
+    add->setObjectName(u"chatAttach"_s);
+    add->setAutoRaise(true);
+    add->setToolTip(u"إرفاق"_s);
+    add->setMinimumSize(36, 36);
+    add->setIcon(Icons::icon(u"add"_s, ThemeData::of(this).colors.primary));
+    row->addWidget(add);
     m_input = new QLineEdit(composer);
     m_input->setObjectName(u"chatInput"_s);
     m_input->setPlaceholderText(u"اكتب رسالة..."_s);
@@ -412,39 +427,20 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     m_like->setMinimumSize(36, 36);
     m_like->setIcon(Icons::icon(u"thumb_up"_s, ThemeData::of(this).colors.primary));
     row->addWidget(m_like);
-    m_mic = new QToolButton(composer);
-    m_mic->setObjectName(u"chatMic"_s);
-    m_mic->setAutoRaise(true);
-    m_mic->setToolTip(u"اضغط مطولًا للتسجيل"_s);
-    m_mic->setMinimumSize(36, 36);
-    m_mic->setIcon(Icons::icon(u"mic"_s, ThemeData::of(this).colors.primary));
-    // A hold records: the press counts as long after a moment; a short tap starts nothing.
-    auto* hold = new QTimer(m_mic);
-    hold->setSingleShot(true);
-    hold->setInterval(QApplication::startDragTime());
-    connect(hold, &QTimer::timeout, this, &ChatPage::_startRecording);
-    connect(m_mic, &QToolButton::pressed, this, [this, hold] {
-        if (!m_voice->hasMicrophone()) {
-            showFailure(VoiceNoteRecorder::noMicrophoneText());
-            return;
-        }
-        hold->start();
-    });
-    connect(m_mic, &QToolButton::released, this, [this, hold] {
-        if (hold->isActive()) {
-            hold->stop();
-            return;
-        }
-        if (m_voice->isRecording())
-            spawn(_stopRecording(), u"voice note"_s);
-    });
-    m_mic->setVisible(m_options.recorder != nullptr);
-    row->addWidget(m_mic);
+    auto* mic = new QToolButton(composer);
+    mic->setObjectName(u"chatMic"_s);
+    mic->setAutoRaise(true);
+    mic->setToolTip(u"اضغط مطولًا للتسجيل"_s);
+    mic->setMinimumSize(36, 36);
+    mic->setIcon(Icons::icon(u"mic"_s, ThemeData::of(this).colors.primary));
+    mic->setVisible(m_options.recorder != nullptr);
+    row->addWidget(mic);
+    m_attachments->connectButtons(add, mic);
     connect(m_input, &QLineEdit::textChanged, this, [this](const QString& text) {
         const bool empty = text.trimmed().isEmpty();
         m_send->setVisible(!empty);
         m_like->setVisible(empty);
-        _removeComposerOverlay();
+        m_attachments->closeMenu();
         onComposerTextChanged(text);
     });
     m_input->installEventFilter(this);
@@ -484,12 +480,12 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     readOnlyRow->addWidget(noticeLabel(u"تحديثات هالفيـو قناة رسمية للقراءة فقط"_s, readOnly));
     readOnlyRow->addStretch(1);
     m_bottom->insertWidget(ReadOnly, readOnly);
-    m_bottom->insertWidget(Recording, _buildRecordingInterface());
+    m_bottom->insertWidget(Recording, m_attachments->buildRecordingBar(m_bottom));
     root->addWidget(m_bottom);
 }
 
 void ChatPage::showBottom() {
-    if (m_voice && m_voice->isRecording())
+    if (m_attachments->isRecording())
         m_bottom->setCurrentIndex(Recording);
     else if (_isBlocked)
         m_bottom->setCurrentIndex(BlockedNotice);
@@ -674,10 +670,23 @@ void ChatPage::applyOverrides(const QString& messageId) {
         row->setOverrides(m_actions->overridesFor(messageId));
 }
 
+bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
+    // A tap on the message field closes the attachment menu.
+    if (watched == m_input && event->type() == QEvent::MouseButtonPress)
+        m_attachments->closeMenu();
+    // The chat's background under the rows, painted here: a palette on the list would give way
+    // to the application's style sheet at a theme switch.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Paint) {
+        QPainter painter(m_list->viewport());
+        painter.fillRect(m_list->viewport()->rect(), m_listColor);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChatPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The button moves with the width; the menu follows once the layout placed it.
-    QTimer::singleShot(0, this, [this] { placeComposerOverlay(); });
+    QTimer::singleShot(0, this, [this] { m_attachments->placeMenu(); });
 }
 
 // ---- The list ----

@@ -28,13 +28,13 @@ class QVBoxLayout;
 namespace halvio {
 
 class AudioPlaybackKeeper;
+class ChatAttachments;
 class ChatMediaAddresses;
 class ChatMessageActions;
 class ChatThemeService;
 class ChatsApi;
 class LazyList;
 class MessageStream;
-class VoiceNoteRecorder;
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -130,20 +130,8 @@ public:
     ChatMessageActions* messageActions() const { return m_actions; }
     ChatMediaAddresses* mediaAddresses() const { return m_media; }
 
-    // ---- Attachments and voice notes ----
-    void _toggleComposerActions();
-    bool composerActionsOpen() const { return _composerActionsNotifier.value(); }
-    QCoro::Task<> _sendImage();
-    QCoro::Task<> _openStickerPickerAndSend();
-    QCoro::Task<> _pickAndSendFile();
-    // The checks and the send of a chosen file or picture (the dialogs' second half).
-    QCoro::Task<> sendFileAt(QString path);
-    QCoro::Task<> sendImageAt(QString path);
-    QCoro::Task<> sendSticker(QString address);
-    void _startRecording();
-    QCoro::Task<> _stopRecording();
-    void _cancelRecording();
-    VoiceNoteRecorder* voiceNotes() const { return m_voice; }
+    // The add button's menu and the voice notes.
+    ChatAttachments* attachments() const { return m_attachments; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -213,16 +201,6 @@ private:
     void startEditing(const QString& messageId);
     void showFailure(const QString& text);
     void applyOverrides(const QString& messageId);
-    QWidget* _buildRecordingInterface();
-    void _showComposerOverlay();
-    void _removeComposerOverlay();
-    void placeComposerOverlay();
-    QWidget* _smallCircularAction(const QString& icon, const QString& name,
-                                  std::function<void()> onPressed, QWidget* parent);
-    // Whether the other member takes attachments from the user now; says so when not.
-    QCoro::Task<bool> mayAttach(bool followRefusal);
-    // Schedules a redraw and goes to the newest message after a send.
-    void afterMediaSend();
 
     const QString m_chatId;
     const QString m_otherUserId;
@@ -278,12 +256,7 @@ private:
     AudioPlaybackKeeper* m_audio = nullptr;
     ChatMediaAddresses* m_media = nullptr;
     ChatMessageActions* m_actions = nullptr;
-    Notifier<bool> _composerActionsNotifier{false};
-    QPointer<QWidget> m_composerOverlay;
-    QToolButton* m_add = nullptr;
-    QToolButton* m_mic = nullptr;
-    VoiceNoteRecorder* m_voice = nullptr;
-    QLabel* m_recordingClock = nullptr;
+    ChatAttachments* m_attachments = nullptr;
     QPointer<QWidget> m_themePicker;
     // The last text send failed for want of a connection: it goes again when the connection
     // comes back.

@@ -6,6 +6,7 @@
 // leaves no temporary file. Screenshots of every bubble kind, the sheets and the recording bar.
 #include "app/chats/audio_player_bubble.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_attachments.h"
 #include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         QVERIFY(image.save(picture));
-        await(a.page->sendImageAt(picture));
+        await(a.page->attachments()->sendImageAt(picture));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::Image).has_value(); }, 20000));
         const Message sentPicture = *ofType(b, MediaType::Image);
         QVERIFY(sentPicture.mediaUrl->startsWith(u"chat/"_s + chatId + u"/"_s));
@@ -217,7 +218,8 @@ private Q_SLOTS:
             },
             20000));
 
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"Report.PDF"_s), "%PDF-1.4 test")));
+        await(a.page->attachments()->sendFileAt(
+            writeFile(dir.filePath(u"Report.PDF"_s), "%PDF-1.4 test")));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::File).has_value(); }, 20000));
         QCOMPARE(ofType(b, MediaType::File)->content, u"Report.PDF"_s);
         QCOMPARE(b.page->rowOf(ofType(b, MediaType::File)->id)
@@ -228,19 +230,20 @@ private Q_SLOTS:
         // Refusals, each in Arabic, nothing sent.
         const int before = int(a.page->messages().size());
         clearSnackBars(a.window.get());
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"README"_s), "x")));
+        await(a.page->attachments()->sendFileAt(writeFile(dir.filePath(u"README"_s), "x")));
         QCOMPARE(lastSnack(a), u"نوع الملف غير مدعوم: ."_s);
         clearSnackBars(a.window.get());
-        await(a.page->sendImageAt(writeFile(dir.filePath(u"bad.jpg"_s), "\xFF\xD8\xFF garbage")));
+        await(a.page->attachments()->sendImageAt(
+            writeFile(dir.filePath(u"bad.jpg"_s), "\xFF\xD8\xFF garbage")));
         QVERIFY2(lastSnack(a).startsWith(u"تعذّر قراءة الصورة"_s), qPrintable(lastSnack(a)));
         clearSnackBars(a.window.get());
-        await(a.page->sendSticker(u"http://tracker.example/a.gif"_s));
+        await(a.page->attachments()->sendSticker(u"http://tracker.example/a.gif"_s));
         QCOMPARE(lastSnack(a), u"عنوان الملصق غير صالح"_s);
         QCOMPARE(int(a.page->messages().size()), before);
 
         // A sticker shows at once and stays once stored.
         const QString sticker = u"https://media.example/sticker.gif"_s;
-        await(a.page->sendSticker(sticker));
+        await(a.page->attachments()->sendSticker(sticker));
         QVERIFY(waitFor(
             [&] {
                 for (const Message& m : b.page->messages())
@@ -252,11 +255,11 @@ private Q_SLOTS:
 
         // A voice note: the bar replaces the composer, the note goes as audio, the file goes.
         const int tempBefore = media::TempFiles::instance().count();
-        a.page->_startRecording();
-        QVERIFY(a.page->voiceNotes()->isRecording());
+        a.page->attachments()->_startRecording();
+        QVERIFY(a.page->attachments()->voiceNotes()->isRecording());
         QCOMPARE(a.bottom(), 4);
         shoot(a.window.get(), u"chat_recording_bar"_s);
-        await(a.page->_stopRecording());
+        await(a.page->attachments()->_stopRecording());
         QCOMPARE(a.bottom(), 0);
         QVERIFY(!QFile::exists(recorder.path));
         QCOMPARE(media::TempFiles::instance().count(), tempBefore);
@@ -272,20 +275,20 @@ private Q_SLOTS:
 
         // A recorder that fails to start leaves no clock; cancel and a refused stop leave no file.
         recorder.failStart = true;
-        a.page->_startRecording();
-        QVERIFY(!a.page->voiceNotes()->isRecording());
-        QVERIFY(!a.page->voiceNotes()->timerActive());
+        a.page->attachments()->_startRecording();
+        QVERIFY(!a.page->attachments()->voiceNotes()->isRecording());
+        QVERIFY(!a.page->attachments()->voiceNotes()->timerActive());
         recorder.failStart = false;
-        a.page->_startRecording();
+        a.page->attachments()->_startRecording();
         const QString cancelled = recorder.path;
-        a.page->_cancelRecording();
+        a.page->attachments()->_cancelRecording();
         QVERIFY(!QFile::exists(cancelled));
-        QCOMPARE(a.page->voiceNotes()->elapsedText(), u"0:00"_s);
+        QCOMPARE(a.page->attachments()->voiceNotes()->elapsedText(), u"0:00"_s);
         recorder.emptyStop = true;
-        a.page->_startRecording();
+        a.page->attachments()->_startRecording();
         const QString empty = recorder.path;
         clearSnackBars(a.window.get());
-        await(a.page->_stopRecording());
+        await(a.page->attachments()->_stopRecording());
         QCOMPARE(lastSnack(a), u"لم يُسجَّل شيء"_s);
         QVERIFY(!QFile::exists(empty));
         QCOMPARE(media::TempFiles::instance().count(), tempBefore);
@@ -298,7 +301,7 @@ private Q_SLOTS:
         QTest::mousePress(mic, Qt::LeftButton);
         QTest::mouseRelease(mic, Qt::LeftButton);
         QVERIFY(waitFor([&] { return lastSnack(a) == u"لا يوجد ميكروفون متصل بهذا الجهاز"_s; }));
-        QVERIFY(!a.page->voiceNotes()->isRecording());
+        QVERIFY(!a.page->attachments()->voiceNotes()->isRecording());
     }
 
     // Reactions: counted at once, set, changed and removed (choosing one's own again removes
@@ -424,7 +427,7 @@ private Q_SLOTS:
         a.open(chatId, b.id(), u"ب"_s);
         b.open(chatId, a.id(), u"أ"_s);
         QTemporaryDir dir;
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"notes.txt"_s), "hello")));
+        await(a.page->attachments()->sendFileAt(writeFile(dir.filePath(u"notes.txt"_s), "hello")));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::File).has_value(); }, 20000));
         const Message file = *ofType(b, MediaType::File);
         writeFile(QDir(downloads.path()).filePath(u"evil.txt"_s), "kept");
@@ -522,11 +525,11 @@ private Q_SLOTS:
             20000));
         a.window->resize(900, 1600);
         shoot(a.window.get(), u"chat_every_bubble"_s);
-        a.page->_toggleComposerActions();
-        QVERIFY(a.page->composerActionsOpen());
+        a.page->attachments()->_toggleComposerActions();
+        QVERIFY(a.page->attachments()->composerActionsOpen());
         shoot(a.window.get(), u"chat_attachment_menu"_s);
-        a.page->_toggleComposerActions();
-        QVERIFY(!a.page->composerActionsOpen());
+        a.page->attachments()->_toggleComposerActions();
+        QVERIFY(!a.page->attachments()->composerActionsOpen());
     }
 };
 
