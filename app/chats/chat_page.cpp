@@ -5,6 +5,7 @@
 #include "app/chats/chat_attachments.h"
 #include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_message_actions.h"
+#include "app/chats/chat_message_list.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -56,8 +56,6 @@ constexpr int kTypingRetryMs = 3000;
 constexpr int kPagingEdgePx = 120;
 constexpr int kMarkBackoffMs = 5000;
 constexpr int kPendingMatchSeconds = 20;
-// What a message row is taken to be high before it was built once.
-constexpr int kEstimatedRowPx = 96;
 const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
 
 enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly, Recording };
@@ -170,14 +168,13 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     root->setSpacing(0);
     buildHeader(root);
 
-    m_list = new LazyList(LazyList::Mode::Vertical, this);
-    m_list->setObjectName(u"chatMessageList"_s);
-    m_list->setEstimatedExtent(kEstimatedRowPx);
-    // The chat's background is painted under the rows (eventFilter).
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
-    m_list->setDelegate([this] { return int(m_listIds.size()); },
-                        [this](int index) { return buildRow(index); });
+    ChatMessageList::Context list;
+    list.messages = &_messages;
+    list.host = &m_host;
+    list.myId = [this] { return _myId(); };
+    list.overridesFor = [this](const QString& id) { return m_actions->overridesFor(id); };
+    list.connectRow = [this](ChatMessageRow* row) { m_actions->connectRow(row); };
+    m_list = new ChatMessageList(std::move(list), this);
     m_list->hide();
     root->addWidget(m_list, 1);
     // The placeholders stand where the list will be until it has messages.
@@ -498,7 +495,7 @@ void ChatPage::showBottom() {
 }
 
 QColor ChatPage::listBackground() const {
-    return m_listColor;
+    return m_list->background();
 }
 
 void ChatPage::applyTheme() {
@@ -511,8 +508,6 @@ void ChatPage::applyTheme() {
         if (auto c = ChatThemeService::parseColor(_chatTheme->value(u"background"_s).toString()))
             background = *c;
     p.setColor(QPalette::Window, background);
-    m_listColor = background;
-    m_list->viewport()->update();
     if (m_skeleton)
         m_skeleton->setPalette(p);
     ChatMessageRow::Look look;
@@ -521,14 +516,26 @@ void ChatPage::applyTheme() {
         look.received =
             ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
     }
-    m_look = look;
-    for (ChatMessageRow* row : liveRows())
-        row->setLook(look);
+    m_list->setLook(look, background);
 }
 
 void ChatPage::setChatTheme(const std::optional<QJsonObject>& theme) {
     _chatTheme = theme;
     applyTheme();
+}
+
+void ChatPage::rebuildList() {
+    // Placeholders go with the first list.
+    if (m_skeleton) {
+        delete m_skeleton;
+        m_skeleton = nullptr;
+        m_list->show();
+    }
+    m_list->sync();
+}
+
+void ChatPage::_scrollToBottom() {
+    m_list->scrollToBottom();
 }
 
 void ChatPage::showSkeleton() {
@@ -540,121 +547,8 @@ void ChatPage::showSkeleton() {
     column->addStretch(1);
 }
 
-void ChatPage::rebuildList() {
-    // Placeholders go with the first list.
-    if (m_skeleton) {
-        delete m_skeleton;
-        m_skeleton = nullptr;
-        m_list->show();
-    }
-    const QString me = _myId();
-    // The newest own read message by creation; on equal times the earlier in the list.
-    const Message* newestOwnRead = nullptr;
-    QStringList next;
-    next.reserve(_messages.size());
-    m_index.clear();
-    for (int i = 0; i < _messages.size(); ++i) {
-        const Message& m = _messages.at(i);
-        next.append(m.id);
-        m_index.insert(m.id, i);
-        if (m.senderId == me && m.readAt &&
-            (!newestOwnRead || m.createdAt > newestOwnRead->createdAt))
-            newestOwnRead = &m;
-    }
-    m_newestOwnReadId = newestOwnRead ? newestOwnRead->id : QString();
-
-    // Gone messages leave, runs at a time, from the end.
-    const QSet<QString> wanted(next.cbegin(), next.cend());
-    for (int i = int(m_listIds.size()) - 1; i >= 0; --i) {
-        if (wanted.contains(m_listIds.at(i)))
-            continue;
-        int from = i;
-        while (from > 0 && !wanted.contains(m_listIds.at(from - 1)))
-            --from;
-        m_listIds.remove(from, i - from + 1);
-        m_list->removeRows(from, i - from + 1);
-        i = from;
-    }
-    const QSet<QString> kept(m_listIds.cbegin(), m_listIds.cend());
-    QStringList keptInNewOrder;
-    for (const QString& id : std::as_const(next))
-        if (kept.contains(id))
-            keptInNewOrder.append(id);
-    if (keptInNewOrder != m_listIds) {
-        // The messages changed places: the list starts again from the new order, at the message
-        // that was at the top of the view.
-        const QString top = m_listIds.value(m_list->firstVisibleRow());
-        m_listIds = next;
-        m_list->reset();
-        if (const qsizetype at = m_listIds.indexOf(top); at > 0)
-            m_list->scrollToRow(int(at));
-    } else {
-        // New messages come in runs where they stand; rows above the view keep it in place.
-        for (int i = 0; i < next.size();) {
-            if (i < m_listIds.size() && m_listIds.at(i) == next.at(i)) {
-                ++i;
-                continue;
-            }
-            int end = i;
-            while (end < next.size() && !kept.contains(next.at(end)))
-                ++end;
-            for (int k = i; k < end; ++k)
-                m_listIds.insert(k, next.at(k));
-            m_list->insertRows(i, end - i);
-            i = end;
-        }
-    }
-
-    // Built rows take the messages' new values in place (a swipe or a playing note goes on).
-    for (ChatMessageRow* row : liveRows()) {
-        const auto at = m_index.constFind(row->message().id);
-        if (at == m_index.constEnd())
-            continue;
-        const Message& m = _messages.at(*at);
-        if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo ||
-            row->message().reactionCounts != m.reactionCounts ||
-            row->message().currentUserReaction != m.currentUserReaction)
-            row->setMessage(m);
-        row->setShowsRead(m.id == m_newestOwnReadId);
-    }
-}
-
-QWidget* ChatPage::buildRow(int index) {
-    const QString id = m_listIds.value(index);
-    const auto at = m_index.constFind(id);
-    if (at == m_index.constEnd() || *at >= _messages.size() || _messages.at(*at).id != id)
-        return nullptr;
-    const Message& m = _messages.at(*at);
-    auto* row = new ChatMessageRow(m, m.senderId == _myId(), nullptr, &m_host, shownFor(m));
-    m_actions->connectRow(row);
-    return row;
-}
-
-ChatMessageRow::Shown ChatPage::shownFor(const Message& message) const {
-    ChatMessageRow::Shown shown;
-    shown.look = m_look;
-    shown.overrides = m_actions->overridesFor(message.id);
-    shown.showsRead = message.id == m_newestOwnReadId;
-    shown.width = m_list->viewport()->width();
-    return shown;
-}
-
-QList<ChatMessageRow*> ChatPage::liveRows() const {
-    QList<ChatMessageRow*> rows;
-    if (!m_list)
-        return rows;
-    for (int index : m_list->builtRows())
-        if (auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(index)))
-            rows.append(row);
-    return rows;
-}
-
 ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
-    const auto at = m_index.constFind(messageId);
-    if (at == m_index.constEnd() || !m_list)
-        return nullptr;
-    auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(*at));
-    return row && row->message().id == messageId ? row : nullptr;
+    return m_list ? m_list->rowOf(messageId) : nullptr;
 }
 
 std::optional<Message> ChatPage::messageById(const QString& messageId) const {
@@ -665,21 +559,13 @@ std::optional<Message> ChatPage::messageById(const QString& messageId) const {
 }
 
 void ChatPage::applyOverrides(const QString& messageId) {
-    // A row not built now takes them when it is.
-    if (ChatMessageRow* row = rowOf(messageId))
-        row->setOverrides(m_actions->overridesFor(messageId));
+    m_list->refreshOverrides(messageId);
 }
 
 bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
     // A tap on the message field closes the attachment menu.
     if (watched == m_input && event->type() == QEvent::MouseButtonPress)
         m_attachments->closeMenu();
-    // The chat's background under the rows, painted here: a palette on the list would give way
-    // to the application's style sheet at a theme switch.
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Paint) {
-        QPainter painter(m_list->viewport());
-        painter.fillRect(m_list->viewport()->rect(), m_listColor);
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -888,14 +774,6 @@ QCoro::Task<> ChatPage::_refreshMessages() {
             co_return;
         showFailure(ErrorUtils::userFriendlyMessage(e, u"فشل في تحديث المحادثة"_s));
     }
-}
-
-void ChatPage::_scrollToBottom() {
-    if (m_listIds.isEmpty())
-        return;
-    // The newest row is measured once built; then to the very end of it.
-    m_list->scrollToRow(int(m_listIds.size()) - 1);
-    m_list->setScrollOffset(m_list->contentExtent());
 }
 
 // ---- Pending copies ----

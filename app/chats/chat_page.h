@@ -30,10 +30,10 @@ namespace halvio {
 class AudioPlaybackKeeper;
 class ChatAttachments;
 class ChatMediaAddresses;
+class ChatMessageList;
 class ChatMessageActions;
 class ChatThemeService;
 class ChatsApi;
-class LazyList;
 class MessageStream;
 namespace media {
 class AudioRecorder;
@@ -150,9 +150,6 @@ private:
     // Brings the list in step with `_messages`: rows come and go where messages did, the rows
     // in view stay where they are, and built rows take the messages' new values.
     void rebuildList();
-    QWidget* buildRow(int index);
-    ChatMessageRow::Shown shownFor(const Message& message) const;
-    QList<ChatMessageRow*> liveRows() const;
     void applyTheme();
 
     void _loadCachedMessages();
@@ -235,15 +232,7 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_onlineDot = nullptr;
     QLabel* m_typing = nullptr;
-    // Only the rows near the view exist; each is made from its message as it scrolls in.
-    LazyList* m_list = nullptr;
-    // The message ids in the list's order, kept in step with the list's rows.
-    QStringList m_listIds;
-    // Where each id stands in `_messages`.
-    QHash<QString, int> m_index;
-    QString m_newestOwnReadId;
-    ChatMessageRow::Look m_look;
-    QColor m_listColor;
+    ChatMessageList* m_list = nullptr;
     QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
     QWidget* m_replyBar = nullptr;
