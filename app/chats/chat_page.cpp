@@ -3,7 +3,9 @@
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
 #include "app/chats/chat_attachments.h"
+#include "app/chats/chat_header.h"
 #include "app/chats/chat_media_addresses.h"
+#include "app/chats/chat_menu.h"
 #include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_list.h"
 #include "app/chats/chat_message_row.h"
@@ -12,8 +14,6 @@
 #include "app/chats/chats_logging.h"
 #include "app/chats/message_skeleton.h"
 #include "app/chats/message_stream.h"
-#include "app/chats/report_reason_dialog.h"
-#include "app/chats/theme_picker.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -22,11 +22,9 @@
 #include "app/offline/unsent_texts.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -35,7 +33,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -161,12 +158,44 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     attach.addPending = [this](const Message& message) { _addPendingLocalMessage(message); };
     attach.removePending = [this](const QString& id) { _removePendingLocalMessage(id); };
     m_attachments = new ChatAttachments(std::move(attach), this);
+    ChatMenu::Context menu;
+    menu.page = this;
+    menu.api = m_options.api;
+    menu.themes = m_options.themes;
+    menu.chatId = m_chatId;
+    menu.otherUserId = m_otherUserId;
+    menu.officialChat = _isOfficialChat();
+    menu.isBlocked = [this] { return _isBlocked; };
+    menu.chatTheme = [this] { return _chatTheme; };
+    menu.blockUser = m_options.blockUser;
+    menu.unblockUser = m_options.unblockUser;
+    menu.openChatSettings = m_options.openChatSettings;
+    menu.openArchivedChats = m_options.openArchivedChats;
+    menu.openBlockedUsers = m_options.openBlockedUsers;
+    m_menu = new ChatMenu(std::move(menu), this);
+    connect(m_menu, &ChatMenu::unblocked, this, [this] {
+        _isBlocked = false;
+        showBottom();
+    });
+    connect(m_menu, &ChatMenu::themeChosen, this,
+            [this](const QJsonObject& theme) { setChatTheme(theme); });
     connect(m_attachments, &ChatAttachments::recordingChanged, this, &ChatPage::showBottom);
     connect(m_attachments, &ChatAttachments::sent, this, &ChatPage::_scrollToBottom);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    buildHeader(root);
+    m_header = new ChatHeader({m_otherUserId, m_otherUserName, m_otherUserAvatar},
+                              bool(m_options.openProfile), this);
+    connect(m_header, &ChatHeader::backRequested, this, [this] {
+        if (Navigator* navigator = Navigator::maybeOf(this))
+            navigator->pop();
+    });
+    connect(m_header, &ChatHeader::profileRequested, this,
+            [this] { m_options.openProfile(this, m_otherUserId, m_otherUserName); });
+    connect(m_header, &ChatHeader::refreshRequested, this,
+            [this] { spawn(_refreshMessages(), u"chat refresh"_s); });
+    connect(m_header, &ChatHeader::menuRequested, m_menu, &ChatMenu::_openMenu);
+    root->addWidget(m_header);
 
     ChatMessageList::Context list;
     list.messages = &_messages;
@@ -231,19 +260,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
         m_bottom->hide();
         return;
     }
-    _otherTyping.listen(this, [this](bool typing) { m_typing->setVisible(typing); });
-    if (m_options.onlineUserIds) {
-        auto paintDot = [this] {
-            const bool online = m_options.onlineUserIds->value().contains(m_otherUserId);
-            m_onlineDot->setProperty("online", online);
-            QPalette p = m_onlineDot->palette();
-            p.setColor(QPalette::WindowText, online ? ThemeData::of(this).colors.success
-                                                    : ThemeData::of(this).colors.textSecondary);
-            m_onlineDot->setPalette(p);
-        };
-        m_options.onlineUserIds->listen(this, [paintDot](const QSet<QString>&) { paintDot(); });
-        paintDot();
-    }
+    _otherTyping.listen(this, [this](bool typing) { m_header->setTyping(typing); });
+    if (m_options.onlineUserIds)
+        m_header->followPresence(m_options.onlineUserIds);
     _setupTypingChannel();
     spawn(_checkBlocks(), u"chat block checks"_s);
     spawn(_loadTheme(), u"chat theme"_s);
@@ -305,91 +324,6 @@ int ChatPage::streamReads() const {
 }
 
 // ---- Layout ----
-
-void ChatPage::buildHeader(QVBoxLayout* root) {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(u"chatHeader"_s);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(u"chatBack"_s);
-    back->setAutoRaise(true);
-    back->setToolTip(u"رجوع"_s);
-    back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(this).colors.icon));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-    });
-    row->addWidget(back);
-
-    auto* avatar = new QWidget(bar);
-    avatar->setFixedSize(40, 40);
-    m_avatarLetter = new QLabel(avatar);
-    m_avatarLetter->setObjectName(u"chatAvatarLetter"_s);
-    m_avatarLetter->setGeometry(0, 0, 40, 40);
-    m_avatarLetter->setAlignment(Qt::AlignCenter);
-    QFont letterFont = m_avatarLetter->font();
-    letterFont.setBold(true);
-    letterFont.setPointSizeF(letterFont.pointSizeF() * 1.3);
-    m_avatarLetter->setFont(letterFont);
-    m_avatarLetter->setTextFormat(Qt::PlainText);
-    m_avatarLetter->setText(m_otherUserName.isEmpty() ? u"?"_s : m_otherUserName.left(1).toUpper());
-    if (!m_otherUserAvatar.isEmpty()) {
-        auto* image = new NetworkImage(QUrl(m_otherUserAvatar), avatar);
-        image->setCircle(true);
-        image->setGeometry(0, 0, 40, 40);
-    }
-    row->addWidget(avatar);
-
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* nameRow = new QHBoxLayout;
-    m_name = new QLabel(m_otherUserName, bar);
-    // Another user's text: shown as typed, never as markup.
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setObjectName(u"chatOtherName"_s);
-    QFont nameFont = m_name->font();
-    nameFont.setBold(true);
-    m_name->setFont(nameFont);
-    m_onlineDot = new QLabel(u"●"_s, bar);
-    m_onlineDot->setObjectName(u"chatOnlineDot"_s);
-    nameRow->addWidget(m_name);
-    nameRow->addWidget(m_onlineDot);
-    nameRow->addStretch(1);
-    names->addLayout(nameRow);
-    m_typing = new QLabel(u"يكتب الآن…"_s, bar);
-    m_typing->setObjectName(u"chatTyping"_s);
-    ThemeData::setRole(m_typing, ThemeData::Role::secondaryText);
-    m_typing->hide();
-    names->addWidget(m_typing);
-    row->addLayout(names, 1);
-    if (m_options.openProfile) {
-        auto open = [this] { m_options.openProfile(this, m_otherUserId, m_otherUserName); };
-        auto* nameButton = new QPushButton(bar);
-        nameButton->setObjectName(u"chatOpenProfile"_s);
-        nameButton->setFlat(true);
-        nameButton->setToolTip(u"الملف الشخصي"_s);
-        nameButton->setIcon(Icons::icon(u"person"_s, ThemeData::of(this).colors.icon));
-        connect(nameButton, &QPushButton::clicked, this, open);
-        row->addWidget(nameButton);
-    }
-
-    auto* refresh = new QToolButton(bar);
-    refresh->setObjectName(u"chatRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon));
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { spawn(_refreshMessages(), u"chat refresh"_s); });
-    row->addWidget(refresh);
-    auto* menu = new QToolButton(bar);
-    menu->setObjectName(u"chatMenuButton"_s);
-    menu->setAutoRaise(true);
-    menu->setIcon(Icons::icon(u"more_vert"_s, ThemeData::of(this).colors.icon));
-    connect(menu, &QToolButton::clicked, this, &ChatPage::_openMenu);
-    row->addWidget(menu);
-    root->addWidget(bar);
-}
 
 void ChatPage::buildBottom(QVBoxLayout* root) {
     m_bottom = new QStackedWidget(this);
@@ -457,7 +391,8 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     auto* unblock = new QPushButton(u"إلغاء الحظر"_s, blocked);
     unblock->setObjectName(u"chatUnblock"_s);
     ThemeData::setRole(unblock, ThemeData::Role::textButton);
-    connect(unblock, &QPushButton::clicked, this, [this] { spawn(_unblock(), u"unblock"_s); });
+    connect(unblock, &QPushButton::clicked, this,
+            [this] { spawn(m_menu->_unblock(), u"unblock"_s); });
     blockedRow->addWidget(unblock, 0, Qt::AlignCenter);
     m_bottom->insertWidget(BlockedNotice, blocked);
 
@@ -1060,143 +995,6 @@ QCoro::Task<> ChatPage::_loadOfficialAccount() {
         co_return;
     m_officialAccountId = official.value_or(QString());
     showBottom();
-}
-
-QCoro::Task<> ChatPage::_unblock() {
-    QPointer self{this};
-    if (!m_options.unblockUser)
-        co_return;
-    try {
-        co_await m_options.unblockUser(m_otherUserId);
-        if (!self)
-            co_return;
-        _isBlocked = false;
-        showBottom();
-        showSnackBar(this, u"تم إلغاء الحظر"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(u"خطأ عند إلغاء الحظر: "_s + ErrorUtils::errorText(e));
-    }
-}
-
-QCoro::Task<> ChatPage::_block() {
-    if (m_options.blockUser)
-        co_await leaveAfter(m_options.blockUser(m_otherUserId), u"تم حظر المستخدم"_s,
-                            u"خطأ عند حظر المستخدم: "_s);
-}
-
-QCoro::Task<> ChatPage::_archive() {
-    co_await leaveAfter(m_options.api->archiveChat(m_chatId, true), u"تم أرشفة المحادثة"_s,
-                        u"خطأ عند الأرشفة: "_s);
-}
-
-QCoro::Task<> ChatPage::leaveAfter(QCoro::Task<> action, QString done, QString failurePrefix) {
-    QPointer self{this};
-    try {
-        co_await std::move(action);
-        if (!self)
-            co_return;
-        // The message shows on the screen below, which stays.
-        QWidget* host = window();
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-        showSnackBar(host, done);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(failurePrefix + ErrorUtils::errorText(e));
-    }
-}
-
-QCoro::Task<> ChatPage::_report() {
-    QPointer self{this};
-    const std::optional<QString> reason = co_await ReportReasonDialog::ask(this);
-    if (!self || !reason)
-        co_return;
-    try {
-        co_await m_options.api->reportChat(m_chatId, reason->trimmed());
-        if (self)
-            showSnackBar(this, u"تم إرسال البلاغ"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال البلاغ"_s));
-    }
-}
-
-void ChatPage::_openMenu() {
-    QMenu menu(this);
-    menu.setObjectName(u"chatMenu"_s);
-    auto entry = [&](const QString& value, const QString& icon, const QString& title,
-                     const QString& subtitle) {
-        QAction* action = menu.addAction(Icons::icon(icon, ThemeData::of(this).colors.icon),
-                                         title + u"\n"_s + subtitle);
-        action->setData(value);
-        action->setObjectName(u"chatMenu_"_s + value);
-    };
-    if (m_options.openChatSettings)
-        entry(u"settings"_s, u"settings"_s, u"إعدادات الدردشة"_s, u"تعديل إعدادات المحادثة"_s);
-    if (m_options.themes)
-        entry(u"customize"_s, u"palette"_s, u"تخصيص المحادثة"_s,
-              u"تغيير ألوان الفقاعات وخلفية المحادثة"_s);
-    if (m_options.openArchivedChats)
-        entry(u"archived"_s, u"archive"_s, u"الدردشات المؤرشفة"_s, u"عرض المحادثات المؤرشفة"_s);
-    entry(u"archive_chat"_s, u"archive"_s, u"أرشفة المحادثة"_s,
-          u"إخفاء هذه المحادثة من القائمة الرئيسية"_s);
-    if (m_options.openBlockedUsers)
-        entry(u"blocked"_s, u"block"_s, u"المستخدمون المحظورون"_s,
-              u"عرض وإدارة المستخدمين المحظورين"_s);
-    if (!_isOfficialChat()) {
-        if (_isBlocked)
-            entry(u"unblock"_s, u"person_add"_s, u"إلغاء الحظر"_s,
-                  u"إلغاء حظر هذا المستخدم للسماح له بالمراسلة"_s);
-        else
-            entry(u"block"_s, u"block"_s, u"حظر المستخدم"_s, u"منع هذا المستخدم من مراسلتك"_s);
-    }
-    entry(u"report"_s, u"report"_s, u"الإبلاغ عن محادثة"_s,
-          u"أبلغ عن هذه المحادثة لفريق المراجعة"_s);
-    QAction* chosen = menu.exec(QCursor::pos());
-    if (chosen)
-        _onChatMenuSelected(chosen->data().toString());
-}
-
-void ChatPage::_onChatMenuSelected(const QString& value) {
-    if (value == u"settings"_s && m_options.openChatSettings)
-        m_options.openChatSettings(this);
-    else if (value == u"customize"_s)
-        _openThemeSheet();
-    else if (value == u"archived"_s && m_options.openArchivedChats)
-        m_options.openArchivedChats(this);
-    else if (value == u"archive_chat"_s)
-        spawn(_archive(), u"archive chat"_s);
-    else if (value == u"blocked"_s && m_options.openBlockedUsers)
-        m_options.openBlockedUsers(this);
-    else if (value == u"block"_s)
-        spawn(_block(), u"block"_s);
-    else if (value == u"unblock"_s)
-        spawn(_unblock(), u"unblock"_s);
-    else if (value == u"report"_s)
-        spawn(_report(), u"report chat"_s);
-}
-
-void ChatPage::_openThemeSheet() {
-    if (!m_options.themes)
-        return;
-    QPointer self{this};
-    auto* picker = new ThemePicker(_chatTheme, [self](QJsonObject theme) {
-        if (!self)
-            return;
-        spawn(self->saveTheme(theme), u"chat theme save"_s);
-    });
-    showBottomSheet(this, picker);
-    m_themePicker = picker;
-}
-
-QCoro::Task<> ChatPage::saveTheme(QJsonObject theme) {
-    // The look changes at once; the stored copy follows.
-    setChatTheme(theme);
-    if (m_themePicker)
-        closeSheet(m_themePicker);
-    // Whether the backend stored it or only the device did, the chat shows it.
-    co_await m_options.themes->saveTheme(m_chatId, theme);
 }
 
 } // namespace halvio

@@ -29,6 +29,8 @@ namespace halvio {
 
 class AudioPlaybackKeeper;
 class ChatAttachments;
+class ChatHeader;
+class ChatMenu;
 class ChatMediaAddresses;
 class ChatMessageList;
 class ChatMessageActions;
@@ -116,7 +118,6 @@ public:
     void setChatTheme(const std::optional<QJsonObject>& theme);
     // The colour behind the messages.
     QColor listBackground() const;
-    void _onChatMenuSelected(const QString& value);
     int streamReads() const;
 
     // Whether a pending copy and an arrived message are the same send.
@@ -132,6 +133,7 @@ public:
 
     // The add button's menu and the voice notes.
     ChatAttachments* attachments() const { return m_attachments; }
+    ChatMenu* menu() const { return m_menu; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -143,7 +145,6 @@ private:
     bool _isOfficialBroadcaster() const;
     bool _canSendInThisChat() const;
 
-    void buildHeader(QVBoxLayout* root);
     void buildBottom(QVBoxLayout* root);
     void showBottom();
     void showSkeleton();
@@ -185,15 +186,6 @@ private:
     QCoro::Task<> _checkBlocks();
     QCoro::Task<> _loadTheme();
     QCoro::Task<> _loadOfficialAccount();
-    QCoro::Task<> _unblock();
-    QCoro::Task<> _block();
-    QCoro::Task<> _archive();
-    // Runs the action, then closes the screen with `done`; a failure stays with its text.
-    QCoro::Task<> leaveAfter(QCoro::Task<> action, QString done, QString failurePrefix);
-    QCoro::Task<> _report();
-    void _openThemeSheet();
-    QCoro::Task<> saveTheme(QJsonObject theme);
-    void _openMenu();
     void setReplyingTo(std::optional<Message> message);
     void startEditing(const QString& messageId);
     void showFailure(const QString& text);
@@ -228,10 +220,6 @@ private:
     QTimer m_markBackoff;
     qint64 m_lastPendingMicros = 0;
 
-    QLabel* m_avatarLetter = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_onlineDot = nullptr;
-    QLabel* m_typing = nullptr;
     ChatMessageList* m_list = nullptr;
     QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
@@ -246,7 +234,8 @@ private:
     ChatMediaAddresses* m_media = nullptr;
     ChatMessageActions* m_actions = nullptr;
     ChatAttachments* m_attachments = nullptr;
-    QPointer<QWidget> m_themePicker;
+    ChatHeader* m_header = nullptr;
+    ChatMenu* m_menu = nullptr;
     // The last text send failed for want of a connection: it goes again when the connection
     // comes back.
     bool m_retryWhenOnline = false;

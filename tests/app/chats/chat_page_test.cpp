@@ -1,4 +1,5 @@
 #include "app/chats/chat.h"
+#include "app/chats/chat_menu.h"
 #include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
@@ -464,7 +465,7 @@ private Q_SLOTS:
         const QString chatId = chatBetween(a, b);
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
-        a.page->_onChatMenuSelected(u"customize"_s);
+        a.page->menu()->_onChatMenuSelected(u"customize"_s);
         QVERIFY(waitFor([&] { return a.window->findChild<ThemePicker*>() != nullptr; }, 5000));
         auto* picker = a.window->findChild<ThemePicker*>();
         QTest::qWait(400);
