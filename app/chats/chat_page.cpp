@@ -3,6 +3,7 @@
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
 #include "app/chats/chat_attachments.h"
+#include "app/chats/chat_composer.h"
 #include "app/chats/chat_header.h"
 #include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_menu.h"
@@ -14,29 +15,20 @@
 #include "app/chats/chats_logging.h"
 #include "app/chats/message_skeleton.h"
 #include "app/chats/message_stream.h"
-#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/offline/offline_cache_service.h"
-#include "app/offline/offline_service.h"
-#include "app/offline/unsent_texts.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,21 +45,10 @@ constexpr int kTypingRetryMs = 3000;
 constexpr int kPagingEdgePx = 120;
 constexpr int kMarkBackoffMs = 5000;
 constexpr int kPendingMatchSeconds = 20;
-const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
-
-enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly, Recording };
 
 void sortByTime(QList<Message>& list) {
     std::stable_sort(list.begin(), list.end(),
                      [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
-}
-
-QLabel* noticeLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    ThemeData::setRole(label, ThemeData::Role::secondaryText);
-    return label;
 }
 
 } // namespace
@@ -124,12 +105,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     actions.openSavedFile = m_options.openSavedFile;
     m_actions = new ChatMessageActions(std::move(actions), this);
     connect(m_actions, &ChatMessageActions::replyRequested, this,
-            [this](const Message& message) { setReplyingTo(message); });
-    connect(m_actions, &ChatMessageActions::editRequested, this, [this](const QString& id) {
-        startEditing(id);
-        m_input->setCursorPosition(int(m_input->text().size()));
-        m_input->deselect();
-    });
+            [this](const Message& message) { m_composer->setReplyingTo(message); });
+    connect(m_actions, &ChatMessageActions::editRequested, this,
+            [this](const QString& id) { m_composer->startEditing(id); });
     connect(m_actions, &ChatMessageActions::overridesChanged, this, &ChatPage::applyOverrides);
     connect(m_actions, &ChatMessageActions::reactionAnswered, this,
             [this](const QString& id, const std::optional<QString>& mine,
@@ -211,41 +189,42 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_skeleton->setObjectName(u"chatSkeleton"_s);
     m_skeleton->setAutoFillBackground(true);
     root->addWidget(m_skeleton, 1);
-    m_listNotice = noticeLabel(QString(), this);
+    m_listNotice = new QLabel(this);
+    m_listNotice->setWordWrap(true);
+    m_listNotice->setAlignment(Qt::AlignCenter);
+    ThemeData::setRole(m_listNotice, ThemeData::Role::secondaryText);
     m_listNotice->setObjectName(u"chatListNotice"_s);
     m_listNotice->hide();
     root->addWidget(m_listNotice);
 
-    // The reply bar.
-    m_replyBar = new QWidget(this);
-    m_replyBar->setObjectName(u"chatReplyBar"_s);
-    auto* reply = new QHBoxLayout(m_replyBar);
-    reply->setContentsMargins(12, 4, 12, 4);
-    auto* replyIcon = new QLabel(m_replyBar);
-    replyIcon->setPixmap(Icons::pixmap(u"reply"_s, ThemeData::of(this).colors.icon, 18));
-    m_replyText = new QLabel(m_replyBar);
-    m_replyText->setObjectName(u"chatReplyText"_s);
-    m_replyText->setWordWrap(true);
-    auto* closeReply = new QToolButton(m_replyBar);
-    closeReply->setObjectName(u"chatReplyClose"_s);
-    closeReply->setAutoRaise(true);
-    closeReply->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
-    connect(closeReply, &QToolButton::clicked, this, [this] { setReplyingTo(std::nullopt); });
-    reply->addWidget(replyIcon);
-    reply->addWidget(m_replyText, 1);
-    reply->addWidget(closeReply);
-    m_replyBar->hide();
-    root->addWidget(m_replyBar);
-    buildBottom(root);
-    restoreUnsentText();
-    OfflineService::instance().isOffline.listen(this, [this](bool offline) {
-        if (offline || !m_retryWhenOnline || _editingMessage)
-            return;
-        // Only the text whose send failed, as it still stands in the composer.
-        const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
-        if (kept && kept->text == m_input->text().trimmed())
-            spawn(_sendText(), u"send text again"_s);
-    });
+    ChatComposer::Context composer;
+    composer.page = this;
+    composer.api = m_options.api;
+    composer.attachments = m_attachments;
+    composer.withMicrophone = m_options.recorder != nullptr;
+    composer.chatId = m_chatId;
+    composer.otherUserId = m_otherUserId;
+    composer.canMessageUser = m_options.canMessageUser;
+    composer.playSentSound = m_options.playSentSound;
+    composer.myId = [this] { return _myId(); };
+    composer.canSend = [this] { return _canSendInThisChat(); };
+    composer.messageById = [this](const QString& id) { return messageById(id); };
+    composer.isStored = [this](const QString& id) {
+        return !_pendingLocalIds.contains(id) && messageById(id).has_value();
+    };
+    composer.newPending = [this](const QString& content, MediaType type,
+                                 std::optional<QString> replyTo) {
+        return _buildPendingLocalMessage(content, _newPendingLocalMessageId(), type,
+                                         std::move(replyTo));
+    };
+    composer.addPending = [this](const Message& message) { _addPendingLocalMessage(message); };
+    composer.removePending = [this](const QString& id) { _removePendingLocalMessage(id); };
+    m_composer = new ChatComposer(std::move(composer), this);
+    connect(m_composer, &ChatComposer::typed, this, &ChatPage::_sendTyping);
+    connect(m_composer, &ChatComposer::sent, this, &ChatPage::_scrollToBottom);
+    connect(m_composer, &ChatComposer::unblockRequested, this,
+            [this] { spawn(m_menu->_unblock(), u"unblock"_s); });
+    m_composer->addTo(root);
 
     AppTheme::onThemeChange(this, [this] { applyTheme(); });
     m_markBackoff.setSingleShot(true);
@@ -257,7 +236,7 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
         m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
         m_listNotice->show();
         m_skeleton->hide();
-        m_bottom->hide();
+        m_composer->hideBottom();
         return;
     }
     _otherTyping.listen(this, [this](bool typing) { m_header->setTyping(typing); });
@@ -325,108 +304,18 @@ int ChatPage::streamReads() const {
 
 // ---- Layout ----
 
-void ChatPage::buildBottom(QVBoxLayout* root) {
-    m_bottom = new QStackedWidget(this);
-    m_bottom->setObjectName(u"chatBottom"_s);
-
-    auto* composer = new QWidget(m_bottom);
-    composer->setObjectName(u"chatComposer"_s);
-    auto* row = new QHBoxLayout(composer);
-    row->setContentsMargins(10, 6, 10, 8);
-    auto* add = new QToolButton(composer);
-    add->setObjectName(u"chatAttach"_s);
-    add->setAutoRaise(true);
-    add->setToolTip(u"إرفاق"_s);
-    add->setMinimumSize(36, 36);
-    add->setIcon(Icons::icon(u"add"_s, ThemeData::of(this).colors.primary));
-    row->addWidget(add);
-    m_input = new QLineEdit(composer);
-    m_input->setObjectName(u"chatInput"_s);
-    m_input->setPlaceholderText(u"اكتب رسالة..."_s);
-    m_input->setMaxLength(ChatsApi::kMaxMessageLength + 1);
-    row->addWidget(m_input, 1);
-    m_send = new QPushButton(composer);
-    m_send->setObjectName(u"chatSend"_s);
-    m_send->setToolTip(u"إرسال"_s);
-    m_send->setIcon(Icons::icon(u"send"_s, ThemeData::of(this).colors.onPrimary));
-    m_send->hide();
-    row->addWidget(m_send);
-    m_like = new QToolButton(composer);
-    m_like->setObjectName(u"chatQuickLike"_s);
-    m_like->setToolTip(u"إعجاب"_s);
-    m_like->setAutoRaise(true);
-    m_like->setMinimumSize(36, 36);
-    m_like->setIcon(Icons::icon(u"thumb_up"_s, ThemeData::of(this).colors.primary));
-    row->addWidget(m_like);
-    auto* mic = new QToolButton(composer);
-    mic->setObjectName(u"chatMic"_s);
-    mic->setAutoRaise(true);
-    mic->setToolTip(u"اضغط مطولًا للتسجيل"_s);
-    mic->setMinimumSize(36, 36);
-    mic->setIcon(Icons::icon(u"mic"_s, ThemeData::of(this).colors.primary));
-    mic->setVisible(m_options.recorder != nullptr);
-    row->addWidget(mic);
-    m_attachments->connectButtons(add, mic);
-    connect(m_input, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const bool empty = text.trimmed().isEmpty();
-        m_send->setVisible(!empty);
-        m_like->setVisible(empty);
-        m_attachments->closeMenu();
-        onComposerTextChanged(text);
-    });
-    m_input->installEventFilter(this);
-    // Only the user's own edits tell the other member.
-    connect(m_input, &QLineEdit::textEdited, this, [this] { _sendTyping(); });
-    connect(m_input, &QLineEdit::returnPressed, this,
-            [this] { spawn(_sendText(), u"send text"_s); });
-    connect(m_send, &QPushButton::clicked, this, [this] { spawn(_sendText(), u"send text"_s); });
-    connect(m_like, &QToolButton::clicked, this,
-            [this] { spawn(_sendQuickLike(), u"quick like"_s); });
-    m_bottom->insertWidget(Composer, composer);
-
-    auto* blocked = new QWidget(m_bottom);
-    blocked->setObjectName(u"chatBlockedNotice"_s);
-    auto* blockedRow = new QVBoxLayout(blocked);
-    blockedRow->addWidget(noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قمت بحظره."_s, blocked));
-    auto* unblock = new QPushButton(u"إلغاء الحظر"_s, blocked);
-    unblock->setObjectName(u"chatUnblock"_s);
-    ThemeData::setRole(unblock, ThemeData::Role::textButton);
-    connect(unblock, &QPushButton::clicked, this,
-            [this] { spawn(m_menu->_unblock(), u"unblock"_s); });
-    blockedRow->addWidget(unblock, 0, Qt::AlignCenter);
-    m_bottom->insertWidget(BlockedNotice, blocked);
-
-    auto* blockedForMe = noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قام بحظرك."_s, m_bottom);
-    blockedForMe->setObjectName(u"chatBlockedForMeNotice"_s);
-    blockedForMe->setMargin(12);
-    m_bottom->insertWidget(BlockedForMe, blockedForMe);
-
-    auto* readOnly = new QWidget(m_bottom);
-    readOnly->setObjectName(u"chatReadOnlyNotice"_s);
-    auto* readOnlyRow = new QHBoxLayout(readOnly);
-    readOnlyRow->setContentsMargins(12, 10, 12, 10);
-    auto* lock = new QLabel(readOnly);
-    lock->setPixmap(Icons::pixmap(u"lock"_s, ThemeData::of(this).colors.icon, 18));
-    readOnlyRow->addStretch(1);
-    readOnlyRow->addWidget(lock);
-    readOnlyRow->addWidget(noticeLabel(u"تحديثات هالفيـو قناة رسمية للقراءة فقط"_s, readOnly));
-    readOnlyRow->addStretch(1);
-    m_bottom->insertWidget(ReadOnly, readOnly);
-    m_bottom->insertWidget(Recording, m_attachments->buildRecordingBar(m_bottom));
-    root->addWidget(m_bottom);
-}
-
 void ChatPage::showBottom() {
+    using Bottom = ChatComposer::Bottom;
     if (m_attachments->isRecording())
-        m_bottom->setCurrentIndex(Recording);
+        m_composer->showBottom(Bottom::Recording);
     else if (_isBlocked)
-        m_bottom->setCurrentIndex(BlockedNotice);
+        m_composer->showBottom(Bottom::BlockedNotice);
     else if (_amBlocked)
-        m_bottom->setCurrentIndex(BlockedForMe);
+        m_composer->showBottom(Bottom::BlockedForMe);
     else if (!_canSendInThisChat())
-        m_bottom->setCurrentIndex(ReadOnly);
+        m_composer->showBottom(Bottom::ReadOnly);
     else
-        m_bottom->setCurrentIndex(Composer);
+        m_composer->showBottom(Bottom::Composer);
 }
 
 QColor ChatPage::listBackground() const {
@@ -495,13 +384,6 @@ std::optional<Message> ChatPage::messageById(const QString& messageId) const {
 
 void ChatPage::applyOverrides(const QString& messageId) {
     m_list->refreshOverrides(messageId);
-}
-
-bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
-    // A tap on the message field closes the attachment menu.
-    if (watched == m_input && event->type() == QEvent::MouseButtonPress)
-        m_attachments->closeMenu();
-    return QWidget::eventFilter(watched, event);
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
@@ -754,166 +636,6 @@ void ChatPage::_removePendingLocalMessage(const QString& id) {
 }
 
 // ---- Sending ----
-
-QCoro::Task<> ChatPage::_sendText() {
-    QPointer self{this};
-    const QString text = m_input->text().trimmed();
-    if (text.isEmpty())
-        co_return;
-    if (!_canSendInThisChat()) {
-        showFailure(u"هذه قناة رسمية للقراءة فقط"_s);
-        co_return;
-    }
-    if (text.size() > ChatsApi::kMaxMessageLength) {
-        showFailure(u"الرسالة طويلة جدًا: الحد %1 حرف."_s.arg(ChatsApi::kMaxMessageLength));
-        co_return;
-    }
-    const std::optional<Message> editing = _editingMessage;
-    const std::optional<Message> replying = _replyingTo;
-    m_retryWhenOnline = false;
-    // Kept before anything is asked: a kill from here on leaves the text for the next open, and
-    // every try of it goes under the same id.
-    const QString me = _myId();
-    const QString place = unsentPlace();
-    const QString rowId = editing ? QString() : UnsentTexts::rowIdFor(me, place, text);
-    // An edit of an own message needs no permission.
-    if (!editing) {
-        const bool allowed = co_await mayWriteNow();
-        if (!self || !allowed)
-            co_return;
-    }
-    if (m_options.playSentSound)
-        m_options.playSentSound();
-    QString pendingId;
-    try {
-        if (editing) {
-            co_await m_options.api->editMessage(editing->id, text);
-            if (!self)
-                co_return;
-            _editingMessage.reset();
-        } else if (replying) {
-            pendingId = _newPendingLocalMessageId();
-            _addPendingLocalMessage(
-                _buildPendingLocalMessage(text, pendingId, MediaType::Text, replying->id));
-            co_await m_options.api->sendReply(m_chatId, text, replying->id, rowId);
-            UnsentTexts::forget(me, place, rowId);
-            if (!self)
-                co_return;
-            dropPendingIfListed(pendingId, rowId);
-            setReplyingTo(std::nullopt);
-        } else {
-            pendingId = _newPendingLocalMessageId();
-            _addPendingLocalMessage(_buildPendingLocalMessage(text, pendingId, MediaType::Text));
-            co_await m_options.api->sendMessageAs(rowId, m_chatId, text, MediaType::Text);
-            UnsentTexts::forget(me, place, rowId);
-            if (!self)
-                co_return;
-            dropPendingIfListed(pendingId, rowId);
-        }
-        // The text goes once it is stored, unless the user typed on meanwhile.
-        if (m_input->text().trimmed() == text)
-            m_input->clear();
-        _scrollToBottom();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcChats) << "SEND TEXT ERROR →" << ErrorUtils::errorText(e);
-        if (!pendingId.isEmpty())
-            _removePendingLocalMessage(pendingId);
-        m_retryWhenOnline = !editing && ErrorUtils::isNetworkError(&e);
-        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
-    }
-}
-
-QCoro::Task<bool> ChatPage::mayWriteNow() {
-    QPointer self{this};
-    bool allowed = true;
-    try {
-        if (m_options.canMessageUser)
-            allowed = co_await m_options.canMessageUser(m_otherUserId);
-    } catch (const std::exception& e) {
-        // No answer is no refusal.
-        if (self) {
-            m_retryWhenOnline = ErrorUtils::isNetworkError(&e);
-            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
-        }
-        co_return false;
-    }
-    if (self && !allowed)
-        showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
-    co_return allowed;
-}
-
-void ChatPage::dropPendingIfListed(const QString& pendingId, const QString& rowId) {
-    // A try again of a message stored long ago: the list has the stored copy already, and no
-    // arrival will take the pending copy's place.
-    for (const Message& m : std::as_const(_messages)) {
-        if (m.id == rowId && !_pendingLocalIds.contains(m.id)) {
-            _removePendingLocalMessage(pendingId);
-            return;
-        }
-    }
-}
-
-QString ChatPage::unsentPlace() const {
-    return u"chat:"_s + m_chatId;
-}
-
-void ChatPage::restoreUnsentText() {
-    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
-    if (kept && m_input->text().trimmed().isEmpty())
-        m_input->setText(kept->text);
-}
-
-void ChatPage::onComposerTextChanged(const QString& text) {
-    // A kept text changed by the user is no longer the one whose send failed.
-    if (UnsentTexts::follow(_myId(), unsentPlace(), text))
-        m_retryWhenOnline = false;
-}
-
-QCoro::Task<> ChatPage::_sendQuickLike() {
-    QPointer self{this};
-    if (_editingMessage || !_canSendInThisChat())
-        co_return;
-    const bool allowed = co_await mayWriteNow();
-    if (!self || !allowed)
-        co_return;
-    if (m_options.playSentSound)
-        m_options.playSentSound();
-    const QString pendingId = _newPendingLocalMessageId();
-    _addPendingLocalMessage(_buildPendingLocalMessage(kHeart, pendingId, MediaType::Emoji));
-    try {
-        co_await m_options.api->sendMessage(m_chatId, kHeart, MediaType::Emoji);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcChats) << "SEND QUICK LIKE ERROR →" << ErrorUtils::errorText(e);
-        _removePendingLocalMessage(pendingId);
-        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الإعجاب"_s));
-    }
-}
-
-void ChatPage::setReplyingTo(std::optional<Message> message) {
-    _replyingTo = std::move(message);
-    m_replyBar->setVisible(_replyingTo.has_value());
-    if (_replyingTo) {
-        const QString content = _replyingTo->content;
-        m_replyText->setText(u"رد على "_s +
-                             (content.size() > 120 ? content.left(120) + u"…"_s : content));
-        m_input->setFocus();
-    }
-}
-
-void ChatPage::startEditing(const QString& messageId) {
-    for (const Message& m : std::as_const(_messages)) {
-        if (m.id != messageId)
-            continue;
-        _editingMessage = m;
-        m_input->setText(m.content);
-        m_input->setFocus();
-        return;
-    }
-}
 
 void ChatPage::showFailure(const QString& text) {
     showSnackBar(this, text);

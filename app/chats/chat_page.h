@@ -7,9 +7,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -19,16 +17,12 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 
 namespace halvio {
 
 class AudioPlaybackKeeper;
 class ChatAttachments;
+class ChatComposer;
 class ChatHeader;
 class ChatMenu;
 class ChatMediaAddresses;
@@ -45,10 +39,11 @@ namespace supabase {
 class RealtimeChannel;
 }
 
-// The one-to-one conversation screen: the live list of the chat's newest messages (with the
-// last delivered list kept on the device for the next opening), older pages as the user scrolls
-// up, sending with a pending copy shown at once, read marks, the other member's typing and
-// online state, the block and read-only notices, and the chat menu.
+// The one-to-one conversation screen. It keeps the chat's messages (the live list of the newest,
+// with the last delivered list kept on the device for the next opening, older pages as the user
+// scrolls up, pending copies of sends, read marks), the other member's typing, the blocks and
+// the chat's look, and composes its parts: the header, the message list, the composer with its
+// attachments, the message actions and the menu.
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
@@ -128,16 +123,14 @@ public:
     std::optional<Message> messageById(const QString& messageId) const;
     // Voice notes whose rows left the list and go on playing.
     AudioPlaybackKeeper* audioKeeper() const { return m_audio; }
+    // The screen's parts.
     ChatMessageActions* messageActions() const { return m_actions; }
     ChatMediaAddresses* mediaAddresses() const { return m_media; }
-
-    // The add button's menu and the voice notes.
     ChatAttachments* attachments() const { return m_attachments; }
     ChatMenu* menu() const { return m_menu; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString _myId() const;
@@ -145,11 +138,9 @@ private:
     bool _isOfficialBroadcaster() const;
     bool _canSendInThisChat() const;
 
-    void buildBottom(QVBoxLayout* root);
     void showBottom();
     void showSkeleton();
-    // Brings the list in step with `_messages`: rows come and go where messages did, the rows
-    // in view stay where they are, and built rows take the messages' new values.
+    // Brings the list in step with `_messages` (the placeholders go with the first one).
     void rebuildList();
     void applyTheme();
 
@@ -169,16 +160,6 @@ private:
     void _addPendingLocalMessage(const Message& message);
     void _removePendingLocalMessage(const QString& id);
 
-    QCoro::Task<> _sendText();
-    QCoro::Task<> _sendQuickLike();
-    // Whether the other member takes messages from the user now; says so when not, and says
-    // the connection is down when the check could not run.
-    QCoro::Task<bool> mayWriteNow();
-    // Where the unsent text of this chat is kept.
-    QString unsentPlace() const;
-    void restoreUnsentText();
-    void dropPendingIfListed(const QString& pendingId, const QString& rowId);
-    void onComposerTextChanged(const QString& text);
     void _setupTypingChannel();
     void _sendTyping();
     void _onTyping(const QJsonObject& message);
@@ -186,8 +167,6 @@ private:
     QCoro::Task<> _checkBlocks();
     QCoro::Task<> _loadTheme();
     QCoro::Task<> _loadOfficialAccount();
-    void setReplyingTo(std::optional<Message> message);
-    void startEditing(const QString& messageId);
     void showFailure(const QString& text);
     void applyOverrides(const QString& messageId);
 
@@ -206,8 +185,6 @@ private:
     // One older page at a time.
     SingleFlight<> m_olderPage;
     bool _hasMore = true;
-    std::optional<Message> _editingMessage;
-    std::optional<Message> _replyingTo;
     Notifier<bool> _otherTyping{false};
     bool _isBlocked = false;
     bool _amBlocked = false;
@@ -223,22 +200,14 @@ private:
     ChatMessageList* m_list = nullptr;
     QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
-    QWidget* m_replyBar = nullptr;
-    QLabel* m_replyText = nullptr;
-    QStackedWidget* m_bottom = nullptr;
-    QLineEdit* m_input = nullptr;
-    QPushButton* m_send = nullptr;
-    QToolButton* m_like = nullptr;
     ChatMessageRow::Host m_host;
     AudioPlaybackKeeper* m_audio = nullptr;
     ChatMediaAddresses* m_media = nullptr;
     ChatMessageActions* m_actions = nullptr;
     ChatAttachments* m_attachments = nullptr;
+    ChatComposer* m_composer = nullptr;
     ChatHeader* m_header = nullptr;
     ChatMenu* m_menu = nullptr;
-    // The last text send failed for want of a connection: it goes again when the connection
-    // comes back.
-    bool m_retryWhenOnline = false;
 };
 
 } // namespace halvio
