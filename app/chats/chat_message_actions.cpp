@@ -118,8 +118,8 @@ void ChatMessageActions::connectRow(ChatMessageRow* row) {
                 spawn(_openFileExternalUrl(url, name), u"open chat file"_s);
             });
     connect(row, &ChatMessageRow::videoRequested, this, [this](const QString& address) {
-        if (m_context.openVideo)
-            m_context.openVideo(m_context.page, address);
+        if (m_context.targets.openVideo)
+            m_context.targets.openVideo(m_context.page, address);
         else
             ScreenOpener::showNotAvailable(m_context.page, u"الفيديو"_s);
     });
@@ -139,8 +139,8 @@ void ChatMessageActions::openOfficialVideo(const QString& path) {
                 if (!actions || url.isEmpty())
                     co_return;
                 QWidget* page = actions->m_context.page;
-                if (actions->m_context.openVideo)
-                    actions->m_context.openVideo(page, url);
+                if (actions->m_context.targets.openVideo)
+                    actions->m_context.targets.openVideo(page, url);
                 else
                     ScreenOpener::showNotAvailable(page, u"الفيديو"_s);
             } catch (const std::exception& e) {
@@ -501,8 +501,8 @@ QCoro::Task<> ChatMessageActions::_downloadMessage(Message message) {
     if (message.type == MediaType::Image) {
         showSnackBar(m_context.page, u"بدء تنزيل الصورة..."_s);
         bool saved = false;
-        if (!url.isEmpty() && m_context.saveImage)
-            saved = co_await m_context.saveImage(url);
+        if (!url.isEmpty() && m_context.targets.saveImage)
+            saved = co_await m_context.targets.saveImage(url);
         else if (!url.isEmpty())
             saved = co_await MediaSaveService::saveImageFromUrl(url);
         if (self)
@@ -535,8 +535,8 @@ QCoro::Task<> ChatMessageActions::_downloadMessage(Message message) {
         percent->setText(QString::number(value) + u"%"_s);
     };
     bool saved = false;
-    if (!url.isEmpty() && m_context.saveVideo)
-        saved = co_await m_context.saveVideo(url, progress);
+    if (!url.isEmpty() && m_context.targets.saveVideo)
+        saved = co_await m_context.targets.saveVideo(url, progress);
     else if (!url.isEmpty())
         saved = co_await MediaSaveService::saveVideoFromUrl(url, progress);
     if (dialog)
@@ -581,9 +581,9 @@ QCoro::Task<> ChatMessageActions::_openFileExternalUrl(QString url, QString file
             showFailure(u"لا يمكن تنزيل هذا الملف: العنوان ليس من خادم التطبيق"_s);
             co_return;
         }
-        const QString folder = m_context.downloadsFolder.isEmpty()
+        const QString folder = m_context.targets.downloadsFolder.isEmpty()
                                    ? media::SafeDownload::downloadsFolder()
-                                   : m_context.downloadsFolder;
+                                   : m_context.targets.downloadsFolder;
         media::SafeDownload::Limits limits;
         limits.maxBytes = ChatsApi::kMaxFileBytes;
         const QString saved =
@@ -594,14 +594,14 @@ QCoro::Task<> ChatMessageActions::_openFileExternalUrl(QString url, QString file
         if (program) {
             options.actionLabel = u"إظهار في المجلد"_s;
             options.action = [self, saved] {
-                if (self && self->m_context.showInFolder)
-                    self->m_context.showInFolder(saved);
+                if (self && self->m_context.targets.showInFolder)
+                    self->m_context.targets.showInFolder(saved);
             };
         } else {
             options.actionLabel = u"فتح"_s;
             options.action = [self, saved] {
-                if (self && self->m_context.openSavedFile)
-                    self->m_context.openSavedFile(saved);
+                if (self && self->m_context.targets.openSavedFile)
+                    self->m_context.targets.openSavedFile(saved);
             };
         }
         showSnackBar(m_context.page, u"تم حفظ الملف في التنزيلات: "_s + QFileInfo(saved).fileName(),
@@ -664,7 +664,8 @@ void ChatMessageActions::_showImageViewer(const Message& message, const QString&
         connect(share, &QToolButton::clicked, viewer, [self, address] {
             if (!self)
                 return;
-            const bool ok = self->m_context.shareText && self->m_context.shareText(address);
+            const bool ok =
+                self->m_context.targets.shareText && self->m_context.targets.shareText(address);
             if (!ok)
                 self->showFailure(u"فشل المشاركة"_s);
         });
@@ -702,8 +703,8 @@ QCoro::Task<bool> ChatMessageActions::openLink(QUrl url) {
         if (!self || !yes)
             co_return false;
     }
-    const bool opened =
-        m_context.openExternal ? m_context.openExternal(url) : QDesktopServices::openUrl(url);
+    const bool opened = m_context.targets.openExternal ? m_context.targets.openExternal(url)
+                                                       : QDesktopServices::openUrl(url);
     if (!opened && self)
         showFailure(u"تعذّر فتح الرابط"_s);
     co_return opened;

@@ -27,6 +27,24 @@ class ChatsApi;
 class ChatMessageActions : public QObject {
     Q_OBJECT
 public:
+    // Where the actions lead out of the screen.
+    struct Targets {
+        std::function<bool(QString text)> shareText;
+        // Opens an address in the system's browser or mail program.
+        std::function<bool(QUrl)> openExternal;
+        // Plays a video address full screen.
+        std::function<void(QWidget*, QString)> openVideo;
+        // Saves a picture or video address; the noun names it in the result.
+        std::function<QCoro::Task<bool>(QString)> saveImage;
+        std::function<QCoro::Task<bool>(QString, std::function<void(double)>)> saveVideo;
+        // Where files of messages are saved (empty: the downloads folder).
+        QString downloadsFolder;
+        // Shows a saved file in its folder.
+        std::function<void(QString path)> showInFolder;
+        // Opens a saved file the user asked to open.
+        std::function<void(QString path)> openSavedFile;
+    };
+
     struct Context {
         // Where sheets, dialogs and messages show.
         QWidget* page = nullptr;
@@ -35,14 +53,7 @@ public:
         bool officialChat = false;
         std::function<QString()> myId;
         std::function<std::optional<Message>(QString)> messageById;
-        std::function<bool(QString text)> shareText;
-        std::function<bool(QUrl)> openExternal;
-        std::function<void(QWidget*, QString)> openVideo;
-        std::function<QCoro::Task<bool>(QString)> saveImage;
-        std::function<QCoro::Task<bool>(QString, std::function<void(double)>)> saveVideo;
-        QString downloadsFolder;
-        std::function<void(QString path)> showInFolder;
-        std::function<void(QString path)> openSavedFile;
+        Targets targets;
     };
 
     explicit ChatMessageActions(Context context, QObject* parent = nullptr);

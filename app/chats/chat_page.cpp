@@ -95,14 +95,7 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     actions.officialChat = _isOfficialChat();
     actions.myId = [this] { return _myId(); };
     actions.messageById = [this](const QString& id) { return messageById(id); };
-    actions.shareText = m_options.shareText;
-    actions.openExternal = m_options.openExternal;
-    actions.openVideo = m_options.openVideo;
-    actions.saveImage = m_options.saveImage;
-    actions.saveVideo = m_options.saveVideo;
-    actions.downloadsFolder = m_options.downloadsFolder;
-    actions.showInFolder = m_options.showInFolder;
-    actions.openSavedFile = m_options.openSavedFile;
+    actions.targets = m_options;
     m_actions = new ChatMessageActions(std::move(actions), this);
     connect(m_actions, &ChatMessageActions::replyRequested, this,
             [this](const Message& message) { m_composer->setReplyingTo(message); });

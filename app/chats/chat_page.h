@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/message.h"
 #include "platform/async/single_flight.h"
@@ -27,7 +28,6 @@ class ChatHeader;
 class ChatMenu;
 class ChatMediaAddresses;
 class ChatMessageList;
-class ChatMessageActions;
 class ChatThemeService;
 class ChatsApi;
 class MessageStream;
@@ -47,7 +47,8 @@ class RealtimeChannel;
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
+    // With the message actions' targets (sharing, links, videos, saving, files).
+    struct Options : ChatMessageActions::Targets {
         ChatsApi* api = nullptr;            // required
         ChatThemeService* themes = nullptr; // null: no chat theme
         // Whether the signed-in user may write to the user; false on any error.
@@ -80,20 +81,6 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString)> signOfficialMedia;
         // The embedded card of a shared post.
         std::function<QWidget*(QString postId, QWidget* parent)> sharedPost;
-        std::function<bool(QString text)> shareText;
-        // Opens an address in the system's browser or mail program.
-        std::function<bool(QUrl)> openExternal;
-        // Plays a video address full screen.
-        std::function<void(QWidget*, QString)> openVideo;
-        // Saves a picture or video address; the noun names it in the result.
-        std::function<QCoro::Task<bool>(QString)> saveImage;
-        std::function<QCoro::Task<bool>(QString, std::function<void(double)>)> saveVideo;
-        // Where files of messages are saved (empty: the downloads folder).
-        QString downloadsFolder;
-        // Shows a saved file in its folder.
-        std::function<void(QString path)> showInFolder;
-        // Opens a saved file the user asked to open.
-        std::function<void(QString path)> openSavedFile;
     };
 
     ChatPage(QString chatId, QString otherUserId, QString otherUserName, QString otherUserAvatar,
