@@ -67,6 +67,35 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_host.otherUserName = m_otherUserName;
     m_host.otherUserAvatar = m_otherUserAvatar;
     m_host.officialChat = _isOfficialChat();
+    createParts();
+    buildColumn();
+    AppTheme::onThemeChange(this, [this] { applyTheme(); });
+    m_markBackoff.setSingleShot(true);
+    m_markBackoff.setInterval(kMarkBackoffMs);
+    connect(&m_markBackoff, &QTimer::timeout, this, [this] { _markReadIfNeeded(); });
+
+    if (!m_validChat) {
+        // A malformed id names no chat: nothing is asked of the backend.
+        m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
+        m_listNotice->show();
+        m_skeleton->hide();
+        m_composer->hideBottom();
+        return;
+    }
+    startLive();
+}
+
+ChatPage::~ChatPage() {
+    // The rows go first: a voice note still playing in one is handed to the keeper, which the
+    // page's end then stops.
+    delete m_list;
+    m_list = nullptr;
+    m_attachments->closeMenu();
+    if (_typingChannel && m_options.api)
+        m_options.api->client().removeChannel(_typingChannel);
+}
+
+void ChatPage::createParts() {
     m_media = new ChatMediaAddresses(m_options.api, m_options.signOfficialMedia, this);
     {
         QPointer<ChatMediaAddresses> media = m_media;
@@ -152,6 +181,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
             [this](const QJsonObject& theme) { setChatTheme(theme); });
     connect(m_attachments, &ChatAttachments::recordingChanged, this, &ChatPage::showBottom);
     connect(m_attachments, &ChatAttachments::sent, this, &ChatPage::_scrollToBottom);
+}
+
+void ChatPage::buildColumn() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -218,20 +250,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     connect(m_composer, &ChatComposer::unblockRequested, this,
             [this] { spawn(m_menu->_unblock(), u"unblock"_s); });
     m_composer->addTo(root);
+}
 
-    AppTheme::onThemeChange(this, [this] { applyTheme(); });
-    m_markBackoff.setSingleShot(true);
-    m_markBackoff.setInterval(kMarkBackoffMs);
-    connect(&m_markBackoff, &QTimer::timeout, this, [this] { _markReadIfNeeded(); });
-
-    if (!m_validChat) {
-        // A malformed id names no chat: nothing is asked of the backend.
-        m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
-        m_listNotice->show();
-        m_skeleton->hide();
-        m_composer->hideBottom();
-        return;
-    }
+void ChatPage::startLive() {
     _otherTyping.listen(this, [this](bool typing) { m_header->setTyping(typing); });
     if (m_options.onlineUserIds)
         m_header->followPresence(m_options.onlineUserIds);
@@ -259,16 +280,6 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_stream->reload();
     connect(m_list, &LazyList::scrolled, this, &ChatPage::_onScroll);
     showBottom();
-}
-
-ChatPage::~ChatPage() {
-    // The rows go first: a voice note still playing in one is handed to the keeper, which the
-    // page's end then stops.
-    delete m_list;
-    m_list = nullptr;
-    m_attachments->closeMenu();
-    if (_typingChannel && m_options.api)
-        m_options.api->client().removeChannel(_typingChannel);
 }
 
 QString ChatPage::cacheKey(const QString& chatId) {

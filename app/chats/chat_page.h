@@ -125,6 +125,13 @@ private:
     bool _isOfficialBroadcaster() const;
     bool _canSendInThisChat() const;
 
+    // The parts that hold no widget of the column: media addresses, message actions,
+    // attachments and the menu.
+    void createParts();
+    // Header, list, placeholders, notice and composer, top to bottom.
+    void buildColumn();
+    // The live part of a valid chat: typing, presence, blocks, look and the messages.
+    void startLive();
     void showBottom();
     void showSkeleton();
     // Brings the list in step with `_messages` (the placeholders go with the first one).
