@@ -2,45 +2,33 @@
 
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_attachments.h"
+#include "app/chats/chat_composer.h"
+#include "app/chats/chat_header.h"
+#include "app/chats/chat_media_addresses.h"
+#include "app/chats/chat_menu.h"
+#include "app/chats/chat_message_actions.h"
+#include "app/chats/chat_message_list.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_logging.h"
 #include "app/chats/message_skeleton.h"
 #include "app/chats/message_stream.h"
-#include "app/chats/report_reason_dialog.h"
-#include "app/chats/theme_picker.h"
-#include "app/chats/voice_note_recorder.h"
-#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
-#include "app/core/route_table.h"
-#include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
-#include "app/offline/offline_service.h"
-#include "app/offline/unsent_texts.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/bottom_sheet.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/network_image.h"
-#include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,23 +45,10 @@ constexpr int kTypingRetryMs = 3000;
 constexpr int kPagingEdgePx = 120;
 constexpr int kMarkBackoffMs = 5000;
 constexpr int kPendingMatchSeconds = 20;
-// What a message row is taken to be high before it was built once.
-constexpr int kEstimatedRowPx = 96;
-const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
-
-enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly, Recording };
 
 void sortByTime(QList<Message>& list) {
     std::stable_sort(list.begin(), list.end(),
                      [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
-}
-
-QLabel* noticeLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    ThemeData::setRole(label, ThemeData::Role::secondaryText);
-    return label;
 }
 
 } // namespace
@@ -92,85 +67,8 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_host.otherUserName = m_otherUserName;
     m_host.otherUserAvatar = m_otherUserAvatar;
     m_host.officialChat = _isOfficialChat();
-    {
-        QPointer self{this};
-        m_host.resolveMedia = [self](QString path) -> QCoro::Task<QString> {
-            if (!self)
-                co_return QString();
-            co_return co_await self->resolveMediaUrl(std::move(path));
-        };
-        m_host.resolveOfficialMedia = [self](QString path) -> QCoro::Task<QString> {
-            if (!self)
-                co_return QString();
-            co_return co_await self->_resolveOfficialMediaUrl(std::move(path));
-        };
-        m_host.officialVideoThumb = [self](QString path) -> QCoro::Task<QByteArray> {
-            if (!self)
-                co_return QByteArray();
-            co_return co_await self->_getOfficialVideoThumb(std::move(path));
-        };
-    }
-    m_host.sharedPost = m_options.sharedPost;
-    m_host.knownMediaUrl = [this](QString path) { return knownMediaUrl(path); };
-    m_audio = new AudioPlaybackKeeper(this);
-    m_host.audio = m_audio;
-    m_voice = new VoiceNoteRecorder(m_options.recorder, this);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    buildHeader(root);
-
-    m_list = new LazyList(LazyList::Mode::Vertical, this);
-    m_list->setObjectName(u"chatMessageList"_s);
-    m_list->setEstimatedExtent(kEstimatedRowPx);
-    // The chat's background is painted under the rows (eventFilter).
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
-    m_list->setDelegate([this] { return int(m_listIds.size()); },
-                        [this](int index) { return buildRow(index); });
-    m_list->hide();
-    root->addWidget(m_list, 1);
-    // The placeholders stand where the list will be until it has messages.
-    m_skeleton = new QWidget(this);
-    m_skeleton->setObjectName(u"chatSkeleton"_s);
-    m_skeleton->setAutoFillBackground(true);
-    root->addWidget(m_skeleton, 1);
-    m_listNotice = noticeLabel(QString(), this);
-    m_listNotice->setObjectName(u"chatListNotice"_s);
-    m_listNotice->hide();
-    root->addWidget(m_listNotice);
-
-    // The reply bar.
-    m_replyBar = new QWidget(this);
-    m_replyBar->setObjectName(u"chatReplyBar"_s);
-    auto* reply = new QHBoxLayout(m_replyBar);
-    reply->setContentsMargins(12, 4, 12, 4);
-    auto* replyIcon = new QLabel(m_replyBar);
-    replyIcon->setPixmap(Icons::pixmap(u"reply"_s, ThemeData::of(this).colors.icon, 18));
-    m_replyText = new QLabel(m_replyBar);
-    m_replyText->setObjectName(u"chatReplyText"_s);
-    m_replyText->setWordWrap(true);
-    auto* closeReply = new QToolButton(m_replyBar);
-    closeReply->setObjectName(u"chatReplyClose"_s);
-    closeReply->setAutoRaise(true);
-    closeReply->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
-    connect(closeReply, &QToolButton::clicked, this, [this] { setReplyingTo(std::nullopt); });
-    reply->addWidget(replyIcon);
-    reply->addWidget(m_replyText, 1);
-    reply->addWidget(closeReply);
-    m_replyBar->hide();
-    root->addWidget(m_replyBar);
-    buildBottom(root);
-    restoreUnsentText();
-    OfflineService::instance().isOffline.listen(this, [this](bool offline) {
-        if (offline || !m_retryWhenOnline || _editingMessage)
-            return;
-        // Only the text whose send failed, as it still stands in the composer.
-        const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
-        if (kept && kept->text == m_input->text().trimmed())
-            spawn(_sendText(), u"send text again"_s);
-    });
-
+    createParts();
+    buildColumn();
     AppTheme::onThemeChange(this, [this] { applyTheme(); });
     m_markBackoff.setSingleShot(true);
     m_markBackoff.setInterval(kMarkBackoffMs);
@@ -181,22 +79,183 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
         m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
         m_listNotice->show();
         m_skeleton->hide();
-        m_bottom->hide();
+        m_composer->hideBottom();
         return;
     }
-    _otherTyping.listen(this, [this](bool typing) { m_typing->setVisible(typing); });
-    if (m_options.onlineUserIds) {
-        auto paintDot = [this] {
-            const bool online = m_options.onlineUserIds->value().contains(m_otherUserId);
-            m_onlineDot->setProperty("online", online);
-            QPalette p = m_onlineDot->palette();
-            p.setColor(QPalette::WindowText, online ? ThemeData::of(this).colors.success
-                                                    : ThemeData::of(this).colors.textSecondary);
-            m_onlineDot->setPalette(p);
+    startLive();
+}
+
+ChatPage::~ChatPage() {
+    // The rows go first: a voice note still playing in one is handed to the keeper, which the
+    // page's end then stops.
+    delete m_list;
+    m_list = nullptr;
+    m_attachments->closeMenu();
+    if (_typingChannel && m_options.api)
+        m_options.api->client().removeChannel(_typingChannel);
+}
+
+void ChatPage::createParts() {
+    m_media = new ChatMediaAddresses(m_options.api, m_options.signOfficialMedia, this);
+    {
+        QPointer<ChatMediaAddresses> media = m_media;
+        m_host.resolveMedia = [media](QString path) -> QCoro::Task<QString> {
+            if (!media)
+                co_return QString();
+            co_return co_await media->resolveMediaUrl(std::move(path));
         };
-        m_options.onlineUserIds->listen(this, [paintDot](const QSet<QString>&) { paintDot(); });
-        paintDot();
+        m_host.resolveOfficialMedia = [media](QString path) -> QCoro::Task<QString> {
+            if (!media)
+                co_return QString();
+            co_return co_await media->_resolveOfficialMediaUrl(std::move(path));
+        };
+        m_host.officialVideoThumb = [media](QString path) -> QCoro::Task<QByteArray> {
+            if (!media)
+                co_return QByteArray();
+            co_return co_await media->_getOfficialVideoThumb(std::move(path));
+        };
     }
+    m_host.sharedPost = m_options.sharedPost;
+    m_host.knownMediaUrl = [this](QString path) { return m_media->knownMediaUrl(path); };
+    ChatMessageActions::Context actions;
+    actions.page = this;
+    actions.api = m_options.api;
+    actions.media = m_media;
+    actions.officialChat = _isOfficialChat();
+    actions.myId = [this] { return _myId(); };
+    actions.messageById = [this](const QString& id) { return messageById(id); };
+    actions.targets = m_options;
+    m_actions = new ChatMessageActions(std::move(actions), this);
+    connect(m_actions, &ChatMessageActions::replyRequested, this,
+            [this](const Message& message) { m_composer->setReplyingTo(message); });
+    connect(m_actions, &ChatMessageActions::editRequested, this,
+            [this](const QString& id) { m_composer->startEditing(id); });
+    connect(m_actions, &ChatMessageActions::overridesChanged, this, &ChatPage::applyOverrides);
+    connect(m_actions, &ChatMessageActions::reactionAnswered, this,
+            [this](const QString& id, const std::optional<QString>& mine,
+                   const QMap<QString, int>& counts) {
+                if (m_stream)
+                    m_stream->reactionAnswered(id, mine, counts);
+            });
+    m_audio = new AudioPlaybackKeeper(this);
+    m_host.audio = m_audio;
+    ChatAttachments::Context attach;
+    attach.page = this;
+    attach.api = m_options.api;
+    attach.chatId = m_chatId;
+    attach.otherUserId = m_otherUserId;
+    attach.picker = m_options.picker;
+    attach.recorder = m_options.recorder;
+    attach.pickFile = m_options.pickFile;
+    attach.pickSticker = m_options.pickSticker;
+    attach.stickerServiceUrl = m_options.stickerServiceUrl;
+    attach.canMessageUser = m_options.canMessageUser;
+    attach.playSentSound = m_options.playSentSound;
+    attach.canSend = [this] { return _canSendInThisChat(); };
+    attach.newPending = [this](const QString& content, MediaType type) {
+        return _buildPendingLocalMessage(content, _newPendingLocalMessageId(), type);
+    };
+    attach.addPending = [this](const Message& message) { _addPendingLocalMessage(message); };
+    attach.removePending = [this](const QString& id) { _removePendingLocalMessage(id); };
+    m_attachments = new ChatAttachments(std::move(attach), this);
+    ChatMenu::Context menu;
+    menu.page = this;
+    menu.api = m_options.api;
+    menu.themes = m_options.themes;
+    menu.chatId = m_chatId;
+    menu.otherUserId = m_otherUserId;
+    menu.officialChat = _isOfficialChat();
+    menu.isBlocked = [this] { return _isBlocked; };
+    menu.chatTheme = [this] { return _chatTheme; };
+    menu.blockUser = m_options.blockUser;
+    menu.unblockUser = m_options.unblockUser;
+    menu.openChatSettings = m_options.openChatSettings;
+    menu.openArchivedChats = m_options.openArchivedChats;
+    menu.openBlockedUsers = m_options.openBlockedUsers;
+    m_menu = new ChatMenu(std::move(menu), this);
+    connect(m_menu, &ChatMenu::unblocked, this, [this] {
+        _isBlocked = false;
+        showBottom();
+    });
+    connect(m_menu, &ChatMenu::themeChosen, this,
+            [this](const QJsonObject& theme) { setChatTheme(theme); });
+    connect(m_attachments, &ChatAttachments::recordingChanged, this, &ChatPage::showBottom);
+    connect(m_attachments, &ChatAttachments::sent, this, &ChatPage::_scrollToBottom);
+}
+
+void ChatPage::buildColumn() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_header = new ChatHeader({m_otherUserId, m_otherUserName, m_otherUserAvatar},
+                              bool(m_options.openProfile), this);
+    connect(m_header, &ChatHeader::backRequested, this, [this] {
+        if (Navigator* navigator = Navigator::maybeOf(this))
+            navigator->pop();
+    });
+    connect(m_header, &ChatHeader::profileRequested, this,
+            [this] { m_options.openProfile(this, m_otherUserId, m_otherUserName); });
+    connect(m_header, &ChatHeader::refreshRequested, this,
+            [this] { spawn(_refreshMessages(), u"chat refresh"_s); });
+    connect(m_header, &ChatHeader::menuRequested, m_menu, &ChatMenu::_openMenu);
+    root->addWidget(m_header);
+
+    ChatMessageList::Context list;
+    list.messages = &_messages;
+    list.host = &m_host;
+    list.myId = [this] { return _myId(); };
+    list.overridesFor = [this](const QString& id) { return m_actions->overridesFor(id); };
+    list.connectRow = [this](ChatMessageRow* row) { m_actions->connectRow(row); };
+    m_list = new ChatMessageList(std::move(list), this);
+    m_list->hide();
+    root->addWidget(m_list, 1);
+    // The placeholders stand where the list will be until it has messages.
+    m_skeleton = new QWidget(this);
+    m_skeleton->setObjectName(u"chatSkeleton"_s);
+    m_skeleton->setAutoFillBackground(true);
+    root->addWidget(m_skeleton, 1);
+    m_listNotice = new QLabel(this);
+    m_listNotice->setWordWrap(true);
+    m_listNotice->setAlignment(Qt::AlignCenter);
+    ThemeData::setRole(m_listNotice, ThemeData::Role::secondaryText);
+    m_listNotice->setObjectName(u"chatListNotice"_s);
+    m_listNotice->hide();
+    root->addWidget(m_listNotice);
+
+    ChatComposer::Context composer;
+    composer.page = this;
+    composer.api = m_options.api;
+    composer.attachments = m_attachments;
+    composer.withMicrophone = m_options.recorder != nullptr;
+    composer.chatId = m_chatId;
+    composer.otherUserId = m_otherUserId;
+    composer.canMessageUser = m_options.canMessageUser;
+    composer.playSentSound = m_options.playSentSound;
+    composer.myId = [this] { return _myId(); };
+    composer.canSend = [this] { return _canSendInThisChat(); };
+    composer.messageById = [this](const QString& id) { return messageById(id); };
+    composer.isStored = [this](const QString& id) {
+        return !_pendingLocalIds.contains(id) && messageById(id).has_value();
+    };
+    composer.newPending = [this](const QString& content, MediaType type,
+                                 std::optional<QString> replyTo) {
+        return _buildPendingLocalMessage(content, _newPendingLocalMessageId(), type,
+                                         std::move(replyTo));
+    };
+    composer.addPending = [this](const Message& message) { _addPendingLocalMessage(message); };
+    composer.removePending = [this](const QString& id) { _removePendingLocalMessage(id); };
+    m_composer = new ChatComposer(std::move(composer), this);
+    connect(m_composer, &ChatComposer::typed, this, &ChatPage::_sendTyping);
+    connect(m_composer, &ChatComposer::sent, this, &ChatPage::_scrollToBottom);
+    connect(m_composer, &ChatComposer::unblockRequested, this,
+            [this] { spawn(m_menu->_unblock(), u"unblock"_s); });
+    m_composer->addTo(root);
+}
+
+void ChatPage::startLive() {
+    _otherTyping.listen(this, [this](bool typing) { m_header->setTyping(typing); });
+    if (m_options.onlineUserIds)
+        m_header->followPresence(m_options.onlineUserIds);
     _setupTypingChannel();
     spawn(_checkBlocks(), u"chat block checks"_s);
     spawn(_loadTheme(), u"chat theme"_s);
@@ -221,16 +280,6 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_stream->reload();
     connect(m_list, &LazyList::scrolled, this, &ChatPage::_onScroll);
     showBottom();
-}
-
-ChatPage::~ChatPage() {
-    // The rows go first: a voice note still playing in one is handed to the keeper, which the
-    // page's end then stops.
-    delete m_list;
-    m_list = nullptr;
-    _removeComposerOverlay();
-    if (_typingChannel && m_options.api)
-        m_options.api->client().removeChannel(_typingChannel);
 }
 
 QString ChatPage::cacheKey(const QString& chatId) {
@@ -259,220 +308,22 @@ int ChatPage::streamReads() const {
 
 // ---- Layout ----
 
-void ChatPage::buildHeader(QVBoxLayout* root) {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(u"chatHeader"_s);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(u"chatBack"_s);
-    back->setAutoRaise(true);
-    back->setToolTip(u"رجوع"_s);
-    back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(this).colors.icon));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-    });
-    row->addWidget(back);
-
-    auto* avatar = new QWidget(bar);
-    avatar->setFixedSize(40, 40);
-    m_avatarLetter = new QLabel(avatar);
-    m_avatarLetter->setObjectName(u"chatAvatarLetter"_s);
-    m_avatarLetter->setGeometry(0, 0, 40, 40);
-    m_avatarLetter->setAlignment(Qt::AlignCenter);
-    QFont letterFont = m_avatarLetter->font();
-    letterFont.setBold(true);
-    letterFont.setPointSizeF(letterFont.pointSizeF() * 1.3);
-    m_avatarLetter->setFont(letterFont);
-    m_avatarLetter->setTextFormat(Qt::PlainText);
-    m_avatarLetter->setText(m_otherUserName.isEmpty() ? u"?"_s : m_otherUserName.left(1).toUpper());
-    if (!m_otherUserAvatar.isEmpty()) {
-        auto* image = new NetworkImage(QUrl(m_otherUserAvatar), avatar);
-        image->setCircle(true);
-        image->setGeometry(0, 0, 40, 40);
-    }
-    row->addWidget(avatar);
-
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* nameRow = new QHBoxLayout;
-    m_name = new QLabel(m_otherUserName, bar);
-    // Another user's text: shown as typed, never as markup.
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setObjectName(u"chatOtherName"_s);
-    QFont nameFont = m_name->font();
-    nameFont.setBold(true);
-    m_name->setFont(nameFont);
-    m_onlineDot = new QLabel(u"●"_s, bar);
-    m_onlineDot->setObjectName(u"chatOnlineDot"_s);
-    nameRow->addWidget(m_name);
-    nameRow->addWidget(m_onlineDot);
-    nameRow->addStretch(1);
-    names->addLayout(nameRow);
-    m_typing = new QLabel(u"يكتب الآن…"_s, bar);
-    m_typing->setObjectName(u"chatTyping"_s);
-    ThemeData::setRole(m_typing, ThemeData::Role::secondaryText);
-    m_typing->hide();
-    names->addWidget(m_typing);
-    row->addLayout(names, 1);
-    if (m_options.openProfile) {
-        auto open = [this] { m_options.openProfile(this, m_otherUserId, m_otherUserName); };
-        auto* nameButton = new QPushButton(bar);
-        nameButton->setObjectName(u"chatOpenProfile"_s);
-        nameButton->setFlat(true);
-        nameButton->setToolTip(u"الملف الشخصي"_s);
-        nameButton->setIcon(Icons::icon(u"person"_s, ThemeData::of(this).colors.icon));
-        connect(nameButton, &QPushButton::clicked, this, open);
-        row->addWidget(nameButton);
-    }
-
-    auto* refresh = new QToolButton(bar);
-    refresh->setObjectName(u"chatRefresh"_s);
-    refresh->setAutoRaise(true);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon));
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { spawn(_refreshMessages(), u"chat refresh"_s); });
-    row->addWidget(refresh);
-    auto* menu = new QToolButton(bar);
-    menu->setObjectName(u"chatMenuButton"_s);
-    menu->setAutoRaise(true);
-    menu->setIcon(Icons::icon(u"more_vert"_s, ThemeData::of(this).colors.icon));
-    connect(menu, &QToolButton::clicked, this, &ChatPage::_openMenu);
-    row->addWidget(menu);
-    root->addWidget(bar);
-}
-
-void ChatPage::buildBottom(QVBoxLayout* root) {
-    m_bottom = new QStackedWidget(this);
-    m_bottom->setObjectName(u"chatBottom"_s);
-
-    auto* composer = new QWidget(m_bottom);
-    composer->setObjectName(u"chatComposer"_s);
-    auto* row = new QHBoxLayout(composer);
-    row->setContentsMargins(10, 6, 10, 8);
-    m_add = new QToolButton(composer);
-    m_add->setObjectName(u"chatAttach"_s);
-    m_add->setAutoRaise(true);
-    m_add->setToolTip(u"إرفاق"_s);
-    m_add->setMinimumSize(36, 36);
-    m_add->setIcon(Icons::icon(u"add"_s, ThemeData::of(this).colors.primary));
-    connect(m_add, &QToolButton::clicked, this, &ChatPage::_toggleComposerActions);
-    _composerActionsNotifier.listen(this, [this](bool open) {
-        m_add->setIcon(
-            Icons::icon(open ? u"close"_s : u"add"_s, ThemeData::of(this).colors.primary));
-    });
-    row->addWidget(m_add);
-    m_input = new QLineEdit(composer);
-    m_input->setObjectName(u"chatInput"_s);
-    m_input->setPlaceholderText(u"اكتب رسالة..."_s);
-    m_input->setMaxLength(ChatsApi::kMaxMessageLength + 1);
-    row->addWidget(m_input, 1);
-    m_send = new QPushButton(composer);
-    m_send->setObjectName(u"chatSend"_s);
-    m_send->setToolTip(u"إرسال"_s);
-    m_send->setIcon(Icons::icon(u"send"_s, ThemeData::of(this).colors.onPrimary));
-    m_send->hide();
-    row->addWidget(m_send);
-    m_like = new QToolButton(composer);
-    m_like->setObjectName(u"chatQuickLike"_s);
-    m_like->setToolTip(u"إعجاب"_s);
-    m_like->setAutoRaise(true);
-    m_like->setMinimumSize(36, 36);
-    m_like->setIcon(Icons::icon(u"thumb_up"_s, ThemeData::of(this).colors.primary));
-    row->addWidget(m_like);
-    m_mic = new QToolButton(composer);
-    m_mic->setObjectName(u"chatMic"_s);
-    m_mic->setAutoRaise(true);
-    m_mic->setToolTip(u"اضغط مطولًا للتسجيل"_s);
-    m_mic->setMinimumSize(36, 36);
-    m_mic->setIcon(Icons::icon(u"mic"_s, ThemeData::of(this).colors.primary));
-    // A hold records: the press counts as long after a moment; a short tap starts nothing.
-    auto* hold = new QTimer(m_mic);
-    hold->setSingleShot(true);
-    hold->setInterval(QApplication::startDragTime());
-    connect(hold, &QTimer::timeout, this, &ChatPage::_startRecording);
-    connect(m_mic, &QToolButton::pressed, this, [this, hold] {
-        if (!m_voice->hasMicrophone()) {
-            showFailure(VoiceNoteRecorder::noMicrophoneText());
-            return;
-        }
-        hold->start();
-    });
-    connect(m_mic, &QToolButton::released, this, [this, hold] {
-        if (hold->isActive()) {
-            hold->stop();
-            return;
-        }
-        if (m_voice->isRecording())
-            spawn(_stopRecording(), u"voice note"_s);
-    });
-    m_mic->setVisible(m_options.recorder != nullptr);
-    row->addWidget(m_mic);
-    connect(m_input, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const bool empty = text.trimmed().isEmpty();
-        m_send->setVisible(!empty);
-        m_like->setVisible(empty);
-        _removeComposerOverlay();
-        onComposerTextChanged(text);
-    });
-    m_input->installEventFilter(this);
-    // Only the user's own edits tell the other member.
-    connect(m_input, &QLineEdit::textEdited, this, [this] { _sendTyping(); });
-    connect(m_input, &QLineEdit::returnPressed, this,
-            [this] { spawn(_sendText(), u"send text"_s); });
-    connect(m_send, &QPushButton::clicked, this, [this] { spawn(_sendText(), u"send text"_s); });
-    connect(m_like, &QToolButton::clicked, this,
-            [this] { spawn(_sendQuickLike(), u"quick like"_s); });
-    m_bottom->insertWidget(Composer, composer);
-
-    auto* blocked = new QWidget(m_bottom);
-    blocked->setObjectName(u"chatBlockedNotice"_s);
-    auto* blockedRow = new QVBoxLayout(blocked);
-    blockedRow->addWidget(noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قمت بحظره."_s, blocked));
-    auto* unblock = new QPushButton(u"إلغاء الحظر"_s, blocked);
-    unblock->setObjectName(u"chatUnblock"_s);
-    ThemeData::setRole(unblock, ThemeData::Role::textButton);
-    connect(unblock, &QPushButton::clicked, this, [this] { spawn(_unblock(), u"unblock"_s); });
-    blockedRow->addWidget(unblock, 0, Qt::AlignCenter);
-    m_bottom->insertWidget(BlockedNotice, blocked);
-
-    auto* blockedForMe = noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قام بحظرك."_s, m_bottom);
-    blockedForMe->setObjectName(u"chatBlockedForMeNotice"_s);
-    blockedForMe->setMargin(12);
-    m_bottom->insertWidget(BlockedForMe, blockedForMe);
-
-    auto* readOnly = new QWidget(m_bottom);
-    readOnly->setObjectName(u"chatReadOnlyNotice"_s);
-    auto* readOnlyRow = new QHBoxLayout(readOnly);
-    readOnlyRow->setContentsMargins(12, 10, 12, 10);
-    auto* lock = new QLabel(readOnly);
-    lock->setPixmap(Icons::pixmap(u"lock"_s, ThemeData::of(this).colors.icon, 18));
-    readOnlyRow->addStretch(1);
-    readOnlyRow->addWidget(lock);
-    readOnlyRow->addWidget(noticeLabel(u"تحديثات هالفيـو قناة رسمية للقراءة فقط"_s, readOnly));
-    readOnlyRow->addStretch(1);
-    m_bottom->insertWidget(ReadOnly, readOnly);
-    m_bottom->insertWidget(Recording, _buildRecordingInterface());
-    root->addWidget(m_bottom);
-}
-
 void ChatPage::showBottom() {
-    if (m_voice && m_voice->isRecording())
-        m_bottom->setCurrentIndex(Recording);
+    using Bottom = ChatComposer::Bottom;
+    if (m_attachments->isRecording())
+        m_composer->showBottom(Bottom::Recording);
     else if (_isBlocked)
-        m_bottom->setCurrentIndex(BlockedNotice);
+        m_composer->showBottom(Bottom::BlockedNotice);
     else if (_amBlocked)
-        m_bottom->setCurrentIndex(BlockedForMe);
+        m_composer->showBottom(Bottom::BlockedForMe);
     else if (!_canSendInThisChat())
-        m_bottom->setCurrentIndex(ReadOnly);
+        m_composer->showBottom(Bottom::ReadOnly);
     else
-        m_bottom->setCurrentIndex(Composer);
+        m_composer->showBottom(Bottom::Composer);
 }
 
 QColor ChatPage::listBackground() const {
-    return m_listColor;
+    return m_list->background();
 }
 
 void ChatPage::applyTheme() {
@@ -485,8 +336,6 @@ void ChatPage::applyTheme() {
         if (auto c = ChatThemeService::parseColor(_chatTheme->value(u"background"_s).toString()))
             background = *c;
     p.setColor(QPalette::Window, background);
-    m_listColor = background;
-    m_list->viewport()->update();
     if (m_skeleton)
         m_skeleton->setPalette(p);
     ChatMessageRow::Look look;
@@ -495,14 +344,26 @@ void ChatPage::applyTheme() {
         look.received =
             ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
     }
-    m_look = look;
-    for (ChatMessageRow* row : liveRows())
-        row->setLook(look);
+    m_list->setLook(look, background);
 }
 
 void ChatPage::setChatTheme(const std::optional<QJsonObject>& theme) {
     _chatTheme = theme;
     applyTheme();
+}
+
+void ChatPage::rebuildList() {
+    // Placeholders go with the first list.
+    if (m_skeleton) {
+        delete m_skeleton;
+        m_skeleton = nullptr;
+        m_list->show();
+    }
+    m_list->sync();
+}
+
+void ChatPage::_scrollToBottom() {
+    m_list->scrollToBottom();
 }
 
 void ChatPage::showSkeleton() {
@@ -514,183 +375,25 @@ void ChatPage::showSkeleton() {
     column->addStretch(1);
 }
 
-void ChatPage::rebuildList() {
-    // Placeholders go with the first list.
-    if (m_skeleton) {
-        delete m_skeleton;
-        m_skeleton = nullptr;
-        m_list->show();
-    }
-    const QString me = _myId();
-    // The newest own read message by creation; on equal times the earlier in the list.
-    const Message* newestOwnRead = nullptr;
-    QStringList next;
-    next.reserve(_messages.size());
-    m_index.clear();
-    for (int i = 0; i < _messages.size(); ++i) {
-        const Message& m = _messages.at(i);
-        next.append(m.id);
-        m_index.insert(m.id, i);
-        if (m.senderId == me && m.readAt &&
-            (!newestOwnRead || m.createdAt > newestOwnRead->createdAt))
-            newestOwnRead = &m;
-    }
-    m_newestOwnReadId = newestOwnRead ? newestOwnRead->id : QString();
-
-    // Gone messages leave, runs at a time, from the end.
-    const QSet<QString> wanted(next.cbegin(), next.cend());
-    for (int i = int(m_listIds.size()) - 1; i >= 0; --i) {
-        if (wanted.contains(m_listIds.at(i)))
-            continue;
-        int from = i;
-        while (from > 0 && !wanted.contains(m_listIds.at(from - 1)))
-            --from;
-        m_listIds.remove(from, i - from + 1);
-        m_list->removeRows(from, i - from + 1);
-        i = from;
-    }
-    const QSet<QString> kept(m_listIds.cbegin(), m_listIds.cend());
-    QStringList keptInNewOrder;
-    for (const QString& id : std::as_const(next))
-        if (kept.contains(id))
-            keptInNewOrder.append(id);
-    if (keptInNewOrder != m_listIds) {
-        // The messages changed places: the list starts again from the new order, at the message
-        // that was at the top of the view.
-        const QString top = m_listIds.value(m_list->firstVisibleRow());
-        m_listIds = next;
-        m_list->reset();
-        if (const qsizetype at = m_listIds.indexOf(top); at > 0)
-            m_list->scrollToRow(int(at));
-    } else {
-        // New messages come in runs where they stand; rows above the view keep it in place.
-        for (int i = 0; i < next.size();) {
-            if (i < m_listIds.size() && m_listIds.at(i) == next.at(i)) {
-                ++i;
-                continue;
-            }
-            int end = i;
-            while (end < next.size() && !kept.contains(next.at(end)))
-                ++end;
-            for (int k = i; k < end; ++k)
-                m_listIds.insert(k, next.at(k));
-            m_list->insertRows(i, end - i);
-            i = end;
-        }
-    }
-
-    // Built rows take the messages' new values in place (a swipe or a playing note goes on).
-    for (ChatMessageRow* row : liveRows()) {
-        const auto at = m_index.constFind(row->message().id);
-        if (at == m_index.constEnd())
-            continue;
-        const Message& m = _messages.at(*at);
-        if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo ||
-            row->message().reactionCounts != m.reactionCounts ||
-            row->message().currentUserReaction != m.currentUserReaction)
-            row->setMessage(m);
-        row->setShowsRead(m.id == m_newestOwnReadId);
-    }
+ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
+    return m_list ? m_list->rowOf(messageId) : nullptr;
 }
 
-QWidget* ChatPage::buildRow(int index) {
-    const QString id = m_listIds.value(index);
-    const auto at = m_index.constFind(id);
-    if (at == m_index.constEnd() || *at >= _messages.size() || _messages.at(*at).id != id)
-        return nullptr;
-    const Message& m = _messages.at(*at);
-    auto* row = new ChatMessageRow(m, m.senderId == _myId(), nullptr, &m_host, shownFor(m));
-    connectRow(row);
-    return row;
+std::optional<Message> ChatPage::messageById(const QString& messageId) const {
+    for (const Message& m : _messages)
+        if (m.id == messageId)
+            return m;
+    return std::nullopt;
 }
 
-ChatMessageRow::Shown ChatPage::shownFor(const Message& message) const {
-    ChatMessageRow::Shown shown;
-    shown.look = m_look;
-    shown.overrides = overridesFor(message.id);
-    shown.showsRead = message.id == m_newestOwnReadId;
-    shown.width = m_list->viewport()->width();
-    return shown;
-}
-
-QList<ChatMessageRow*> ChatPage::liveRows() const {
-    QList<ChatMessageRow*> rows;
-    if (!m_list)
-        return rows;
-    for (int index : m_list->builtRows())
-        if (auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(index)))
-            rows.append(row);
-    return rows;
-}
-
-void ChatPage::connectRow(ChatMessageRow* row) {
-    connect(row, &ChatMessageRow::longPressed, this, &ChatPage::_onMessageLongPress);
-    connect(row, &ChatMessageRow::swiped, this,
-            [this](const QString& id, MessageBubbleRules::Swipe action) {
-                const auto m = messageById(id);
-                if (!m)
-                    return;
-                if (action == MessageBubbleRules::Swipe::Reply)
-                    setReplyingTo(*m);
-                else if (action == MessageBubbleRules::Swipe::Delete && m->senderId == _myId())
-                    spawn(_deleteForEveryone(*m), u"delete message"_s);
-            });
-    connect(row, &ChatMessageRow::reactorsRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            spawn(_showReactorsList(*m), u"reactors"_s);
-    });
-    connect(row, &ChatMessageRow::imageRequested, this,
-            [this](const QString& id, const QString& address) {
-                if (const auto m = messageById(id))
-                    _showImageViewer(*m, address);
-            });
-    connect(row, &ChatMessageRow::fileRequested, this,
-            [this](const QString& url, const QString& name) {
-                spawn(_openFileExternalUrl(url, name), u"open chat file"_s);
-            });
-    connect(row, &ChatMessageRow::videoRequested, this, [this](const QString& address) {
-        if (m_options.openVideo)
-            m_options.openVideo(this, address);
-        else
-            ScreenOpener::showNotAvailable(this, u"الفيديو"_s);
-    });
-    connect(row, &ChatMessageRow::officialVideoRequested, this, [this](const QString& path) {
-        QPointer self{this};
-        spawn(
-            [](QPointer<ChatPage> page, QString p) -> QCoro::Task<> {
-                try {
-                    const QString url = co_await page->_resolveOfficialMediaUrl(p);
-                    if (!page || url.isEmpty())
-                        co_return;
-                    if (page->m_options.openVideo)
-                        page->m_options.openVideo(page, url);
-                    else
-                        ScreenOpener::showNotAvailable(page, u"الفيديو"_s);
-                } catch (const std::exception& e) {
-                    // A failed signing opens nothing.
-                    qCDebug(lcChats) << "official video not signed:" << ErrorUtils::errorText(e);
-                }
-            }(self, path),
-            u"official video"_s);
-    });
-    connect(row, &ChatMessageRow::linkActivated, this,
-            [this](const QUrl& url) { spawn(openLink(url), u"open link"_s); });
-    connect(row, &ChatMessageRow::postRequested, this, [this](const QString& postId) {
-        // The shared post opens on its own screen where the window routes.
-        Router* router = appRouter();
-        if (!router && window())
-            router = window()->findChild<Router*>();
-        if (router && !postId.trimmed().isEmpty())
-            router->push(routes::post(postId.trimmed()));
-        else
-            ScreenOpener::showNotAvailable(this, u"المنشور"_s);
-    });
+void ChatPage::applyOverrides(const QString& messageId) {
+    m_list->refreshOverrides(messageId);
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The button moves with the width; the menu follows once the layout placed it.
-    QTimer::singleShot(0, this, [this] { placeComposerOverlay(); });
+    QTimer::singleShot(0, this, [this] { m_attachments->placeMenu(); });
 }
 
 // ---- The list ----
@@ -773,15 +476,7 @@ void ChatPage::_onDelivered(const QList<Message>& delivered) {
         _oldestLoadedAt = _messages.first().createdAt;
         scroll = true;
     }
-    // Once the backend answered a reaction, its next copy of the message shows the truth
-    // (other members' reactions included).
-    for (const Message& m : delivered) {
-        if (!m_settledReactions.remove(m.id))
-            continue;
-        _myReactionOverrides.remove(m.id);
-        _reactionCountOverrides.remove(m.id);
-        applyOverrides(m.id);
-    }
+    m_actions->settle(delivered);
     rebuildList();
     if (scroll || first)
         QTimer::singleShot(0, this, [this] { _scrollToBottom(); });
@@ -902,14 +597,6 @@ QCoro::Task<> ChatPage::_refreshMessages() {
     }
 }
 
-void ChatPage::_scrollToBottom() {
-    if (m_listIds.isEmpty())
-        return;
-    // The newest row is measured once built; then to the very end of it.
-    m_list->scrollToRow(int(m_listIds.size()) - 1);
-    m_list->setScrollOffset(m_list->contentExtent());
-}
-
 // ---- Pending copies ----
 
 QString ChatPage::_newPendingLocalMessageId() {
@@ -953,166 +640,6 @@ void ChatPage::_removePendingLocalMessage(const QString& id) {
 }
 
 // ---- Sending ----
-
-QCoro::Task<> ChatPage::_sendText() {
-    QPointer self{this};
-    const QString text = m_input->text().trimmed();
-    if (text.isEmpty())
-        co_return;
-    if (!_canSendInThisChat()) {
-        showFailure(u"هذه قناة رسمية للقراءة فقط"_s);
-        co_return;
-    }
-    if (text.size() > ChatsApi::kMaxMessageLength) {
-        showFailure(u"الرسالة طويلة جدًا: الحد %1 حرف."_s.arg(ChatsApi::kMaxMessageLength));
-        co_return;
-    }
-    const std::optional<Message> editing = _editingMessage;
-    const std::optional<Message> replying = _replyingTo;
-    m_retryWhenOnline = false;
-    // Kept before anything is asked: a kill from here on leaves the text for the next open, and
-    // every try of it goes under the same id.
-    const QString me = _myId();
-    const QString place = unsentPlace();
-    const QString rowId = editing ? QString() : UnsentTexts::rowIdFor(me, place, text);
-    // An edit of an own message needs no permission.
-    if (!editing) {
-        const bool allowed = co_await mayWriteNow();
-        if (!self || !allowed)
-            co_return;
-    }
-    if (m_options.playSentSound)
-        m_options.playSentSound();
-    QString pendingId;
-    try {
-        if (editing) {
-            co_await m_options.api->editMessage(editing->id, text);
-            if (!self)
-                co_return;
-            _editingMessage.reset();
-        } else if (replying) {
-            pendingId = _newPendingLocalMessageId();
-            _addPendingLocalMessage(
-                _buildPendingLocalMessage(text, pendingId, MediaType::Text, replying->id));
-            co_await m_options.api->sendReply(m_chatId, text, replying->id, rowId);
-            UnsentTexts::forget(me, place, rowId);
-            if (!self)
-                co_return;
-            dropPendingIfListed(pendingId, rowId);
-            setReplyingTo(std::nullopt);
-        } else {
-            pendingId = _newPendingLocalMessageId();
-            _addPendingLocalMessage(_buildPendingLocalMessage(text, pendingId, MediaType::Text));
-            co_await m_options.api->sendMessageAs(rowId, m_chatId, text, MediaType::Text);
-            UnsentTexts::forget(me, place, rowId);
-            if (!self)
-                co_return;
-            dropPendingIfListed(pendingId, rowId);
-        }
-        // The text goes once it is stored, unless the user typed on meanwhile.
-        if (m_input->text().trimmed() == text)
-            m_input->clear();
-        _scrollToBottom();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcChats) << "SEND TEXT ERROR →" << ErrorUtils::errorText(e);
-        if (!pendingId.isEmpty())
-            _removePendingLocalMessage(pendingId);
-        m_retryWhenOnline = !editing && ErrorUtils::isNetworkError(&e);
-        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
-    }
-}
-
-QCoro::Task<bool> ChatPage::mayWriteNow() {
-    QPointer self{this};
-    bool allowed = true;
-    try {
-        if (m_options.canMessageUser)
-            allowed = co_await m_options.canMessageUser(m_otherUserId);
-    } catch (const std::exception& e) {
-        // No answer is no refusal.
-        if (self) {
-            m_retryWhenOnline = ErrorUtils::isNetworkError(&e);
-            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
-        }
-        co_return false;
-    }
-    if (self && !allowed)
-        showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
-    co_return allowed;
-}
-
-void ChatPage::dropPendingIfListed(const QString& pendingId, const QString& rowId) {
-    // A try again of a message stored long ago: the list has the stored copy already, and no
-    // arrival will take the pending copy's place.
-    for (const Message& m : std::as_const(_messages)) {
-        if (m.id == rowId && !_pendingLocalIds.contains(m.id)) {
-            _removePendingLocalMessage(pendingId);
-            return;
-        }
-    }
-}
-
-QString ChatPage::unsentPlace() const {
-    return u"chat:"_s + m_chatId;
-}
-
-void ChatPage::restoreUnsentText() {
-    const std::optional<UnsentTexts::Entry> kept = UnsentTexts::read(_myId(), unsentPlace());
-    if (kept && m_input->text().trimmed().isEmpty())
-        m_input->setText(kept->text);
-}
-
-void ChatPage::onComposerTextChanged(const QString& text) {
-    // A kept text changed by the user is no longer the one whose send failed.
-    if (UnsentTexts::follow(_myId(), unsentPlace(), text))
-        m_retryWhenOnline = false;
-}
-
-QCoro::Task<> ChatPage::_sendQuickLike() {
-    QPointer self{this};
-    if (_editingMessage || !_canSendInThisChat())
-        co_return;
-    const bool allowed = co_await mayWriteNow();
-    if (!self || !allowed)
-        co_return;
-    if (m_options.playSentSound)
-        m_options.playSentSound();
-    const QString pendingId = _newPendingLocalMessageId();
-    _addPendingLocalMessage(_buildPendingLocalMessage(kHeart, pendingId, MediaType::Emoji));
-    try {
-        co_await m_options.api->sendMessage(m_chatId, kHeart, MediaType::Emoji);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCDebug(lcChats) << "SEND QUICK LIKE ERROR →" << ErrorUtils::errorText(e);
-        _removePendingLocalMessage(pendingId);
-        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الإعجاب"_s));
-    }
-}
-
-void ChatPage::setReplyingTo(std::optional<Message> message) {
-    _replyingTo = std::move(message);
-    m_replyBar->setVisible(_replyingTo.has_value());
-    if (_replyingTo) {
-        const QString content = _replyingTo->content;
-        m_replyText->setText(u"رد على "_s +
-                             (content.size() > 120 ? content.left(120) + u"…"_s : content));
-        m_input->setFocus();
-    }
-}
-
-void ChatPage::startEditing(const QString& messageId) {
-    for (const Message& m : std::as_const(_messages)) {
-        if (m.id != messageId)
-            continue;
-        _editingMessage = m;
-        m_input->setText(m.content);
-        m_input->setFocus();
-        return;
-    }
-}
 
 void ChatPage::showFailure(const QString& text) {
     showSnackBar(this, text);
@@ -1194,143 +721,6 @@ QCoro::Task<> ChatPage::_loadOfficialAccount() {
         co_return;
     m_officialAccountId = official.value_or(QString());
     showBottom();
-}
-
-QCoro::Task<> ChatPage::_unblock() {
-    QPointer self{this};
-    if (!m_options.unblockUser)
-        co_return;
-    try {
-        co_await m_options.unblockUser(m_otherUserId);
-        if (!self)
-            co_return;
-        _isBlocked = false;
-        showBottom();
-        showSnackBar(this, u"تم إلغاء الحظر"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(u"خطأ عند إلغاء الحظر: "_s + ErrorUtils::errorText(e));
-    }
-}
-
-QCoro::Task<> ChatPage::_block() {
-    if (m_options.blockUser)
-        co_await leaveAfter(m_options.blockUser(m_otherUserId), u"تم حظر المستخدم"_s,
-                            u"خطأ عند حظر المستخدم: "_s);
-}
-
-QCoro::Task<> ChatPage::_archive() {
-    co_await leaveAfter(m_options.api->archiveChat(m_chatId, true), u"تم أرشفة المحادثة"_s,
-                        u"خطأ عند الأرشفة: "_s);
-}
-
-QCoro::Task<> ChatPage::leaveAfter(QCoro::Task<> action, QString done, QString failurePrefix) {
-    QPointer self{this};
-    try {
-        co_await std::move(action);
-        if (!self)
-            co_return;
-        // The message shows on the screen below, which stays.
-        QWidget* host = window();
-        if (Navigator* navigator = Navigator::maybeOf(this))
-            navigator->pop();
-        showSnackBar(host, done);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(failurePrefix + ErrorUtils::errorText(e));
-    }
-}
-
-QCoro::Task<> ChatPage::_report() {
-    QPointer self{this};
-    const std::optional<QString> reason = co_await ReportReasonDialog::ask(this);
-    if (!self || !reason)
-        co_return;
-    try {
-        co_await m_options.api->reportChat(m_chatId, reason->trimmed());
-        if (self)
-            showSnackBar(this, u"تم إرسال البلاغ"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال البلاغ"_s));
-    }
-}
-
-void ChatPage::_openMenu() {
-    QMenu menu(this);
-    menu.setObjectName(u"chatMenu"_s);
-    auto entry = [&](const QString& value, const QString& icon, const QString& title,
-                     const QString& subtitle) {
-        QAction* action = menu.addAction(Icons::icon(icon, ThemeData::of(this).colors.icon),
-                                         title + u"\n"_s + subtitle);
-        action->setData(value);
-        action->setObjectName(u"chatMenu_"_s + value);
-    };
-    if (m_options.openChatSettings)
-        entry(u"settings"_s, u"settings"_s, u"إعدادات الدردشة"_s, u"تعديل إعدادات المحادثة"_s);
-    if (m_options.themes)
-        entry(u"customize"_s, u"palette"_s, u"تخصيص المحادثة"_s,
-              u"تغيير ألوان الفقاعات وخلفية المحادثة"_s);
-    if (m_options.openArchivedChats)
-        entry(u"archived"_s, u"archive"_s, u"الدردشات المؤرشفة"_s, u"عرض المحادثات المؤرشفة"_s);
-    entry(u"archive_chat"_s, u"archive"_s, u"أرشفة المحادثة"_s,
-          u"إخفاء هذه المحادثة من القائمة الرئيسية"_s);
-    if (m_options.openBlockedUsers)
-        entry(u"blocked"_s, u"block"_s, u"المستخدمون المحظورون"_s,
-              u"عرض وإدارة المستخدمين المحظورين"_s);
-    if (!_isOfficialChat()) {
-        if (_isBlocked)
-            entry(u"unblock"_s, u"person_add"_s, u"إلغاء الحظر"_s,
-                  u"إلغاء حظر هذا المستخدم للسماح له بالمراسلة"_s);
-        else
-            entry(u"block"_s, u"block"_s, u"حظر المستخدم"_s, u"منع هذا المستخدم من مراسلتك"_s);
-    }
-    entry(u"report"_s, u"report"_s, u"الإبلاغ عن محادثة"_s,
-          u"أبلغ عن هذه المحادثة لفريق المراجعة"_s);
-    QAction* chosen = menu.exec(QCursor::pos());
-    if (chosen)
-        _onChatMenuSelected(chosen->data().toString());
-}
-
-void ChatPage::_onChatMenuSelected(const QString& value) {
-    if (value == u"settings"_s && m_options.openChatSettings)
-        m_options.openChatSettings(this);
-    else if (value == u"customize"_s)
-        _openThemeSheet();
-    else if (value == u"archived"_s && m_options.openArchivedChats)
-        m_options.openArchivedChats(this);
-    else if (value == u"archive_chat"_s)
-        spawn(_archive(), u"archive chat"_s);
-    else if (value == u"blocked"_s && m_options.openBlockedUsers)
-        m_options.openBlockedUsers(this);
-    else if (value == u"block"_s)
-        spawn(_block(), u"block"_s);
-    else if (value == u"unblock"_s)
-        spawn(_unblock(), u"unblock"_s);
-    else if (value == u"report"_s)
-        spawn(_report(), u"report chat"_s);
-}
-
-void ChatPage::_openThemeSheet() {
-    if (!m_options.themes)
-        return;
-    QPointer self{this};
-    auto* picker = new ThemePicker(_chatTheme, [self](QJsonObject theme) {
-        if (!self)
-            return;
-        spawn(self->saveTheme(theme), u"chat theme save"_s);
-    });
-    showBottomSheet(this, picker);
-    m_themePicker = picker;
-}
-
-QCoro::Task<> ChatPage::saveTheme(QJsonObject theme) {
-    // The look changes at once; the stored copy follows.
-    setChatTheme(theme);
-    if (m_themePicker)
-        closeSheet(m_themePicker);
-    // Whether the backend stored it or only the device did, the chat shows it.
-    co_await m_options.themes->saveTheme(m_chatId, theme);
 }
 
 } // namespace halvio

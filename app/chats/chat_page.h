@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/message.h"
 #include "platform/async/single_flight.h"
@@ -7,9 +8,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -19,20 +18,19 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 
 namespace halvio {
 
 class AudioPlaybackKeeper;
+class ChatAttachments;
+class ChatComposer;
+class ChatHeader;
+class ChatMenu;
+class ChatMediaAddresses;
+class ChatMessageList;
 class ChatThemeService;
 class ChatsApi;
-class LazyList;
 class MessageStream;
-class VoiceNoteRecorder;
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -41,14 +39,16 @@ namespace supabase {
 class RealtimeChannel;
 }
 
-// The one-to-one conversation screen: the live list of the chat's newest messages (with the
-// last delivered list kept on the device for the next opening), older pages as the user scrolls
-// up, sending with a pending copy shown at once, read marks, the other member's typing and
-// online state, the block and read-only notices, and the chat menu.
+// The one-to-one conversation screen. It keeps the chat's messages (the live list of the newest,
+// with the last delivered list kept on the device for the next opening, older pages as the user
+// scrolls up, pending copies of sends, read marks), the other member's typing, the blocks and
+// the chat's look, and composes its parts: the header, the message list, the composer with its
+// attachments, the message actions and the menu.
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
+    // With the message actions' targets (sharing, links, videos, saving, files).
+    struct Options : ChatMessageActions::Targets {
         ChatsApi* api = nullptr;            // required
         ChatThemeService* themes = nullptr; // null: no chat theme
         // Whether the signed-in user may write to the user; false on any error.
@@ -81,20 +81,6 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString)> signOfficialMedia;
         // The embedded card of a shared post.
         std::function<QWidget*(QString postId, QWidget* parent)> sharedPost;
-        std::function<bool(QString text)> shareText;
-        // Opens an address in the system's browser or mail program.
-        std::function<bool(QUrl)> openExternal;
-        // Plays a video address full screen.
-        std::function<void(QWidget*, QString)> openVideo;
-        // Saves a picture or video address; the noun names it in the result.
-        std::function<QCoro::Task<bool>(QString)> saveImage;
-        std::function<QCoro::Task<bool>(QString, std::function<void(double)>)> saveVideo;
-        // Where files of messages are saved (empty: the downloads folder).
-        QString downloadsFolder;
-        // Shows a saved file in its folder.
-        std::function<void(QString path)> showInFolder;
-        // Opens a saved file the user asked to open.
-        std::function<void(QString path)> openSavedFile;
     };
 
     ChatPage(QString chatId, QString otherUserId, QString otherUserName, QString otherUserAvatar,
@@ -114,67 +100,24 @@ public:
     void setChatTheme(const std::optional<QJsonObject>& theme);
     // The colour behind the messages.
     QColor listBackground() const;
-    void _onChatMenuSelected(const QString& value);
     int streamReads() const;
 
     // Whether a pending copy and an arrived message are the same send.
     static bool matchesPending(const Message& pending, const Message& arrived, const QString& me);
 
-    // ---- Message actions, reactions, forwarding (also for tests) ----
     // The row of a message while the list has it built (near the view), else null.
     ChatMessageRow* rowOf(const QString& messageId) const;
+    std::optional<Message> messageById(const QString& messageId) const;
     // Voice notes whose rows left the list and go on playing.
     AudioPlaybackKeeper* audioKeeper() const { return m_audio; }
-    std::optional<Message> messageById(const QString& messageId) const;
-    // The keys the action sheet offers for a message, in order.
-    QStringList actionKeys(const Message& message, bool own) const;
-    void _onMessageLongPress(const QString& messageId);
-    QCoro::Task<> _onMessageAction(Message message, QString key);
-    // Delete for everyone after asking; `asked` false skips the question (already asked).
-    QCoro::Task<> _deleteForEveryone(Message message, bool ask = true);
-    QCoro::Task<> _applyReaction(Message message, QString chosen);
-    void _showReactionPicker(const Message& message);
-    QCoro::Task<> _showReactorsList(Message message);
-    QCoro::Task<> _forwardMessage(Message message);
-    // Forwards to each chat in turn; the counts of successes and failures.
-    QCoro::Task<QPair<int, int>> _forwardTo(Message message, QStringList chatIds);
-    QCoro::Task<> _downloadMessage(Message message);
-    QCoro::Task<> _openFileExternalUrl(QString url, QString fileName);
-    void _showImageViewer(const Message& message, const QString& address);
-    // A readable address of a message's media: web addresses as they are, chat objects signed
-    // (renewed before they run out).
-    QCoro::Task<QString> resolveMediaUrl(QString mediaUrl);
-    // The readable address of a media path when one is at hand without asking (empty: none).
-    QString knownMediaUrl(const QString& mediaUrl) const;
-    QCoro::Task<QString> _resolveOfficialMediaUrl(QString path);
-    QCoro::Task<QByteArray> _getOfficialVideoThumb(QString path);
-    // Whether an address may be opened outside: http, https or mailto, the full address shown
-    // first for one that is not the project's.
-    QCoro::Task<bool> openLink(QUrl url);
-    const QHash<QString, QString>& myReactionOverrides() const { return _myReactionOverrides; }
-    const QHash<QString, QMap<QString, int>>& reactionCountOverrides() const {
-        return _reactionCountOverrides;
-    }
-    bool isLocallyDeleted(const QString& id) const { return _locallyDeleted.contains(id); }
-
-    // ---- Attachments and voice notes ----
-    void _toggleComposerActions();
-    bool composerActionsOpen() const { return _composerActionsNotifier.value(); }
-    QCoro::Task<> _sendImage();
-    QCoro::Task<> _openStickerPickerAndSend();
-    QCoro::Task<> _pickAndSendFile();
-    // The checks and the send of a chosen file or picture (the dialogs' second half).
-    QCoro::Task<> sendFileAt(QString path);
-    QCoro::Task<> sendImageAt(QString path);
-    QCoro::Task<> sendSticker(QString address);
-    void _startRecording();
-    QCoro::Task<> _stopRecording();
-    void _cancelRecording();
-    VoiceNoteRecorder* voiceNotes() const { return m_voice; }
+    // The screen's parts.
+    ChatMessageActions* messageActions() const { return m_actions; }
+    ChatMediaAddresses* mediaAddresses() const { return m_media; }
+    ChatAttachments* attachments() const { return m_attachments; }
+    ChatMenu* menu() const { return m_menu; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString _myId() const;
@@ -182,17 +125,17 @@ private:
     bool _isOfficialBroadcaster() const;
     bool _canSendInThisChat() const;
 
-    void buildHeader(QVBoxLayout* root);
-    void buildBottom(QVBoxLayout* root);
+    // The parts that hold no widget of the column: media addresses, message actions,
+    // attachments and the menu.
+    void createParts();
+    // Header, list, placeholders, notice and composer, top to bottom.
+    void buildColumn();
+    // The live part of a valid chat: typing, presence, blocks, look and the messages.
+    void startLive();
     void showBottom();
     void showSkeleton();
-    // Brings the list in step with `_messages`: rows come and go where messages did, the rows
-    // in view stay where they are, and built rows take the messages' new values.
+    // Brings the list in step with `_messages` (the placeholders go with the first one).
     void rebuildList();
-    QWidget* buildRow(int index);
-    ChatMessageRow::Shown shownFor(const Message& message) const;
-    ChatMessageRow::Overrides overridesFor(const QString& messageId) const;
-    QList<ChatMessageRow*> liveRows() const;
     void applyTheme();
 
     void _loadCachedMessages();
@@ -211,16 +154,6 @@ private:
     void _addPendingLocalMessage(const Message& message);
     void _removePendingLocalMessage(const QString& id);
 
-    QCoro::Task<> _sendText();
-    QCoro::Task<> _sendQuickLike();
-    // Whether the other member takes messages from the user now; says so when not, and says
-    // the connection is down when the check could not run.
-    QCoro::Task<bool> mayWriteNow();
-    // Where the unsent text of this chat is kept.
-    QString unsentPlace() const;
-    void restoreUnsentText();
-    void dropPendingIfListed(const QString& pendingId, const QString& rowId);
-    void onComposerTextChanged(const QString& text);
     void _setupTypingChannel();
     void _sendTyping();
     void _onTyping(const QJsonObject& message);
@@ -228,30 +161,8 @@ private:
     QCoro::Task<> _checkBlocks();
     QCoro::Task<> _loadTheme();
     QCoro::Task<> _loadOfficialAccount();
-    QCoro::Task<> _unblock();
-    QCoro::Task<> _block();
-    QCoro::Task<> _archive();
-    // Runs the action, then closes the screen with `done`; a failure stays with its text.
-    QCoro::Task<> leaveAfter(QCoro::Task<> action, QString done, QString failurePrefix);
-    QCoro::Task<> _report();
-    void _openThemeSheet();
-    QCoro::Task<> saveTheme(QJsonObject theme);
-    void _openMenu();
-    void setReplyingTo(std::optional<Message> message);
-    void startEditing(const QString& messageId);
-    void connectRow(ChatMessageRow* row);
     void showFailure(const QString& text);
     void applyOverrides(const QString& messageId);
-    QWidget* _buildRecordingInterface();
-    void _showComposerOverlay();
-    void _removeComposerOverlay();
-    void placeComposerOverlay();
-    QWidget* _smallCircularAction(const QString& icon, const QString& name,
-                                  std::function<void()> onPressed, QWidget* parent);
-    // Whether the other member takes attachments from the user now; says so when not.
-    QCoro::Task<bool> mayAttach(bool followRefusal);
-    // Schedules a redraw and goes to the newest message after a send.
-    void afterMediaSend();
 
     const QString m_chatId;
     const QString m_otherUserId;
@@ -268,8 +179,6 @@ private:
     // One older page at a time.
     SingleFlight<> m_olderPage;
     bool _hasMore = true;
-    std::optional<Message> _editingMessage;
-    std::optional<Message> _replyingTo;
     Notifier<bool> _otherTyping{false};
     bool _isBlocked = false;
     bool _amBlocked = false;
@@ -282,48 +191,17 @@ private:
     QTimer m_markBackoff;
     qint64 m_lastPendingMicros = 0;
 
-    QLabel* m_avatarLetter = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_onlineDot = nullptr;
-    QLabel* m_typing = nullptr;
-    // Only the rows near the view exist; each is made from its message as it scrolls in.
-    LazyList* m_list = nullptr;
-    // The message ids in the list's order, kept in step with the list's rows.
-    QStringList m_listIds;
-    // Where each id stands in `_messages`.
-    QHash<QString, int> m_index;
-    QString m_newestOwnReadId;
-    ChatMessageRow::Look m_look;
-    QColor m_listColor;
+    ChatMessageList* m_list = nullptr;
     QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
-    QWidget* m_replyBar = nullptr;
-    QLabel* m_replyText = nullptr;
-    QStackedWidget* m_bottom = nullptr;
-    QLineEdit* m_input = nullptr;
-    QPushButton* m_send = nullptr;
-    QToolButton* m_like = nullptr;
     ChatMessageRow::Host m_host;
     AudioPlaybackKeeper* m_audio = nullptr;
-    // Overrides of this screen's life, by message id.
-    QHash<QString, QString> _myReactionOverrides;
-    QHash<QString, QMap<QString, int>> _reactionCountOverrides;
-    QHash<QString, bool> _locallyDeleted;
-    // Reactions the backend answered: the next delivered copy of the message takes over.
-    QSet<QString> m_settledReactions;
-    // Signed addresses of chat objects and when they run out.
-    QHash<QString, QPair<QString, QDateTime>> m_signed;
-    QHash<QString, std::optional<QByteArray>> _officialThumbCache;
-    Notifier<bool> _composerActionsNotifier{false};
-    QPointer<QWidget> m_composerOverlay;
-    QToolButton* m_add = nullptr;
-    QToolButton* m_mic = nullptr;
-    VoiceNoteRecorder* m_voice = nullptr;
-    QLabel* m_recordingClock = nullptr;
-    QPointer<QWidget> m_themePicker;
-    // The last text send failed for want of a connection: it goes again when the connection
-    // comes back.
-    bool m_retryWhenOnline = false;
+    ChatMediaAddresses* m_media = nullptr;
+    ChatMessageActions* m_actions = nullptr;
+    ChatAttachments* m_attachments = nullptr;
+    ChatComposer* m_composer = nullptr;
+    ChatHeader* m_header = nullptr;
+    ChatMenu* m_menu = nullptr;
 };
 
 } // namespace halvio

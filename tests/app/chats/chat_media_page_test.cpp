@@ -6,6 +6,9 @@
 // leaves no temporary file. Screenshots of every bubble kind, the sheets and the recording bar.
 #include "app/chats/audio_player_bubble.h"
 #include "app/chats/chat.h"
+#include "app/chats/chat_attachments.h"
+#include "app/chats/chat_media_addresses.h"
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
@@ -204,7 +207,7 @@ private Q_SLOTS:
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         QVERIFY(image.save(picture));
-        await(a.page->sendImageAt(picture));
+        await(a.page->attachments()->sendImageAt(picture));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::Image).has_value(); }, 20000));
         const Message sentPicture = *ofType(b, MediaType::Image);
         QVERIFY(sentPicture.mediaUrl->startsWith(u"chat/"_s + chatId + u"/"_s));
@@ -215,7 +218,8 @@ private Q_SLOTS:
             },
             20000));
 
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"Report.PDF"_s), "%PDF-1.4 test")));
+        await(a.page->attachments()->sendFileAt(
+            writeFile(dir.filePath(u"Report.PDF"_s), "%PDF-1.4 test")));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::File).has_value(); }, 20000));
         QCOMPARE(ofType(b, MediaType::File)->content, u"Report.PDF"_s);
         QCOMPARE(b.page->rowOf(ofType(b, MediaType::File)->id)
@@ -226,19 +230,20 @@ private Q_SLOTS:
         // Refusals, each in Arabic, nothing sent.
         const int before = int(a.page->messages().size());
         clearSnackBars(a.window.get());
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"README"_s), "x")));
+        await(a.page->attachments()->sendFileAt(writeFile(dir.filePath(u"README"_s), "x")));
         QCOMPARE(lastSnack(a), u"نوع الملف غير مدعوم: ."_s);
         clearSnackBars(a.window.get());
-        await(a.page->sendImageAt(writeFile(dir.filePath(u"bad.jpg"_s), "\xFF\xD8\xFF garbage")));
+        await(a.page->attachments()->sendImageAt(
+            writeFile(dir.filePath(u"bad.jpg"_s), "\xFF\xD8\xFF garbage")));
         QVERIFY2(lastSnack(a).startsWith(u"تعذّر قراءة الصورة"_s), qPrintable(lastSnack(a)));
         clearSnackBars(a.window.get());
-        await(a.page->sendSticker(u"http://tracker.example/a.gif"_s));
+        await(a.page->attachments()->sendSticker(u"http://tracker.example/a.gif"_s));
         QCOMPARE(lastSnack(a), u"عنوان الملصق غير صالح"_s);
         QCOMPARE(int(a.page->messages().size()), before);
 
         // A sticker shows at once and stays once stored.
         const QString sticker = u"https://media.example/sticker.gif"_s;
-        await(a.page->sendSticker(sticker));
+        await(a.page->attachments()->sendSticker(sticker));
         QVERIFY(waitFor(
             [&] {
                 for (const Message& m : b.page->messages())
@@ -250,11 +255,11 @@ private Q_SLOTS:
 
         // A voice note: the bar replaces the composer, the note goes as audio, the file goes.
         const int tempBefore = media::TempFiles::instance().count();
-        a.page->_startRecording();
-        QVERIFY(a.page->voiceNotes()->isRecording());
+        a.page->attachments()->_startRecording();
+        QVERIFY(a.page->attachments()->voiceNotes()->isRecording());
         QCOMPARE(a.bottom(), 4);
         shoot(a.window.get(), u"chat_recording_bar"_s);
-        await(a.page->_stopRecording());
+        await(a.page->attachments()->_stopRecording());
         QCOMPARE(a.bottom(), 0);
         QVERIFY(!QFile::exists(recorder.path));
         QCOMPARE(media::TempFiles::instance().count(), tempBefore);
@@ -270,20 +275,20 @@ private Q_SLOTS:
 
         // A recorder that fails to start leaves no clock; cancel and a refused stop leave no file.
         recorder.failStart = true;
-        a.page->_startRecording();
-        QVERIFY(!a.page->voiceNotes()->isRecording());
-        QVERIFY(!a.page->voiceNotes()->timerActive());
+        a.page->attachments()->_startRecording();
+        QVERIFY(!a.page->attachments()->voiceNotes()->isRecording());
+        QVERIFY(!a.page->attachments()->voiceNotes()->timerActive());
         recorder.failStart = false;
-        a.page->_startRecording();
+        a.page->attachments()->_startRecording();
         const QString cancelled = recorder.path;
-        a.page->_cancelRecording();
+        a.page->attachments()->_cancelRecording();
         QVERIFY(!QFile::exists(cancelled));
-        QCOMPARE(a.page->voiceNotes()->elapsedText(), u"0:00"_s);
+        QCOMPARE(a.page->attachments()->voiceNotes()->elapsedText(), u"0:00"_s);
         recorder.emptyStop = true;
-        a.page->_startRecording();
+        a.page->attachments()->_startRecording();
         const QString empty = recorder.path;
         clearSnackBars(a.window.get());
-        await(a.page->_stopRecording());
+        await(a.page->attachments()->_stopRecording());
         QCOMPARE(lastSnack(a), u"لم يُسجَّل شيء"_s);
         QVERIFY(!QFile::exists(empty));
         QCOMPARE(media::TempFiles::instance().count(), tempBefore);
@@ -296,7 +301,7 @@ private Q_SLOTS:
         QTest::mousePress(mic, Qt::LeftButton);
         QTest::mouseRelease(mic, Qt::LeftButton);
         QVERIFY(waitFor([&] { return lastSnack(a) == u"لا يوجد ميكروفون متصل بهذا الجهاز"_s; }));
-        QVERIFY(!a.page->voiceNotes()->isRecording());
+        QVERIFY(!a.page->attachments()->voiceNotes()->isRecording());
     }
 
     // Reactions: counted at once, set, changed and removed (choosing one's own again removes
@@ -314,21 +319,21 @@ private Q_SLOTS:
             return row ? row->shownCounts() : QMap<QString, int>{};
         };
         using Counts = QMap<QString, int>;
-        spawn(a.page->_applyReaction(m, u"love"_s));
+        spawn(a.page->messageActions()->_applyReaction(m, u"love"_s));
         QCOMPARE(counts(a, m.id), (Counts{{u"love"_s, 1}}));
         QVERIFY(waitFor([&] { return counts(b, m.id) == Counts{{u"love"_s, 1}}; }, 20000));
         QVERIFY(waitFor([&] { return a.find(u"تفاعل معي"_s)->currentUserReaction == u"love"_s; },
                         20000));
         clearSnackBars(a.window.get());
-        await(a.page->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
+        await(a.page->messageActions()->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
         QCOMPARE(counts(a, m.id), (Counts{{u"fire"_s, 1}}));
         QVERIFY(waitFor([&] { return counts(b, m.id) == Counts{{u"fire"_s, 1}}; }, 20000));
         QCOMPARE(lastSnack(a), u"تم التفاعل مع الرسالة"_s);
 
-        a.page->_showReactionPicker(*a.find(u"تفاعل معي"_s));
+        a.page->messageActions()->_showReactionPicker(*a.find(u"تفاعل معي"_s));
         shoot(a.window.get(), u"chat_reaction_picker"_s, {500});
         closeSheet(a.window->findChild<QWidget*>(u"chatReactionPicker"_s));
-        await(a.page->_showReactorsList(*a.find(u"تفاعل معي"_s)));
+        await(a.page->messageActions()->_showReactorsList(*a.find(u"تفاعل معي"_s)));
         QVERIFY(waitFor([&] { return a.window->findChild<QWidget*>(u"chatReactorsList"_s); }));
         const auto types = a.window->findChildren<QLabel*>(u"chatReactorType"_s);
         QCOMPARE(types.size(), 1);
@@ -339,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return a.find(u"تفاعل معي"_s)->currentUserReaction == u"fire"_s; },
                         20000));
         clearSnackBars(a.window.get());
-        await(a.page->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
+        await(a.page->messageActions()->_applyReaction(*a.find(u"تفاعل معي"_s), u"fire"_s));
         QVERIFY(counts(a, m.id).isEmpty());
         QCOMPARE(lastSnack(a), u"تمت إزالة التفاعل"_s);
         QVERIFY(waitFor([&] { return counts(b, m.id).isEmpty(); }, 20000));
@@ -359,12 +364,12 @@ private Q_SLOTS:
         b.open(ab, a.id(), u"أ"_s);
         QVERIFY(waitFor([&] { return a.find(u"للنقل"_s) && b.find(u"للنقل"_s); }, 20000));
         const Message m = *a.find(u"للنقل"_s);
-        QCOMPARE(a.page->actionKeys(m, true),
+        QCOMPARE(a.page->messageActions()->actionKeys(m, true),
                  (QStringList{u"edit"_s, u"delete"_s, u"reply"_s, u"reactions"_s, u"forward"_s,
                               u"copy"_s}));
-        QCOMPARE(b.page->actionKeys(*b.find(u"للنقل"_s), false),
+        QCOMPARE(b.page->messageActions()->actionKeys(*b.find(u"للنقل"_s), false),
                  (QStringList{u"reply"_s, u"reactions"_s, u"forward"_s, u"copy"_s}));
-        a.page->_onMessageLongPress(m.id);
+        a.page->messageActions()->_onMessageLongPress(m.id);
         QVERIFY(waitFor([&] { return a.window->findChild<QWidget*>(u"chatActionSheet"_s); }));
         shoot(a.window.get(), u"chat_action_sheet"_s);
         closeSheet(a.window->findChild<QWidget*>(u"chatActionSheet"_s));
@@ -372,13 +377,13 @@ private Q_SLOTS:
         // D takes messages from nobody now.
         harness.adminRest("POST", u"/rest/v1/user_settings"_s,
                           QJsonObject{{u"user_id"_s, d.id()}, {u"privacy_messages"_s, u"none"_s}});
-        const auto outcome = await(a.page->_forwardTo(m, {ac, ad}));
+        const auto outcome = await(a.page->messageActions()->_forwardTo(m, {ac, ad}));
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome.value, (QPair<int, int>{1, 1}));
 
         // The sheet: "إرسال" waits for a tick.
         clearSnackBars(a.window.get());
-        spawn(a.page->_forwardMessage(m));
+        spawn(a.page->messageActions()->_forwardMessage(m));
         QVERIFY(
             waitFor([&] { return a.window->findChild<QWidget*>(u"chatForwardSheet"_s); }, 20000));
         auto* send = a.window->findChild<QPushButton*>(u"chatForwardSend"_s);
@@ -391,7 +396,7 @@ private Q_SLOTS:
             waitFor([&] { return lastSnack(a) == u"تمت إعادة التوجيه إلى 1 محادثة"_s; }, 20000));
 
         // Delete for everyone (asked first on the screen; here already answered).
-        await(a.page->_deleteForEveryone(m, false));
+        await(a.page->messageActions()->_deleteForEveryone(m, false));
         QVERIFY(waitFor(
             [&] {
                 const auto shown = b.page->messageById(m.id);
@@ -405,9 +410,9 @@ private Q_SLOTS:
         Message notMine = *a.find(u"من ب"_s);
         notMine.senderId = a.id(); // as if the screen took it for the user's own
         clearSnackBars(a.window.get());
-        await(a.page->_deleteForEveryone(notMine, false));
+        await(a.page->messageActions()->_deleteForEveryone(notMine, false));
         QCOMPARE(lastSnack(a), u"فشل حذف الرسالة على الخادم"_s);
-        QVERIFY(!a.page->isLocallyDeleted(notMine.id));
+        QVERIFY(!a.page->messageActions()->isLocallyDeleted(notMine.id));
         QCOMPARE(a.page->rowOf(notMine.id)->content(), MessageBubbleRules::Content::Text);
     }
 
@@ -422,12 +427,13 @@ private Q_SLOTS:
         a.open(chatId, b.id(), u"ب"_s);
         b.open(chatId, a.id(), u"أ"_s);
         QTemporaryDir dir;
-        await(a.page->sendFileAt(writeFile(dir.filePath(u"notes.txt"_s), "hello")));
+        await(a.page->attachments()->sendFileAt(writeFile(dir.filePath(u"notes.txt"_s), "hello")));
         QVERIFY(waitFor([&] { return ofType(b, MediaType::File).has_value(); }, 20000));
         const Message file = *ofType(b, MediaType::File);
         writeFile(QDir(downloads.path()).filePath(u"evil.txt"_s), "kept");
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(*file.mediaUrl, u"..\\..\\evil.txt"_s));
+        await(
+            b.page->messageActions()->_openFileExternalUrl(*file.mediaUrl, u"..\\..\\evil.txt"_s));
         QVERIFY2(lastSnack(b).startsWith(u"تم حفظ الملف في التنزيلات"_s), qPrintable(lastSnack(b)));
         QFile saved(QDir(downloads.path()).filePath(u"evil (1).txt"_s));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -437,12 +443,13 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("kept"));
 
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(u"https://elsewhere.example/x.pdf"_s, u"x.pdf"_s));
+        await(b.page->messageActions()->_openFileExternalUrl(u"https://elsewhere.example/x.pdf"_s,
+                                                             u"x.pdf"_s));
         QCOMPARE(lastSnack(b), u"لا يمكن تنزيل هذا الملف: العنوان ليس من خادم التطبيق"_s);
         const QString missing = b.api->client().url() + u"/storage/v1/object/public/media/none-"_s +
                                 QString::number(QDateTime::currentMSecsSinceEpoch()) + u".pdf"_s;
         clearSnackBars(b.window.get());
-        await(b.page->_openFileExternalUrl(missing, u"none.pdf"_s));
+        await(b.page->messageActions()->_openFileExternalUrl(missing, u"none.pdf"_s));
         QCOMPARE(lastSnack(b), u"فشل في فتح الملف"_s);
         shoot(b.window.get(), u"chat_files"_s, {500});
     }
@@ -459,15 +466,20 @@ private Q_SLOTS:
             };
         };
         a.open(Chat::officialChatId(), QString(), u"Halvio Official"_s);
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"   "_s)).valueOr(), QString());
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"https://cdn.example/a.jpg"_s)).valueOr(),
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u"   "_s)).valueOr(),
+                 QString());
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(
+                           u"https://cdn.example/a.jpg"_s))
+                     .valueOr(),
                  u"https://cdn.example/a.jpg"_s);
         QCOMPARE(signs, 0);
-        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u" updates/a.jpg "_s)).valueOr(),
+        QCOMPARE(await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u" updates/a.jpg "_s))
+                     .valueOr(),
                  u"https://signed.example/updates/a.jpg"_s);
-        await(a.page->_resolveOfficialMediaUrl(u"updates/a.jpg"_s));
+        await(a.page->mediaAddresses()->_resolveOfficialMediaUrl(u"updates/a.jpg"_s));
         QCOMPARE(signs, 2);
-        QCOMPARE(await(a.page->_getOfficialVideoThumb(u"  "_s)).valueOr(), QByteArray());
+        QCOMPARE(await(a.page->mediaAddresses()->_getOfficialVideoThumb(u"  "_s)).valueOr(),
+                 QByteArray());
     }
 
     // Every bubble kind in one conversation, with the attachment menu open.
@@ -501,7 +513,7 @@ private Q_SLOTS:
         QVERIFY(await(api.sendMessage(chatId, u"ستُحذف"_s, MediaType::Text)).ok());
         a.open(chatId, b.id(), u"سارة"_s, 900);
         QVERIFY(waitFor([&] { return a.find(u"ستُحذف"_s).has_value(); }, 20000));
-        await(a.page->_deleteForEveryone(*a.find(u"ستُحذف"_s), false));
+        await(a.page->messageActions()->_deleteForEveryone(*a.find(u"ستُحذف"_s), false));
         QVERIFY(waitFor(
             [&] {
                 QSet<MessageBubbleRules::Content> kinds;
@@ -513,11 +525,11 @@ private Q_SLOTS:
             20000));
         a.window->resize(900, 1600);
         shoot(a.window.get(), u"chat_every_bubble"_s);
-        a.page->_toggleComposerActions();
-        QVERIFY(a.page->composerActionsOpen());
+        a.page->attachments()->_toggleComposerActions();
+        QVERIFY(a.page->attachments()->composerActionsOpen());
         shoot(a.window.get(), u"chat_attachment_menu"_s);
-        a.page->_toggleComposerActions();
-        QVERIFY(!a.page->composerActionsOpen());
+        a.page->attachments()->_toggleComposerActions();
+        QVERIFY(!a.page->attachments()->composerActionsOpen());
     }
 };
 

@@ -1,4 +1,6 @@
 #include "app/chats/chat.h"
+#include "app/chats/chat_menu.h"
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chat_settings_page.h"
@@ -169,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(!b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
         const Message mine = *a.find(u"مرحبا سارة"_s);
         // "تعديل" of the action sheet.
-        await(a.page->_onMessageAction(mine, u"edit"_s));
+        await(a.page->messageActions()->_onMessageAction(mine, u"edit"_s));
         QCOMPARE(a.input(), u"مرحبا سارة"_s);
         a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
         a.type(u"مرحبا يا سارة"_s);
@@ -240,7 +242,7 @@ private Q_SLOTS:
         const Message target = *a.find(u"قبل التفاعل"_s);
         // A's reads of the messages get no answer from here on; the toggle is a call of its own.
         network.setMode(test::UnreachableNetwork::Mode::Silent, u"/rest/v1/messages"_s);
-        await(a.page->_applyReaction(target, u"fire"_s));
+        await(a.page->messageActions()->_applyReaction(target, u"fire"_s));
 
         QVERIFY(await(b.api->editMessage(target.id, u"بعد التفاعل"_s)).ok());
         QVERIFY(waitFor([&] { return a.find(u"بعد التفاعل"_s).has_value(); }, 20000));
@@ -463,7 +465,7 @@ private Q_SLOTS:
         const QString chatId = chatBetween(a, b);
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
-        a.page->_onChatMenuSelected(u"customize"_s);
+        a.page->menu()->_onChatMenuSelected(u"customize"_s);
         QVERIFY(waitFor([&] { return a.window->findChild<ThemePicker*>() != nullptr; }, 5000));
         auto* picker = a.window->findChild<ThemePicker*>();
         QTest::qWait(400);

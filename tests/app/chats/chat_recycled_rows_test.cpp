@@ -4,6 +4,7 @@
 // swipe cut short by scrolling leaves a row at rest that swipes again.
 #include "app/chats/audio_playback_keeper.h"
 #include "app/chats/audio_player_bubble.h"
+#include "app/chats/chat_message_actions.h"
 #include "app/chats/chat_message_row.h"
 #include "app/core/app_theme.h"
 #include "platform/store/secure_store.h"
@@ -196,9 +197,9 @@ private Q_SLOTS:
         std::function<void()> whileAway;
 
         if (kind == u"reaction"_s) {
-            await(a.page->_applyReaction(target, u"fire"_s));
+            await(a.page->messageActions()->_applyReaction(target, u"fire"_s));
         } else if (kind == u"deleted"_s) {
-            await(a.page->_deleteForEveryone(target, false));
+            await(a.page->messageActions()->_deleteForEveryone(target, false));
         } else if (kind == u"picture"_s) {
             QVERIFY(waitFor([&] { return !a.page->rowOf(target.id)->resolvedMediaUrl().isEmpty(); },
                             20000));

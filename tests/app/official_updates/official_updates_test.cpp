@@ -4,6 +4,7 @@
 // asked for, alone: it writes to every account) a published text and picture update; the
 // official chat's picture and video named by their stored paths, shown through signed addresses.
 #include "app/chats/chat.h"
+#include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chats_api.h"
@@ -441,7 +442,7 @@ void OfficialUpdatesTest::officialChatShowsStoredMedia() {
     // Each resolving signs anew, so a tap after the hour still gets a working address.
     const int before = signs;
     QTest::qWait(1100);
-    const auto again = await(page->_resolveOfficialMediaUrl(*video.value));
+    const auto again = await(page->mediaAddresses()->_resolveOfficialMediaUrl(*video.value));
     QVERIFY(again.ok() && again.value->startsWith(reader->client().url()));
     QVERIFY(signs > before);
     delete page;

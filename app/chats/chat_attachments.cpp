@@ -1,6 +1,4 @@
-// The conversation screen's attachments: the menu of the add button (picture, GIF sticker,
-// file) and the voice notes of the microphone button with their recording bar.
-#include "app/chats/chat_page.h"
+#include "app/chats/chat_attachments.h"
 
 #include "app/chats/chat_attachment_rules.h"
 #include "app/chats/chats_api.h"
@@ -12,19 +10,15 @@
 #include "platform/media/media_error.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
-#include <QEvent>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,95 +39,124 @@ void showRed(QWidget* page, const QString& text) {
 }
 } // namespace
 
-bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
-    // A tap on the message field closes the attachment menu.
-    if (watched == m_input && event->type() == QEvent::MouseButtonPress)
-        _removeComposerOverlay();
-    // The chat's background under the rows, painted here: a palette on the list would give way
-    // to the application's style sheet at a theme switch.
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Paint) {
-        QPainter painter(m_list->viewport());
-        painter.fillRect(m_list->viewport()->rect(), m_listColor);
-    }
-    return QWidget::eventFilter(watched, event);
+ChatAttachments::ChatAttachments(Context context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_voice(new VoiceNoteRecorder(m_context.recorder, this)) {}
+
+void ChatAttachments::connectButtons(QToolButton* add, QToolButton* mic) {
+    m_add = add;
+    connect(m_add, &QToolButton::clicked, this, &ChatAttachments::_toggleComposerActions);
+    m_menuOpen.listen(this, [this](bool open) {
+        m_add->setIcon(Icons::icon(open ? u"close"_s : u"add"_s,
+                                   ThemeData::of(m_context.page).colors.primary));
+    });
+    // A hold records: the press counts as long after a moment; a short tap starts nothing.
+    auto* hold = new QTimer(mic);
+    hold->setSingleShot(true);
+    hold->setInterval(QApplication::startDragTime());
+    connect(hold, &QTimer::timeout, this, &ChatAttachments::_startRecording);
+    connect(mic, &QToolButton::pressed, this, [this, hold] {
+        if (!m_voice->hasMicrophone()) {
+            showFailure(VoiceNoteRecorder::noMicrophoneText());
+            return;
+        }
+        hold->start();
+    });
+    connect(mic, &QToolButton::released, this, [this, hold] {
+        if (hold->isActive()) {
+            hold->stop();
+            return;
+        }
+        if (m_voice->isRecording())
+            spawn(_stopRecording(), u"voice note"_s);
+    });
+}
+
+bool ChatAttachments::isRecording() const {
+    return m_voice->isRecording();
+}
+
+void ChatAttachments::showFailure(const QString& text) {
+    showSnackBar(m_context.page, text);
 }
 
 // ---- The attachment menu ----
 
-void ChatPage::_toggleComposerActions() {
-    if (m_composerOverlay)
-        _removeComposerOverlay();
+void ChatAttachments::_toggleComposerActions() {
+    if (m_menu)
+        closeMenu();
     else
-        _showComposerOverlay();
+        openMenu();
 }
 
-QWidget* ChatPage::_smallCircularAction(const QString& icon, const QString& name,
-                                        std::function<void()> onPressed, QWidget* parent) {
+QWidget* ChatAttachments::smallCircularAction(const QString& icon, const QString& name,
+                                              std::function<void()> onPressed, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setFixedSize(40, 40);
-    button->setIcon(Icons::icon(icon, ThemeData::of(this).colors.onPrimary, 18));
+    button->setIcon(Icons::icon(icon, ThemeData::of(m_context.page).colors.onPrimary, 18));
     button->setIconSize(QSize(18, 18));
     button->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 20px; border: none; }"_s.arg(
-            AppTheme::css(ThemeData::of(this).colors.primary)));
+            AppTheme::css(ThemeData::of(m_context.page).colors.primary)));
     connect(button, &QToolButton::clicked, this, [this, onPressed = std::move(onPressed)] {
-        _removeComposerOverlay();
+        closeMenu();
         onPressed();
     });
     return button;
 }
 
-void ChatPage::_showComposerOverlay() {
-    if (m_composerOverlay || !m_add || !m_add->isVisible())
+void ChatAttachments::openMenu() {
+    if (m_menu || !m_add || !m_add->isVisible())
         return;
-    auto* panel = new QWidget(this);
+    auto* panel = new QWidget(m_context.page);
     panel->setObjectName(u"chatComposerActions"_s);
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(u"#chatComposerActions { background: %1; border-radius: 24px; }"_s.arg(
-        AppTheme::css(ThemeData::of(this).colors.surface)));
+        AppTheme::css(ThemeData::of(m_context.page).colors.surface)));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 6, 4, 6);
     column->setSpacing(8);
-    column->addWidget(_smallCircularAction(
+    column->addWidget(smallCircularAction(
         u"image"_s, u"chatAttachImage"_s, [this] { spawn(_sendImage(), u"send image"_s); }, panel));
-    column->addWidget(_smallCircularAction(
+    column->addWidget(smallCircularAction(
         u"gif"_s, u"chatAttachGif"_s,
         [this] { spawn(_openStickerPickerAndSend(), u"send sticker"_s); }, panel));
-    column->addWidget(_smallCircularAction(
+    column->addWidget(smallCircularAction(
         u"attach_file"_s, u"chatAttachFile"_s,
         [this] { spawn(_pickAndSendFile(), u"send file"_s); }, panel));
     panel->adjustSize();
-    m_composerOverlay = panel;
-    placeComposerOverlay();
+    m_menu = panel;
+    placeMenu();
     panel->show();
     panel->raise();
-    _composerActionsNotifier.set(true);
+    m_menuOpen.set(true);
 }
 
-void ChatPage::placeComposerOverlay() {
-    if (!m_composerOverlay || !m_add)
+void ChatAttachments::placeMenu() {
+    if (!m_menu || !m_add)
         return;
     // Above the add button, its edge 8 pixels out.
-    const QPoint at = m_add->mapTo(this, QPoint(0, 0));
-    const int x = qBound(0, at.x() - 8, qMax(0, width() - m_composerOverlay->width()));
-    m_composerOverlay->move(x, qMax(0, at.y() - m_composerOverlay->height() - 8));
+    const QPoint at = m_add->mapTo(m_context.page, QPoint(0, 0));
+    const int x = qBound(0, at.x() - 8, qMax(0, m_context.page->width() - m_menu->width()));
+    m_menu->move(x, qMax(0, at.y() - m_menu->height() - 8));
 }
 
-void ChatPage::_removeComposerOverlay() {
-    if (m_composerOverlay)
-        m_composerOverlay->deleteLater();
-    m_composerOverlay = nullptr;
-    if (_composerActionsNotifier.value())
-        _composerActionsNotifier.set(false);
+void ChatAttachments::closeMenu() {
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = nullptr;
+    if (m_menuOpen.value())
+        m_menuOpen.set(false);
 }
 
-QCoro::Task<bool> ChatPage::mayAttach(bool followRefusal) {
+QCoro::Task<bool> ChatAttachments::mayAttach(bool followRefusal) {
     QPointer self{this};
     bool allowed = true;
     try {
-        if (m_options.canMessageUser)
-            allowed = co_await m_options.canMessageUser(m_otherUserId);
+        if (m_context.canMessageUser)
+            allowed = co_await m_context.canMessageUser(m_context.otherUserId);
     } catch (const std::exception& e) {
         // No answer is no refusal.
         if (self)
@@ -143,36 +166,36 @@ QCoro::Task<bool> ChatPage::mayAttach(bool followRefusal) {
     if (self && !allowed) {
         // Pictures and stickers word the refusal as a follow request on red, files plainly.
         if (followRefusal)
-            showRed(this, kRefusedFollow);
+            showRed(m_context.page, kRefusedFollow);
         else
             showFailure(u"لا يمكنك مراسلة هذا المستخدم"_s);
     }
     co_return allowed;
 }
 
-void ChatPage::afterMediaSend() {
-    QPointer self{this};
-    QTimer::singleShot(kRedrawAfterSendMs, this, [self] {
-        if (self)
-            self->update();
+void ChatAttachments::afterMediaSend() {
+    QPointer<QWidget> page = m_context.page;
+    QTimer::singleShot(kRedrawAfterSendMs, this, [page] {
+        if (page)
+            page->update();
     });
-    _scrollToBottom();
+    Q_EMIT sent();
 }
 
 // ---- Picture ----
 
-QCoro::Task<> ChatPage::_sendImage() {
+QCoro::Task<> ChatAttachments::_sendImage() {
     QPointer self{this};
-    if (!m_options.picker)
+    if (!m_context.picker)
         co_return;
-    auto pick = m_options.picker->pickFile(this, media::MediaPicker::Kind::Image);
+    auto pick = m_context.picker->pickFile(m_context.page, media::MediaPicker::Kind::Image);
     const std::optional<QString> path = co_await std::move(pick);
     if (!self || !path || path->isEmpty())
         co_return;
     co_await sendImageAt(*path);
 }
 
-QCoro::Task<> ChatPage::sendImageAt(QString path) {
+QCoro::Task<> ChatAttachments::sendImageAt(QString path) {
     QPointer self{this};
     // A picture that does not decode, or one too large to draw, goes nowhere.
     if (const std::optional<QString> refusal = ChatAttachmentRules::imageRefusal(path)) {
@@ -182,10 +205,10 @@ QCoro::Task<> ChatPage::sendImageAt(QString path) {
     const bool allowed = co_await mayAttach(true);
     if (!self || !allowed)
         co_return;
-    if (m_options.playSentSound)
-        m_options.playSentSound();
+    if (m_context.playSentSound)
+        m_context.playSentSound();
     try {
-        co_await m_options.api->sendMessage(m_chatId, QString(), MediaType::Image, path);
+        co_await m_context.api->sendMessage(m_context.chatId, QString(), MediaType::Image, path);
         if (!self)
             co_return;
         afterMediaSend();
@@ -198,62 +221,62 @@ QCoro::Task<> ChatPage::sendImageAt(QString path) {
 
 // ---- GIF sticker ----
 
-QCoro::Task<> ChatPage::_openStickerPickerAndSend() {
+QCoro::Task<> ChatAttachments::_openStickerPickerAndSend() {
     QPointer self{this};
-    if (!m_options.pickSticker)
+    if (!m_context.pickSticker)
         co_return;
-    auto pick = m_options.pickSticker(this);
+    auto pick = m_context.pickSticker(m_context.page);
     const std::optional<QString> address = co_await std::move(pick);
     if (!self || !address || address->trimmed().isEmpty())
         co_return;
     co_await sendSticker(address->trimmed());
 }
 
-QCoro::Task<> ChatPage::sendSticker(QString address) {
+QCoro::Task<> ChatAttachments::sendSticker(QString address) {
     QPointer self{this};
     if (const auto refusal =
-            ChatAttachmentRules::stickerRefusal(address, m_options.stickerServiceUrl)) {
+            ChatAttachmentRules::stickerRefusal(address, m_context.stickerServiceUrl)) {
         showFailure(*refusal);
         co_return;
     }
     const bool allowed = co_await mayAttach(true);
     if (!self || !allowed)
         co_return;
-    const QString pendingId = _newPendingLocalMessageId();
-    Message pending = _buildPendingLocalMessage(QString(), pendingId, MediaType::Image);
+    Message pending = m_context.newPending(QString(), MediaType::Image);
+    const QString pendingId = pending.id;
     pending.mediaUrl = address;
-    _addPendingLocalMessage(pending);
+    m_context.addPending(pending);
     try {
         // The sticker's own address is the media: nothing is uploaded, and the backend checks
         // the receiver's privacy as for any send.
-        co_await m_options.api->forwardMessageToChat(m_chatId, address, MediaType::Image,
+        co_await m_context.api->forwardMessageToChat(m_context.chatId, address, MediaType::Image,
                                                      QString());
         if (!self)
             co_return;
-        if (m_options.playSentSound)
-            m_options.playSentSound();
+        if (m_context.playSentSound)
+            m_context.playSentSound();
         afterMediaSend();
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "Failed to send sticker in chat:" << ErrorUtils::errorText(e);
         if (!self)
             co_return;
-        _removePendingLocalMessage(pendingId);
+        m_context.removePending(pendingId);
         showFailure(ErrorUtils::userFriendlyMessage(e, u"فشل إرسال الملصق"_s));
     }
 }
 
 // ---- File ----
 
-QCoro::Task<> ChatPage::_pickAndSendFile() {
+QCoro::Task<> ChatAttachments::_pickAndSendFile() {
     QPointer self{this};
     const QString filter = ChatAttachmentRules::fileDialogFilter();
     std::optional<QString> path;
-    if (m_options.pickFile) {
-        auto pick = m_options.pickFile(this, filter);
+    if (m_context.pickFile) {
+        auto pick = m_context.pickFile(m_context.page, filter);
         path = co_await std::move(pick);
     } else {
         const QString chosen =
-            media::FileDialogs::openFileName(this, u"اختر ملفًا"_s, QString(), filter);
+            media::FileDialogs::openFileName(m_context.page, u"اختر ملفًا"_s, QString(), filter);
         if (!chosen.isEmpty())
             path = chosen;
     }
@@ -262,7 +285,7 @@ QCoro::Task<> ChatPage::_pickAndSendFile() {
     co_await sendFileAt(*path);
 }
 
-QCoro::Task<> ChatPage::sendFileAt(QString path) {
+QCoro::Task<> ChatAttachments::sendFileAt(QString path) {
     QPointer self{this};
     const QFileInfo info(path);
     // The size is told before the type, and nothing is read for either.
@@ -277,10 +300,11 @@ QCoro::Task<> ChatPage::sendFileAt(QString path) {
     const bool allowed = co_await mayAttach(false);
     if (!self || !allowed)
         co_return;
-    if (m_options.playSentSound)
-        m_options.playSentSound();
+    if (m_context.playSentSound)
+        m_context.playSentSound();
     try {
-        co_await m_options.api->sendMessage(m_chatId, info.fileName(), MediaType::File, path);
+        co_await m_context.api->sendMessage(m_context.chatId, info.fileName(), MediaType::File,
+                                            path);
         if (!self)
             co_return;
         afterMediaSend();
@@ -293,17 +317,17 @@ QCoro::Task<> ChatPage::sendFileAt(QString path) {
 
 // ---- Voice notes ----
 
-void ChatPage::_startRecording() {
-    if (m_voice->isRecording() || !_canSendInThisChat())
+void ChatAttachments::_startRecording() {
+    if (m_voice->isRecording() || !m_context.canSend())
         return;
-    _removeComposerOverlay();
+    closeMenu();
     // Without a microphone, or when the recorder refuses, nothing starts and no clock runs.
     if (!m_voice->start())
         return;
-    showBottom();
+    Q_EMIT recordingChanged();
 }
 
-QCoro::Task<> ChatPage::_stopRecording() {
+QCoro::Task<> ChatAttachments::_stopRecording() {
     QPointer self{this};
     if (!m_voice->isRecording())
         co_return;
@@ -311,7 +335,7 @@ QCoro::Task<> ChatPage::_stopRecording() {
     QString failure;
     try {
         auto stop = m_voice->stop();
-        showBottom();
+        Q_EMIT recordingChanged();
         file = co_await std::move(stop);
     } catch (const media::MediaError& e) {
         failure = e.message();
@@ -321,7 +345,7 @@ QCoro::Task<> ChatPage::_stopRecording() {
             VoiceNoteRecorder::discard(*file);
         co_return;
     }
-    showBottom();
+    Q_EMIT recordingChanged();
     if (!failure.isEmpty()) {
         showFailure(failure);
         co_return;
@@ -336,7 +360,7 @@ QCoro::Task<> ChatPage::_stopRecording() {
         co_return;
     }
     try {
-        co_await m_options.api->sendMessage(m_chatId, QString(), MediaType::Audio, path);
+        co_await m_context.api->sendMessage(m_context.chatId, QString(), MediaType::Audio, path);
         VoiceNoteRecorder::discard(path);
         if (!self)
             co_return;
@@ -349,13 +373,13 @@ QCoro::Task<> ChatPage::_stopRecording() {
     }
 }
 
-void ChatPage::_cancelRecording() {
+void ChatAttachments::_cancelRecording() {
     m_voice->cancel();
-    showBottom();
+    Q_EMIT recordingChanged();
 }
 
-QWidget* ChatPage::_buildRecordingInterface() {
-    auto* bar = new QWidget(m_bottom);
+QWidget* ChatAttachments::buildRecordingBar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
     bar->setObjectName(u"chatRecordingBar"_s);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 6, 10, 8);
@@ -388,7 +412,7 @@ QWidget* ChatPage::_buildRecordingInterface() {
     cancel->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 18px; border: none; }"_s.arg(
             AppTheme::css(QColor(0x9E, 0x9E, 0x9E))));
-    connect(cancel, &QToolButton::clicked, this, &ChatPage::_cancelRecording);
+    connect(cancel, &QToolButton::clicked, this, &ChatAttachments::_cancelRecording);
     row->addWidget(cancel);
     auto* send = new QToolButton(bar);
     send->setObjectName(u"chatRecordingSend"_s);

@@ -1,22 +1,19 @@
-// The conversation screen's message actions: the action sheet, delete for everyone, reactions
-// and their reactors, forwarding, downloads, the file opening and the picture viewer, and the
-// addresses of chat media.
-#include "app/chats/chat_page.h"
-#include "app/chats/sheet_option.h"
+#include "app/chats/chat_message_actions.h"
 
 #include "app/chats/chat.h"
+#include "app/chats/chat_media_addresses.h"
 #include "app/chats/chat_reactions.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_logging.h"
-#include "app/chats/message_stream.h"
+#include "app/chats/sheet_option.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/core/route_table.h"
+#include "app/core/screen_opener.h"
 #include "app/media/media_save_service.h"
-#include "platform/media/media_error.h"
-#include "platform/media/media_tools.h"
 #include "platform/media/mime_table.h"
 #include "platform/media/safe_download.h"
-#include "platform/media/temp_files.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
@@ -24,6 +21,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -32,13 +30,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,10 +44,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-// A signed address is renewed this long before it runs out.
-constexpr int kRenewBeforeSeconds = 300;
-constexpr qint64 kMaxThumbSourceBytes = qint64(200) * 1024 * 1024;
-
 QLabel* boldTitle(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     QFont f = title->font();
@@ -68,42 +61,113 @@ SheetOption* sheetRow(const QString& icon, const QString& text, const QString& n
 }
 } // namespace
 
-ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
-    const auto at = m_index.constFind(messageId);
-    if (at == m_index.constEnd() || !m_list)
-        return nullptr;
-    auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(*at));
-    return row && row->message().id == messageId ? row : nullptr;
-}
+ChatMessageActions::ChatMessageActions(Context context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context)) {}
 
-std::optional<Message> ChatPage::messageById(const QString& messageId) const {
-    for (const Message& m : _messages)
-        if (m.id == messageId)
-            return m;
-    return std::nullopt;
-}
-
-ChatMessageRow::Overrides ChatPage::overridesFor(const QString& messageId) const {
+ChatMessageRow::Overrides ChatMessageActions::overridesFor(const QString& messageId) const {
     ChatMessageRow::Overrides o;
-    o.locallyDeleted = _locallyDeleted.contains(messageId);
-    if (_reactionCountOverrides.contains(messageId))
-        o.counts = _reactionCountOverrides.value(messageId);
-    if (_myReactionOverrides.contains(messageId))
-        o.myReaction = _myReactionOverrides.value(messageId);
+    o.locallyDeleted = m_locallyDeleted.contains(messageId);
+    if (m_reactionCounts.contains(messageId))
+        o.counts = m_reactionCounts.value(messageId);
+    if (m_myReactions.contains(messageId))
+        o.myReaction = m_myReactions.value(messageId);
     return o;
 }
 
-void ChatPage::applyOverrides(const QString& messageId) {
-    // A row not built now takes them when it is.
-    if (ChatMessageRow* row = rowOf(messageId))
-        row->setOverrides(overridesFor(messageId));
+void ChatMessageActions::settle(const QList<Message>& delivered) {
+    // Once the backend answered a reaction, its next copy of the message shows the truth
+    // (other members' reactions included).
+    for (const Message& m : delivered) {
+        if (!m_settledReactions.remove(m.id))
+            continue;
+        m_myReactions.remove(m.id);
+        m_reactionCounts.remove(m.id);
+        Q_EMIT overridesChanged(m.id);
+    }
+}
+
+void ChatMessageActions::showFailure(const QString& text) {
+    showSnackBar(m_context.page, text);
+}
+
+void ChatMessageActions::connectRow(ChatMessageRow* row) {
+    connect(row, &ChatMessageRow::longPressed, this, &ChatMessageActions::_onMessageLongPress);
+    connect(row, &ChatMessageRow::swiped, this,
+            [this](const QString& id, MessageBubbleRules::Swipe action) {
+                const auto m = m_context.messageById(id);
+                if (!m)
+                    return;
+                if (action == MessageBubbleRules::Swipe::Reply)
+                    Q_EMIT replyRequested(*m);
+                else if (action == MessageBubbleRules::Swipe::Delete &&
+                         m->senderId == m_context.myId())
+                    spawn(_deleteForEveryone(*m), u"delete message"_s);
+            });
+    connect(row, &ChatMessageRow::reactorsRequested, this, [this](const QString& id) {
+        if (const auto m = m_context.messageById(id))
+            spawn(_showReactorsList(*m), u"reactors"_s);
+    });
+    connect(row, &ChatMessageRow::imageRequested, this,
+            [this](const QString& id, const QString& address) {
+                if (const auto m = m_context.messageById(id))
+                    _showImageViewer(*m, address);
+            });
+    connect(row, &ChatMessageRow::fileRequested, this,
+            [this](const QString& url, const QString& name) {
+                spawn(_openFileExternalUrl(url, name), u"open chat file"_s);
+            });
+    connect(row, &ChatMessageRow::videoRequested, this, [this](const QString& address) {
+        if (m_context.targets.openVideo)
+            m_context.targets.openVideo(m_context.page, address);
+        else
+            ScreenOpener::showNotAvailable(m_context.page, u"الفيديو"_s);
+    });
+    connect(row, &ChatMessageRow::officialVideoRequested, this,
+            &ChatMessageActions::openOfficialVideo);
+    connect(row, &ChatMessageRow::linkActivated, this,
+            [this](const QUrl& url) { spawn(openLink(url), u"open link"_s); });
+    connect(row, &ChatMessageRow::postRequested, this, &ChatMessageActions::openPost);
+}
+
+void ChatMessageActions::openOfficialVideo(const QString& path) {
+    QPointer self{this};
+    spawn(
+        [](QPointer<ChatMessageActions> actions, QString p) -> QCoro::Task<> {
+            try {
+                const QString url = co_await actions->m_context.media->_resolveOfficialMediaUrl(p);
+                if (!actions || url.isEmpty())
+                    co_return;
+                QWidget* page = actions->m_context.page;
+                if (actions->m_context.targets.openVideo)
+                    actions->m_context.targets.openVideo(page, url);
+                else
+                    ScreenOpener::showNotAvailable(page, u"الفيديو"_s);
+            } catch (const std::exception& e) {
+                // A failed signing opens nothing.
+                qCDebug(lcChats) << "official video not signed:" << ErrorUtils::errorText(e);
+            }
+        }(self, path),
+        u"official video"_s);
+}
+
+void ChatMessageActions::openPost(const QString& postId) {
+    // The shared post opens on its own screen where the window routes.
+    QWidget* page = m_context.page;
+    Router* router = appRouter();
+    if (!router && page->window())
+        router = page->window()->findChild<Router*>();
+    if (router && !postId.trimmed().isEmpty())
+        router->push(routes::post(postId.trimmed()));
+    else
+        ScreenOpener::showNotAvailable(page, u"المنشور"_s);
 }
 
 // ---- The action sheet ----
 
-QStringList ChatPage::actionKeys(const Message& message, bool own) const {
+QStringList ChatMessageActions::actionKeys(const Message& message, bool own) const {
     const bool deleted =
-        message.content == ChatsApi::deletedMessageText() || _locallyDeleted.contains(message.id);
+        message.content == ChatsApi::deletedMessageText() || m_locallyDeleted.contains(message.id);
     QStringList keys;
     // Only texts are edited; a deleted message is neither edited nor deleted again.
     if (own && !deleted && message.type == MediaType::Text)
@@ -118,11 +182,11 @@ QStringList ChatPage::actionKeys(const Message& message, bool own) const {
     return keys;
 }
 
-void ChatPage::_onMessageLongPress(const QString& messageId) {
-    const std::optional<Message> message = messageById(messageId);
+void ChatMessageActions::_onMessageLongPress(const QString& messageId) {
+    const std::optional<Message> message = m_context.messageById(messageId);
     if (!message || message->isPending())
         return;
-    const bool own = message->senderId == _myId();
+    const bool own = message->senderId == m_context.myId();
     static const QHash<QString, QPair<QString, QString>> rows{
         {u"edit"_s, {u"edit"_s, u"تعديل"_s}},
         {u"delete"_s, {u"delete_forever"_s, u"حذف للجميع"_s}},
@@ -146,19 +210,17 @@ void ChatPage::_onMessageLongPress(const QString& messageId) {
     }
     QPointer self{this};
     const Message chosenFor = *message;
-    showBottomSheet(this, sheet).then(this, [self, chosenFor](const QVariant& result) {
+    showBottomSheet(m_context.page, sheet).then(this, [self, chosenFor](const QVariant& result) {
         if (self && result.isValid())
             spawn(self->_onMessageAction(chosenFor, result.toString()), u"message action"_s);
     });
 }
 
-QCoro::Task<> ChatPage::_onMessageAction(Message message, QString key) {
+QCoro::Task<> ChatMessageActions::_onMessageAction(Message message, QString key) {
     if (key == u"edit"_s) {
-        startEditing(message.id);
-        m_input->setCursorPosition(int(m_input->text().size()));
-        m_input->deselect();
+        Q_EMIT editRequested(message.id);
     } else if (key == u"reply"_s) {
-        setReplyingTo(message);
+        Q_EMIT replyRequested(message);
     } else if (key == u"delete"_s) {
         co_await _deleteForEveryone(message);
     } else if (key == u"reactions"_s) {
@@ -172,9 +234,9 @@ QCoro::Task<> ChatPage::_onMessageAction(Message message, QString key) {
     }
 }
 
-QCoro::Task<> ChatPage::_deleteForEveryone(Message message, bool ask) {
+QCoro::Task<> ChatMessageActions::_deleteForEveryone(Message message, bool ask) {
     QPointer self{this};
-    if (message.senderId != _myId())
+    if (message.senderId != m_context.myId())
         co_return;
     if (ask) {
         ConfirmOptions options;
@@ -184,29 +246,29 @@ QCoro::Task<> ChatPage::_deleteForEveryone(Message message, bool ask) {
         options.objectName = u"chatDeleteConfirm"_s;
         options.confirmObjectName = u"chatDeleteConfirmYes"_s;
         options.cancelObjectName = u"chatDeleteConfirmNo"_s;
-        const bool yes = co_await confirm(this, options);
+        const bool yes = co_await confirm(m_context.page, options);
         if (!self || !yes)
             co_return;
     }
     // Shown as deleted at once; the backend's copy follows through the stream.
-    _locallyDeleted.insert(message.id, true);
-    applyOverrides(message.id);
+    m_locallyDeleted.insert(message.id, true);
+    Q_EMIT overridesChanged(message.id);
     try {
-        co_await m_options.api->deleteMessageForAll(message.id);
+        co_await m_context.api->deleteMessageForAll(message.id);
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "Failed to delete message on server:" << ErrorUtils::errorText(e);
         if (!self)
             co_return;
         // A refused delete gives the message back instead of showing it deleted.
-        _locallyDeleted.remove(message.id);
-        applyOverrides(message.id);
+        m_locallyDeleted.remove(message.id);
+        Q_EMIT overridesChanged(message.id);
         showFailure(u"فشل حذف الرسالة على الخادم"_s);
     }
 }
 
 // ---- Reactions ----
 
-void ChatPage::_showReactionPicker(const Message& message) {
+void ChatMessageActions::_showReactionPicker(const Message& message) {
     auto* sheet = new QWidget;
     sheet->setObjectName(u"chatReactionPicker"_s);
     auto* row = new QHBoxLayout(sheet);
@@ -230,26 +292,26 @@ void ChatPage::_showReactionPicker(const Message& message) {
     }
     auto* remove = new QToolButton(sheet);
     remove->setToolTip(u"إزالة التفاعل"_s);
-    remove->setIcon(Icons::icon(u"remove_circle_outline"_s, ThemeData::of(this).colors.icon, 20));
+    remove->setIcon(
+        Icons::icon(u"remove_circle_outline"_s, ThemeData::of(m_context.page).colors.icon, 20));
     add(ChatReactions::removeKey(), remove);
     row->addStretch(1);
     QPointer self{this};
     const Message target = message;
-    showBottomSheet(this, sheet).then(this, [self, target](const QVariant& result) {
+    showBottomSheet(m_context.page, sheet).then(this, [self, target](const QVariant& result) {
         if (self && result.isValid())
             spawn(self->_applyReaction(target, result.toString()), u"chat reaction"_s);
     });
 }
 
-QCoro::Task<> ChatPage::_applyReaction(Message message, QString chosen) {
+QCoro::Task<> ChatMessageActions::_applyReaction(Message message, QString chosen) {
     QPointer self{this};
     const QString id = message.id;
     const std::optional<QString> previousOverride =
-        _myReactionOverrides.contains(id) ? std::optional<QString>(_myReactionOverrides.value(id))
-                                          : std::nullopt;
+        m_myReactions.contains(id) ? std::optional<QString>(m_myReactions.value(id)) : std::nullopt;
     const std::optional<QMap<QString, int>> previousCounts =
-        _reactionCountOverrides.contains(id)
-            ? std::optional<QMap<QString, int>>(_reactionCountOverrides.value(id))
+        m_reactionCounts.contains(id)
+            ? std::optional<QMap<QString, int>>(m_reactionCounts.value(id))
             : std::nullopt;
     const QString previous =
         previousOverride.value_or(message.currentUserReaction.value_or(QString()));
@@ -257,42 +319,41 @@ QCoro::Task<> ChatPage::_applyReaction(Message message, QString chosen) {
     const ChatReactions::Choice choice = ChatReactions::choose(previous, chosen, shown);
     if (choice.noop)
         co_return;
-    _myReactionOverrides.insert(id, choice.mine);
-    _reactionCountOverrides.insert(id, choice.counts);
+    m_myReactions.insert(id, choice.mine);
+    m_reactionCounts.insert(id, choice.counts);
     m_settledReactions.remove(id);
-    applyOverrides(id);
+    Q_EMIT overridesChanged(id);
     try {
-        const bool on = co_await m_options.api->toggleMessageReactionOrThrow(id, choice.toggleType);
+        const bool on = co_await m_context.api->toggleMessageReactionOrThrow(id, choice.toggleType);
         if (!self)
             co_return;
         qCDebug(lcChats) << "toggleMessageReaction returned:" << on << "for message" << id;
-        if (m_stream)
-            m_stream->reactionAnswered(
-                id, choice.mine.isEmpty() ? std::nullopt : std::optional<QString>(choice.mine),
-                choice.counts);
+        Q_EMIT reactionAnswered(
+            id, choice.mine.isEmpty() ? std::nullopt : std::optional<QString>(choice.mine),
+            choice.counts);
         m_settledReactions.insert(id);
-        showSnackBar(this, on ? u"تم التفاعل مع الرسالة"_s : u"تمت إزالة التفاعل"_s);
+        showSnackBar(m_context.page, on ? u"تم التفاعل مع الرسالة"_s : u"تمت إزالة التفاعل"_s);
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "Failed toggling reaction:" << ErrorUtils::errorText(e);
         if (!self)
             co_return;
         // What was shown before this choice comes back.
         if (previousOverride)
-            _myReactionOverrides.insert(id, *previousOverride);
+            m_myReactions.insert(id, *previousOverride);
         else
-            _myReactionOverrides.remove(id);
+            m_myReactions.remove(id);
         if (previousCounts)
-            _reactionCountOverrides.insert(id, *previousCounts);
+            m_reactionCounts.insert(id, *previousCounts);
         else
-            _reactionCountOverrides.remove(id);
-        applyOverrides(id);
+            m_reactionCounts.remove(id);
+        Q_EMIT overridesChanged(id);
         showFailure(u"خطأ عند إضافة التفاعل: "_s + ErrorUtils::errorText(e));
     }
 }
 
-QCoro::Task<> ChatPage::_showReactorsList(Message message) {
+QCoro::Task<> ChatMessageActions::_showReactorsList(Message message) {
     QPointer self{this};
-    const QList<QJsonObject> reactors = co_await m_options.api->getMessageReactions(message.id);
+    const QList<QJsonObject> reactors = co_await m_context.api->getMessageReactions(message.id);
     if (!self)
         co_return;
     auto* sheet = new QWidget;
@@ -330,16 +391,16 @@ QCoro::Task<> ChatPage::_showReactorsList(Message message) {
     column->addStretch(1);
     BottomSheetOptions options;
     options.maxHeightFraction = 0.9;
-    showBottomSheet(this, sheet, options);
+    showBottomSheet(m_context.page, sheet, options);
 }
 
 // ---- Forwarding ----
 
-QCoro::Task<> ChatPage::_forwardMessage(Message message) {
+QCoro::Task<> ChatMessageActions::_forwardMessage(Message message) {
     QPointer self{this};
     QList<Chat> chats;
     try {
-        chats = co_await m_options.api->fetchChats();
+        chats = co_await m_context.api->fetchChats();
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "forward targets not read:" << ErrorUtils::errorText(e);
         if (self)
@@ -384,7 +445,7 @@ QCoro::Task<> ChatPage::_forwardMessage(Message message) {
     connect(send, &QPushButton::clicked, sheet, [sheet] { closeSheet(sheet, true); });
     BottomSheetOptions options;
     options.maxHeightFraction = 0.95;
-    const PageResult result = showBottomSheet(this, sheet, options);
+    const PageResult result = showBottomSheet(m_context.page, sheet, options);
     const QVariant confirmed = co_await result;
     if (!self || !confirmed.toBool() || selection->isEmpty())
         co_return;
@@ -393,16 +454,16 @@ QCoro::Task<> ChatPage::_forwardMessage(Message message) {
     if (!self)
         co_return;
     if (outcome.second == 0)
-        showSnackBar(this,
+        showSnackBar(m_context.page,
                      u"تمت إعادة التوجيه إلى "_s + QString::number(outcome.first) + u" محادثة"_s);
     else
-        showSnackBar(this, u"تمت إعادة التوجيه: "_s + QString::number(outcome.first) +
-                               u"، وفشل: "_s + QString::number(outcome.second));
+        showSnackBar(m_context.page, u"تمت إعادة التوجيه: "_s + QString::number(outcome.first) +
+                                         u"، وفشل: "_s + QString::number(outcome.second));
 }
 
-QCoro::Task<QPair<int, int>> ChatPage::_forwardTo(Message message, QStringList chatIds) {
+QCoro::Task<QPair<int, int>> ChatMessageActions::_forwardTo(Message message, QStringList chatIds) {
     // The API outlives the screen: forwards already started run to their end.
-    ChatsApi* api = m_options.api;
+    ChatsApi* api = m_context.api;
     int done = 0;
     int failed = 0;
     for (const QString& chatId : chatIds) {
@@ -421,31 +482,31 @@ QCoro::Task<QPair<int, int>> ChatPage::_forwardTo(Message message, QStringList c
 
 // ---- Downloads, files and the viewer ----
 
-QCoro::Task<> ChatPage::_downloadMessage(Message message) {
+QCoro::Task<> ChatMessageActions::_downloadMessage(Message message) {
     QPointer self{this};
     const QString media = message.mediaUrl.value_or(QString());
     if (media.isEmpty() || (message.type != MediaType::Image && message.type != MediaType::Video))
         co_return;
     QString url;
     try {
-        if (_isOfficialChat())
-            url = co_await _resolveOfficialMediaUrl(media);
+        if (m_context.officialChat)
+            url = co_await m_context.media->_resolveOfficialMediaUrl(media);
         else
-            url = co_await resolveMediaUrl(media);
+            url = co_await m_context.media->resolveMediaUrl(media);
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "download address not signed:" << ErrorUtils::errorText(e);
     }
     if (!self)
         co_return;
     if (message.type == MediaType::Image) {
-        showSnackBar(this, u"بدء تنزيل الصورة..."_s);
+        showSnackBar(m_context.page, u"بدء تنزيل الصورة..."_s);
         bool saved = false;
-        if (!url.isEmpty() && m_options.saveImage)
-            saved = co_await m_options.saveImage(url);
+        if (!url.isEmpty() && m_context.targets.saveImage)
+            saved = co_await m_context.targets.saveImage(url);
         else if (!url.isEmpty())
             saved = co_await MediaSaveService::saveImageFromUrl(url);
         if (self)
-            MediaSaveService::showSaveResult(this, saved, u"الصورة"_s);
+            MediaSaveService::showSaveResult(m_context.page, saved, u"الصورة"_s);
         co_return;
     }
     auto* box = new QWidget;
@@ -464,7 +525,7 @@ QCoro::Task<> ChatPage::_downloadMessage(Message message) {
     column->addWidget(percent);
     DialogOptions options;
     options.dismissible = false;
-    showDialog(this, box, options);
+    showDialog(m_context.page, box, options);
     QPointer<QWidget> dialog = box;
     auto progress = [dialog, bar, percent](double fraction) {
         if (!dialog)
@@ -474,17 +535,17 @@ QCoro::Task<> ChatPage::_downloadMessage(Message message) {
         percent->setText(QString::number(value) + u"%"_s);
     };
     bool saved = false;
-    if (!url.isEmpty() && m_options.saveVideo)
-        saved = co_await m_options.saveVideo(url, progress);
+    if (!url.isEmpty() && m_context.targets.saveVideo)
+        saved = co_await m_context.targets.saveVideo(url, progress);
     else if (!url.isEmpty())
         saved = co_await MediaSaveService::saveVideoFromUrl(url, progress);
     if (dialog)
         closeDialog(dialog);
     if (self)
-        MediaSaveService::showSaveResult(this, saved, u"الفيديو"_s);
+        MediaSaveService::showSaveResult(m_context.page, saved, u"الفيديو"_s);
 }
 
-QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
+QCoro::Task<> ChatMessageActions::_openFileExternalUrl(QString url, QString fileName) {
     QPointer self{this};
     if (url.trimmed().isEmpty())
         co_return;
@@ -499,19 +560,19 @@ QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
         options.confirmText = u"تنزيل"_s;
         options.objectName = u"chatFileWarning"_s;
         options.confirmObjectName = u"chatFileWarningYes"_s;
-        const bool yes = co_await confirm(this, options);
+        const bool yes = co_await confirm(m_context.page, options);
         if (!self || !yes)
             co_return;
     }
     try {
         QString address = url;
         if (ChatsApi::isChatMediaPath(url))
-            address = co_await resolveMediaUrl(url);
+            address = co_await m_context.media->resolveMediaUrl(url);
         if (!self)
             co_return;
         // Only the project's own storage is fetched: other users choose these addresses.
         const QUrl target(address);
-        const QUrl project(m_options.api->client().url());
+        const QUrl project(m_context.api->client().url());
         const bool projects =
             target.host() == project.host() && target.port() == project.port() &&
             (target.scheme() == u"https"_s || target.scheme() == project.scheme()) &&
@@ -520,9 +581,9 @@ QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
             showFailure(u"لا يمكن تنزيل هذا الملف: العنوان ليس من خادم التطبيق"_s);
             co_return;
         }
-        const QString folder = m_options.downloadsFolder.isEmpty()
+        const QString folder = m_context.targets.downloadsFolder.isEmpty()
                                    ? media::SafeDownload::downloadsFolder()
-                                   : m_options.downloadsFolder;
+                                   : m_context.targets.downloadsFolder;
         media::SafeDownload::Limits limits;
         limits.maxBytes = ChatsApi::kMaxFileBytes;
         const QString saved =
@@ -530,21 +591,21 @@ QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
         if (!self)
             co_return;
         SnackBarOptions options;
-        QPointer page = this;
         if (program) {
             options.actionLabel = u"إظهار في المجلد"_s;
-            options.action = [page, saved] {
-                if (page && page->m_options.showInFolder)
-                    page->m_options.showInFolder(saved);
+            options.action = [self, saved] {
+                if (self && self->m_context.targets.showInFolder)
+                    self->m_context.targets.showInFolder(saved);
             };
         } else {
             options.actionLabel = u"فتح"_s;
-            options.action = [page, saved] {
-                if (page && page->m_options.openSavedFile)
-                    page->m_options.openSavedFile(saved);
+            options.action = [self, saved] {
+                if (self && self->m_context.targets.openSavedFile)
+                    self->m_context.targets.openSavedFile(saved);
             };
         }
-        showSnackBar(this, u"تم حفظ الملف في التنزيلات: "_s + QFileInfo(saved).fileName(), options);
+        showSnackBar(m_context.page, u"تم حفظ الملف في التنزيلات: "_s + QFileInfo(saved).fileName(),
+                     options);
     } catch (const std::exception& e) {
         qCDebug(lcChats) << "chat file not opened:" << ErrorUtils::errorText(e);
         if (self)
@@ -552,7 +613,7 @@ QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
     }
 }
 
-void ChatPage::_showImageViewer(const Message& message, const QString& address) {
+void ChatMessageActions::_showImageViewer(const Message& message, const QString& address) {
     if (address.isEmpty())
         return;
     auto* viewer = new QWidget;
@@ -560,7 +621,7 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
     viewer->setAttribute(Qt::WA_StyledBackground, true);
     viewer->setStyleSheet(
         u"#chatImageViewer { background: %1; }"_s.arg(AppTheme::css(QColor(Qt::black))));
-    viewer->setMinimumSize(window()->size() * 0.9);
+    viewer->setMinimumSize(m_context.page->window()->size() * 0.9);
     auto* stack = new QVBoxLayout(viewer);
     stack->setContentsMargins(8, 8, 8, 8);
     auto* bar = new QHBoxLayout;
@@ -576,7 +637,7 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
     bar->addWidget(close);
     bar->addStretch(1);
     // Official images are only looked at; chat pictures can be shared and saved too.
-    const bool official = _isOfficialChat();
+    const bool official = m_context.officialChat;
     QToolButton* share = official ? nullptr : button(u"share"_s, u"مشاركة"_s, u"chatViewerShare"_s);
     QToolButton* browser =
         official ? nullptr : button(u"open_in_browser"_s, u"فتح في المتصفح"_s, u"chatViewerOpen"_s);
@@ -595,7 +656,7 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
     options.maxWidth = 100000;
     options.cornerRadius = 0;
     options.background = Qt::black;
-    showDialog(this, viewer, options);
+    showDialog(m_context.page, viewer, options);
     connect(close, &QToolButton::clicked, viewer, [viewer] { closeDialog(viewer); });
     QPointer self{this};
     const Message shown = message;
@@ -603,7 +664,8 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
         connect(share, &QToolButton::clicked, viewer, [self, address] {
             if (!self)
                 return;
-            const bool ok = self->m_options.shareText && self->m_options.shareText(address);
+            const bool ok =
+                self->m_context.targets.shareText && self->m_context.targets.shareText(address);
             if (!ok)
                 self->showFailure(u"فشل المشاركة"_s);
         });
@@ -620,13 +682,13 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
         });
 }
 
-QCoro::Task<bool> ChatPage::openLink(QUrl url) {
+QCoro::Task<bool> ChatMessageActions::openLink(QUrl url) {
     QPointer self{this};
     if (!MessageBubbleRules::isOpenableLink(url)) {
         showFailure(u"تعذّر فتح الرابط"_s);
         co_return false;
     }
-    const QUrl project(m_options.api ? m_options.api->client().url() : QString());
+    const QUrl project(m_context.api ? m_context.api->client().url() : QString());
     const bool ours =
         url.scheme() != u"mailto"_s && url.host() == project.host() && url.port() == project.port();
     if (!ours) {
@@ -637,90 +699,15 @@ QCoro::Task<bool> ChatPage::openLink(QUrl url) {
         options.confirmText = u"فتح"_s;
         options.objectName = u"chatLinkConfirm"_s;
         options.confirmObjectName = u"chatLinkConfirmYes"_s;
-        const bool yes = co_await confirm(this, options);
+        const bool yes = co_await confirm(m_context.page, options);
         if (!self || !yes)
             co_return false;
     }
-    const bool opened =
-        m_options.openExternal ? m_options.openExternal(url) : QDesktopServices::openUrl(url);
+    const bool opened = m_context.targets.openExternal ? m_context.targets.openExternal(url)
+                                                       : QDesktopServices::openUrl(url);
     if (!opened && self)
         showFailure(u"تعذّر فتح الرابط"_s);
     co_return opened;
-}
-
-// ---- Addresses of media ----
-
-QString ChatPage::knownMediaUrl(const QString& mediaUrl) const {
-    const QString path = mediaUrl.trimmed();
-    if (path.startsWith(u"https://"_s) || path.startsWith(u"http://"_s))
-        return path;
-    const auto cached = m_signed.constFind(path);
-    if (cached != m_signed.constEnd() &&
-        QDateTime::currentDateTimeUtc().secsTo(cached->second) > kRenewBeforeSeconds)
-        return cached->first;
-    return QString();
-}
-
-QCoro::Task<QString> ChatPage::resolveMediaUrl(QString mediaUrl) {
-    const QString path = mediaUrl.trimmed();
-    if (path.startsWith(u"https://"_s) || path.startsWith(u"http://"_s))
-        co_return path;
-    if (!ChatsApi::isChatMediaPath(path))
-        co_return QString();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto cached = m_signed.constFind(path);
-    if (cached != m_signed.constEnd() && now.secsTo(cached->second) > kRenewBeforeSeconds)
-        co_return cached->first;
-    QPointer self{this};
-    ChatsApi* api = m_options.api;
-    const QString url = co_await api->signChatMedia(path);
-    if (self)
-        m_signed.insert(path, {url, now.addSecs(ChatsApi::kSignedSeconds)});
-    co_return url;
-}
-
-QCoro::Task<QString> ChatPage::_resolveOfficialMediaUrl(QString path) {
-    const QString p = path.trimmed();
-    if (p.isEmpty())
-        co_return QString();
-    if (p.startsWith(u"http://"_s) || p.startsWith(u"https://"_s))
-        co_return p;
-    if (!m_options.signOfficialMedia)
-        throw media::MediaError(media::MediaError::Kind::Failed, u"تعذّر تحميل الوسائط"_s);
-    auto sign = m_options.signOfficialMedia(p);
-    const std::optional<QString> url = co_await std::move(sign);
-    if (!url || url->isEmpty())
-        throw media::MediaError(media::MediaError::Kind::Failed, u"تعذّر تحميل الوسائط"_s);
-    co_return *url;
-}
-
-QCoro::Task<QByteArray> ChatPage::_getOfficialVideoThumb(QString path) {
-    QPointer self{this};
-    const QString p = path.trimmed();
-    if (p.isEmpty())
-        co_return QByteArray();
-    if (const auto found = _officialThumbCache.constFind(p);
-        found != _officialThumbCache.constEnd())
-        co_return found->value_or(QByteArray());
-    const QString url = co_await _resolveOfficialMediaUrl(p);
-    if (!self)
-        co_return QByteArray();
-    // The frame needs the file: a bounded copy in the temporary folder, gone right after.
-    media::SafeDownload::Limits limits;
-    limits.maxBytes = kMaxThumbSourceBytes;
-    const QString folder = media::TempFiles::instance().folder();
-    const QString local = co_await media::SafeDownload::fetchTo(
-        QUrl(url), folder, u"thumb_"_s + QString::number(qHash(p)) + u".mp4"_s, limits);
-    QByteArray frame;
-    try {
-        frame = co_await media::MediaTools::thumbnail(local, 0, 70, 420);
-    } catch (const std::exception& e) {
-        qCDebug(lcChats) << "no preview frame:" << ErrorUtils::errorText(e);
-    }
-    QFile::remove(local);
-    if (self)
-        _officialThumbCache.insert(p, frame.isEmpty() ? std::nullopt : std::optional(frame));
-    co_return frame;
 }
 
 } // namespace halvio
