@@ -9,7 +9,6 @@
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
 #include "app/post_card/animated_reaction_picker.h"
-#include "app/post_card/body/article_body.h"
 #include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
@@ -17,25 +16,19 @@
 #include "app/post_card/body/live_ended_post_widget.h"
 #include "app/post_card/body/live_recorded_video_widget.h"
 #include "app/post_card/body/location_map_preview.h"
-#include "app/post_card/body/post_body_content.h"
 #include "app/post_card/body/post_content_wrapper.h"
 #include "app/post_card/body/post_media.h"
-#include "app/post_card/body/shared_missing_notice.h"
-#include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_api.h"
+#include "app/post_card/post_card_content.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_labels.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_feeling_chip.h"
-#include "app/post_card/post_files_list.h"
 #include "app/post_card/post_mentions_row.h"
-#include "app/post_card/post_place_line.h"
 #include "app/post_card/post_stats_row.h"
-#include "app/post_card/post_upload_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/story_post_tile.h"
@@ -50,7 +43,6 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
-#include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -80,11 +72,6 @@ namespace {
 
 QColor cardGrey() {
     return PostCardLabels::grey();
-}
-
-QLabel* cardText(const QString& text, int size, int weight, QWidget* parent,
-                 const QColor& color = {}) {
-    return PostCardLabels::text(text, size, weight, parent, color);
 }
 
 QString cardValue(const std::optional<QString>& value) {
@@ -190,6 +177,12 @@ PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& c
 
 PostCard::~PostCard() = default;
 
+QWidget* PostCard::bodyWidget() const {
+    if (m_colored)
+        return m_colored;
+    return m_content ? m_content->body() : nullptr;
+}
+
 QString PostCard::readerId() const {
     if (!m_context.client)
         return {};
@@ -248,9 +241,7 @@ void PostCard::setPost(const Post& post) {
         _postFiles.clear();
         _uploadProgress.reset();
         _uploadMessage.reset();
-        _postReactionIcon.reset();
-        _postReactionText.reset();
-        _postReactionCategory.reset();
+        m_feeling.reset();
         m_reactBusy = false;
         m_expanded = false;
     }
@@ -272,14 +263,10 @@ void PostCard::rebuild() {
         delete item->widget();
         delete item;
     }
-    m_body = m_bodyBox = m_locationBox = nullptr;
-    m_sharedPreview = nullptr;
-    m_bodyFeeling.reset();
+    m_colored = nullptr;
+    m_content = nullptr;
     m_header = nullptr;
     m_mentionsBox = nullptr;
-    m_feelingBox = nullptr;
-    m_uploadBox = nullptr;
-    m_filesBox = nullptr;
     m_stats = nullptr;
     m_actions = nullptr;
     m_quickBar = nullptr;
@@ -419,9 +406,8 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
 
     // Coloured text, then the full-width media, stand above the content block.
     if (!_post.content.isEmpty() && PostCardRules::hasColoredText(_post)) {
-        auto* colored = new ColoredTextPost(_post.content, _post.bgColor, this);
-        m_body = colored;
-        column->addWidget(colored);
+        m_colored = new ColoredTextPost(_post.content, _post.bgColor, this);
+        column->addWidget(m_colored);
     }
     // An article shows its pictures among its paragraphs, not as a media block.
     if (QWidget* media =
@@ -432,86 +418,20 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
         column->addWidget(media);
 
     const int side = int(m_options.horizontalPadding.value_or(16));
-    auto* content = new QWidget;
-    content->setObjectName(u"postContent"_s);
-    auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(8);
-
-    if (!_post.content.isEmpty() && !PostCardRules::hasColoredText(_post)) {
-        m_bodyBox = new QWidget(content);
-        m_bodyBox->setObjectName(u"postBodyBox"_s);
-        PostCardLabels::column(m_bodyBox);
-        inner->addWidget(m_bodyBox);
-        rebuildBodyText();
-    }
-    if (_post.type == PostType::Shared) {
-        auto* sharer = new TapArea(content);
-        sharer->setObjectName(u"sharedByLine"_s);
-        auto* line = new QHBoxLayout(sharer);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addWidget(new IconLabel(u"repeat"_s, 16, cardGrey(), sharer));
-        line->addWidget(
-            cardText(_post.userName + u" شارك منشورًا"_s, 13, QFont::DemiBold, sharer, cardGrey()));
-        line->addStretch();
-        connect(sharer, &TapArea::tapped, this, [this] {
-            if (!_post.isAnonymous)
-                Q_EMIT profileRequested(_post.userId, _post.userName);
-        });
-        inner->addWidget(sharer);
-        if (_post.originalPost) {
-            SharedPostPreview::Options shared;
-            shared.richLayout = m_options.richLayout;
-            shared.expanded = m_expanded;
-            m_sharedPreview =
-                new SharedPostPreview(*_post.originalPost, bodyServices(), shared, content);
-            connect(m_sharedPreview, &SharedPostPreview::openOriginalRequested, this,
-                    [this](const Post& original) {
-                        spawn(OriginalPostPage::open(this, original), u"original page"_s);
-                    });
-            connect(m_sharedPreview, &SharedPostPreview::authorTapped, this,
-                    [this](const QString& userId, const QString& userName) {
-                        Q_EMIT profileRequested(userId, userName);
-                    });
-            connect(m_sharedPreview, &SharedPostPreview::expandRequested, this,
-                    &PostCard::setBodyExpanded);
-            inner->addWidget(m_sharedPreview);
-        } else {
-            inner->addWidget(new SharedMissingNotice(content));
-        }
-    }
-    if (!cardValue(_post.locationName).isEmpty() && _post.content.trimmed().isEmpty() &&
-        cardValue(_post.mediaUrl).isEmpty() && (!_post.mediaUrls || _post.mediaUrls->isEmpty()) &&
-        cardValue(_post.linkUrl).isEmpty()) {
-        if (LocationMapPreview::applies(_post)) {
-            auto* map = new LocationMapPreview(_post, nullptr, content);
-            map->setLinkOpener(bodyServices().openLink);
-            m_locationBox = map;
-        } else {
-            m_locationBox = new PostPlaceLine(*_post.locationName, content);
-        }
-        // Attachments arrive later; a post with files shows no place block.
-        m_locationBox->setVisible(_postFiles.isEmpty());
-        inner->addWidget(m_locationBox);
-    }
-
-    m_uploadBox = new PostUploadRow(content);
-    inner->addWidget(m_uploadBox);
-    m_filesBox = new PostFilesList(
-        [this](const QString& address, const QString& name) {
-            spawn(_openExternalFile(address, name), u"attachment"_s);
-        },
-        content);
-    inner->addWidget(m_filesBox);
-
-    const auto inlineLinks = _post.inlineLinks();
-    if ((!inlineLinks || inlineLinks->isEmpty()) && !cardValue(_post.linkUrl).isEmpty()) {
-        auto* link = new LinkPreview(*_post.linkUrl, _post.linkMeta, content);
-        link->setLinkOpener(bodyServices().openLink);
-        inner->addWidget(link);
-    }
-    column->addWidget(new PostContentWrapper(content, QMargins(side, 8, side, 8),
+    m_content = new PostCardContent(_post, m_options, PostCardContent::servicesFor(m_context, this),
+                                    actionBarBuilder(), statsBarBuilder(), m_expanded, m_feeling,
+                                    _postFiles);
+    connect(m_content, &PostCardContent::expandedChanged, this,
+            [this](bool expanded) { m_expanded = expanded; });
+    connect(m_content, &PostCardContent::profileRequested, this, &PostCard::profileRequested);
+    connect(m_content, &PostCardContent::originalRequested, this, [this](const Post& original) {
+        spawn(OriginalPostPage::open(this, original), u"original page"_s);
+    });
+    connect(m_content, &PostCardContent::fileOpened, this,
+            [this](const QString& address, const QString& name) {
+                spawn(_openExternalFile(address, name), u"attachment"_s);
+            });
+    column->addWidget(new PostContentWrapper(m_content, QMargins(side, 8, side, 8),
                                              m_options.wrapInSafeArea, this));
 
     auto* bars = new QWidget(this);
@@ -553,14 +473,13 @@ void PostCard::applyLoaded(bool relayout) {
     if (const auto files = m_context.loader->files(_post.id))
         _postFiles = *files;
     _isLoadingFiles = m_context.loader->isLoadingFiles(_post.id);
-    if (const auto feeling = m_context.loader->shownFeeling(_post.id)) {
-        _postReactionIcon = feeling->icon;
-        _postReactionText = feeling->title;
-        _postReactionCategory = feeling->category;
-    }
+    if (const auto feeling = m_context.loader->shownFeeling(_post.id))
+        m_feeling = feeling;
     refreshMentions();
-    refreshFiles();
-    refreshFeeling();
+    if (m_content) {
+        m_content->setFiles(_postFiles, _isLoadingFiles);
+        m_content->setFeeling(m_feeling);
+    }
     refreshInline();
     if (relayout)
         updateGeometry();
@@ -569,126 +488,6 @@ void PostCard::applyLoaded(bool relayout) {
 void PostCard::refreshMentions() {
     if (m_mentionsBox)
         m_mentionsBox->setPeople(_mentionedUsers, readerId());
-}
-
-void PostCard::refreshFiles() {
-    if (m_locationBox)
-        m_locationBox->setVisible(_postFiles.isEmpty());
-    if (m_filesBox)
-        m_filesBox->setFiles(_postFiles, _isLoadingFiles);
-}
-
-void PostCard::refreshUpload() {
-    if (m_uploadBox)
-        m_uploadBox->setProgress(_uploadProgress, _uploadMessage);
-}
-
-void PostCard::refreshFeeling() {
-    if (!m_bodyBox || feelingShown() == m_bodyFeeling)
-        return;
-    rebuildBodyText();
-}
-
-// What the chip shows (icon, text, category), or none when there is nothing to show: the chip
-// is built again when it changes.
-std::optional<QString> PostCard::feelingShown() const {
-    if (!_postReactionIcon && (!_postReactionText || _postReactionText->isEmpty()))
-        return std::nullopt;
-    return QStringList{_postReactionIcon.value_or(QString()), _postReactionText.value_or(QString()),
-                       _postReactionCategory.value_or(QString())}
-        .join(QChar(0x1f));
-}
-
-QWidget* PostCard::buildFeelingChip() {
-    return new PostFeelingChip(_postReactionIcon, _postReactionText.value_or(QString()),
-                               _postReactionCategory.value_or(QString()));
-}
-
-void PostCard::rebuildBodyText() {
-    PostCardLabels::clear(m_bodyBox);
-    m_feelingBox = nullptr;
-    if (std::optional<QList<ArticleBlock>> article = ArticleContent::parse(_post.content)) {
-        m_body = new ArticleBody(*article, m_bodyBox);
-        m_bodyBox->layout()->addWidget(m_body);
-        return;
-    }
-    m_bodyFeeling = feelingShown();
-    if (m_bodyFeeling)
-        m_feelingBox = buildFeelingChip();
-    PostBodyText::Options text;
-    text.isProfileView = m_options.isProfileView;
-    text.richLayout = m_options.richLayout;
-    if (m_options.horizontalPadding)
-        text.horizontalPadding = int(*m_options.horizontalPadding);
-    text.showCommunityAuthor = m_options.showCommunityAuthor;
-    text.expanded = m_expanded;
-    auto* body = new PostBodyContent(_post, text, bodyServices(), m_feelingBox, actionBarBuilder(),
-                                     statsBarBuilder(), m_bodyBox);
-    if (body->form() != PostBodyContent::Form::WithFeeling)
-        m_feelingBox = nullptr; // an update body shows no feeling and has dropped the chip
-    if (PostBodyText* bodyText = body->bodyText()) {
-        connect(bodyText, &PostBodyText::expandRequested, this, &PostCard::setBodyExpanded);
-        connect(bodyText, &PostBodyText::hashtagTapped, this, [this](const QString& tag) {
-            // The hashtag page words a tag it cannot show.
-            pushRoute(this, Route::Hashtag, {{u"tag"_s, QString(tag).remove(u'#').trimmed()}});
-        });
-        // The profile route words a user name nobody has.
-        connect(bodyText, &PostBodyText::mentionTapped, this, [this](const QString& name) {
-            const QString handle = QString(name).remove(u'@').trimmed();
-            if (!handle.isEmpty())
-                pushRoute(this, Route::Username, {{u"username"_s, handle}});
-        });
-    }
-    m_body = body;
-    m_bodyBox->layout()->addWidget(body);
-}
-
-void PostCard::setBodyExpanded(bool expanded) {
-    m_expanded = expanded;
-    if (auto* content = qobject_cast<PostBodyContent*>(m_body); content && content->bodyText())
-        content->bodyText()->setExpanded(expanded);
-    if (m_sharedPreview)
-        m_sharedPreview->setExpanded(expanded);
-}
-
-namespace {
-
-QCoro::Task<std::optional<BodyAuthor>> cardBodyAuthor(QPointer<PostCardLoader> loader,
-                                                      QString userId) {
-    if (!loader)
-        co_return std::nullopt;
-    co_return co_await loader->bodyAuthor(userId);
-}
-
-QCoro::Task<std::optional<Post>> cardBodyPost(QPointer<PostCardLoader> loader, QString postId) {
-    if (!loader)
-        co_return std::nullopt;
-    co_return co_await loader->post(postId);
-}
-
-} // namespace
-
-PostBodyServices PostCard::bodyServices() {
-    PostBodyServices services;
-    if (QPointer<PostCardLoader> loader = m_context.loader) {
-        services.fetchAuthor = [loader](QString userId) {
-            return cardBodyAuthor(loader, std::move(userId));
-        };
-        services.loadPost = [loader](QString postId) {
-            return cardBodyPost(loader, std::move(postId));
-        };
-    }
-    services.chats = m_context.chats;
-    QPointer self{this};
-    services.openLink = [self](const QUrl& url) {
-        if (!self)
-            return false;
-        const bool opened = self->m_context.openUrl && self->m_context.openUrl(url);
-        if (!opened)
-            showSnackBar(self, u"لا يمكن فتح الرابط"_s);
-        return opened;
-    };
-    return services;
 }
 
 // Every action row of the card, its own and those of its full-screen media pages, does what
@@ -805,7 +604,8 @@ void PostCard::onUpload(const UploadProgressEvent& event) {
         return;
     _uploadMessage = event.message.isEmpty() ? std::nullopt : std::optional(event.message);
     _uploadProgress = event.done ? std::nullopt : std::optional(event.progress);
-    refreshUpload();
+    if (m_content)
+        m_content->setUpload(_uploadProgress, _uploadMessage);
     if (event.done && m_context.loader)
         m_context.loader->reloadFiles(_post.id);
 }
