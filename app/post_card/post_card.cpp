@@ -20,14 +20,20 @@
 #include "app/post_card/body/post_media.h"
 #include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
+#include "app/post_card/post_attachment_download.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_content.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
+#include "app/post_card/post_card_header_row.h"
 #include "app/post_card/post_card_labels.h"
 #include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_card_special_form.h"
+#include "app/post_card/post_inline_membership.h"
+#include "app/post_card/post_location_sheet.h"
 #include "app/post_card/post_mentions_row.h"
+#include "app/post_card/post_reaction_rows.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
@@ -70,10 +76,6 @@ namespace halvio {
 
 namespace {
 
-QColor cardGrey() {
-    return PostCardLabels::grey();
-}
-
 QString cardValue(const std::optional<QString>& value) {
     return value.value_or(QString());
 }
@@ -86,8 +88,6 @@ SnackBarOptions cardSnack(const QColor& ground) {
 }
 
 const QColor kSnackRed(0xD32F2F);
-const QColor kSnackGreen(0x388E3C);
-const QColor kSnackOrange(0xF57C00);
 
 } // namespace
 
@@ -141,6 +141,21 @@ PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& c
     m_root->setSpacing(0);
 
     connectScreens();
+    // Every action row of the card, its own and those of its full-screen media pages, does
+    // what the card's row does.
+    m_rows = new PostReactionRows(this);
+    m_membership = new PostInlineMembership(m_context, this);
+    connect(m_membership, &PostInlineMembership::busyChanged, this, &PostCard::refreshInline);
+    connect(m_rows, &PostReactionRows::reactTapped, this, &PostCard::onReactTapped);
+    connect(m_rows, &PostReactionRows::reactLongPressed, this,
+            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
+    connect(m_rows, &PostReactionRows::commentTapped, this,
+            [this] { Q_EMIT commentsRequested(_post); });
+    connect(m_rows, &PostReactionRows::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
+    connect(m_rows, &PostReactionRows::viewsTapped, this,
+            [this] { spawn(_recordSingleView(), u"views button"_s); });
+    connect(m_rows, &PostReactionRows::reactionDetailsRequested, this,
+            [this] { Q_EMIT reactionDetailsRequested(_post); });
 
     if (m_context.blockedUsers) {
         _isHiddenByBlock =
@@ -247,8 +262,7 @@ void PostCard::setPost(const Post& post) {
     }
     if (idChanged || old.spaceId != post.spaceId || old.communityId != post.communityId ||
         old.postSourceType != post.postSourceType) {
-        _isTogglingSpaceFollow = false;
-        _isJoiningCommunity = false;
+        m_membership->reset();
     }
     rebuild();
     if (idChanged || old.userId != post.userId || old.spaceId != post.spaceId ||
@@ -282,70 +296,11 @@ void PostCard::rebuild() {
     if (m_form == PostCardRules::Form::Ordinary)
         buildOrdinary(m_root);
     else
-        buildSpecial(m_root);
-}
-
-// A story's picture fills its tile; a video plays there, covered when the post is sensitive.
-QWidget* PostCard::storyMediaView(const QString& address, QWidget* parent) const {
-    if (address.isEmpty())
-        return nullptr;
-    const bool video = address.endsWith(u".mp4"_s) || address.endsWith(u".mov"_s) ||
-                       address.endsWith(u".webm"_s) || address.contains(u"video"_s);
-    if (!video)
-        return PostMedia::buildMedia(address, m_context.chats, parent);
-    FeedVideoPlayer::Options options;
-    options.postId = _post.id;
-    options.isSensitive = _post.isSensitive;
-    options.sensitivityTitle = cardValue(_post.sensitivityTitle);
-    options.sensitivityDescription = cardValue(_post.sensitivityDescription);
-    return new FeedVideoPlayer(address, options, parent);
-}
-
-void PostCard::buildSpecial(QVBoxLayout* column) {
-    switch (m_form) {
-    case PostCardRules::Form::Story: {
-        const QString address =
-            !cardValue(_post.storyMedia).isEmpty() ? *_post.storyMedia : cardValue(_post.mediaUrl);
-        QWidget* media = storyMediaView(address, nullptr);
-        // A sensitive video keeps its cover's button; any other story media lets taps through.
-        if (media && (!_post.isSensitive || !qobject_cast<FeedVideoPlayer*>(media)))
-            media->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* tile = new StoryPostTile(_post.id, media, m_context.cardApi, m_context.ticker, this);
-        connect(tile, &TapArea::tapped, this,
-                [this] { Q_EMIT storyViewerRequested(_post.userId); });
-        column->addWidget(tile);
-        break;
-    }
-    case PostCardRules::Form::LiveEnded: {
-        auto* body = new LiveEndedPostWidget(_post, this);
-        connect(body, &LiveEndedPostWidget::tapped, this, [this] {
-            showSnackBar(this, u"هذا البث المباشر انتهى ولا يمكن مشاهدته مرة أخرى"_s);
-        });
-        column->addWidget(wrapSpecialBody(body));
-        break;
-    }
-    default:
-        column->addWidget(wrapSpecialBody(new LiveRecordedVideoWidget(_post, this)));
-        break;
-    }
-}
-
-// The live bodies keep the card's side insets.
-QWidget* PostCard::wrapSpecialBody(QWidget* body) {
-    auto* box = new QWidget(this);
-    box->setObjectName(body->objectName() == u"liveEndedBody"_s ? u"liveEndedTile"_s
-                                                                : u"liveRecordedTile"_s);
-    auto* inner = new QVBoxLayout(box);
-    inner->setContentsMargins(12, 6, 12, 6);
-    inner->addWidget(body);
-    return box;
+        m_root->addWidget(buildSpecialPostForm(
+            m_form, _post, m_context, [this] { Q_EMIT storyViewerRequested(_post.userId); }, this));
 }
 
 QWidget* PostCard::buildHeaderRow() {
-    auto* row = new QWidget(this);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(4);
     PostCardHeader::Options options;
     options.showCommunityAuthor = m_options.showCommunityAuthor;
     options.showInlineFollow = m_options.showInlineFollow;
@@ -355,39 +310,28 @@ QWidget* PostCard::buildHeaderRow() {
         options.readerId = me;
     options.follows = m_context.follows;
     options.storyRings = m_context.storyRings;
-    m_header = new PostCardHeader(_post, options, row);
+    const bool offerHide =
+        !_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
+        !m_options.isProfileView;
+    auto* row = new PostCardHeaderRow(_post, options, offerHide, this);
+    m_header = row->header();
     connect(m_header, &PostCardHeader::mainProfileTapped, this,
             &PostCard::_getMainProfileTapAction);
     connect(m_header, &PostCardHeader::authorProfileTapped, this,
             &PostCard::_getAuthorProfileTapAction);
     connect(m_header, &PostCardHeader::locationTapped, this, &PostCard::showLocationSheet);
-    connect(m_header, &PostCardHeader::inlineFollowTapped, this,
-            [this] { spawn(_toggleInlineSpaceFollow(), u"inline follow"_s); });
-    connect(m_header, &PostCardHeader::inlineJoinTapped, this,
-            [this] { spawn(_joinCommunityInline(), u"inline join"_s); });
-    line->addWidget(m_header, 1);
-
-    auto* more = new QToolButton(row);
-    more->setObjectName(u"postMoreButton"_s);
-    more->setToolTip(u"المزيد"_s);
-    more->setAutoRaise(true);
-    // The dots follow the theme: dark on a light card, white on a dark one.
-    AppTheme::onThemeChange(more, [more] {
-        more->setIcon(Icons::icon(u"more_vert"_s, AppTheme::getIconColor(more), 20));
+    connect(m_header, &PostCardHeader::inlineFollowTapped, this, [this] {
+        spawn(m_membership->toggleSpaceFollow(cardValue(_post.spaceId).trimmed()),
+              u"inline follow"_s);
     });
-    connect(more, &QToolButton::clicked, this, [this] { Q_EMIT actionMenuRequested(_post); });
-    line->addWidget(more, 0, Qt::AlignTop);
-    if (!_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
-        !m_options.isProfileView) {
-        auto* close = new QToolButton(row);
-        close->setObjectName(u"postHideButton"_s);
-        close->setToolTip(u"إخفاء المنشور"_s);
-        close->setAutoRaise(true);
-        close->setMinimumSize(32, 32);
-        close->setIcon(Icons::icon(u"close"_s, cardGrey(), 20));
-        connect(close, &QToolButton::clicked, this, [this] { Q_EMIT hideOptionsRequested(_post); });
-        line->addWidget(close, 0, Qt::AlignTop);
-    }
+    connect(m_header, &PostCardHeader::inlineJoinTapped, this, [this] {
+        spawn(m_membership->joinCommunity(cardValue(_post.communityId).trimmed()),
+              u"inline join"_s);
+    });
+    connect(row, &PostCardHeaderRow::menuTapped, this,
+            [this] { Q_EMIT actionMenuRequested(_post); });
+    connect(row, &PostCardHeaderRow::hideTapped, this,
+            [this] { Q_EMIT hideOptionsRequested(_post); });
     return row;
 }
 
@@ -438,15 +382,12 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     auto* barsColumn = new QVBoxLayout(bars);
     barsColumn->setContentsMargins(12, 12, 12, 12);
     barsColumn->setSpacing(8);
-    m_stats = new PostStatsRow(_post, bars);
-    connect(m_stats, &PostStatsRow::reactionDetailsRequested, this,
-            [this] { Q_EMIT reactionDetailsRequested(_post); });
+    m_stats = m_rows->addStats(_post, bars);
     barsColumn->addWidget(m_stats);
-    m_actions = new PostActionRow(_post.currentUserReaction, bars);
+    m_actions = m_rows->addActions(_post.currentUserReaction, bars);
     m_actions->setRights(std::nullopt, std::nullopt);
     if (m_canComment)
         m_actions->setRights(!readerId().isEmpty(), m_canComment);
-    connectActionRow(m_actions);
     barsColumn->addWidget(m_actions);
     m_quickBar = new QuickCommentBar(this, m_context, bars);
     m_quickBar->setRights(!readerId().isEmpty(), m_canComment);
@@ -490,28 +431,12 @@ void PostCard::refreshMentions() {
         m_mentionsBox->setPeople(_mentionedUsers, readerId());
 }
 
-// Every action row of the card, its own and those of its full-screen media pages, does what
-// the card's row does.
-void PostCard::connectActionRow(PostActionRow* row) {
-    connect(row, &PostActionRow::reactTapped, this, &PostCard::onReactTapped);
-    connect(row, &PostActionRow::reactLongPressed, this,
-            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
-    connect(row, &PostActionRow::commentTapped, this, [this] { Q_EMIT commentsRequested(_post); });
-    connect(row, &PostActionRow::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
-    connect(row, &PostActionRow::viewsTapped, this,
-            [this] { spawn(_recordSingleView(), u"views button"_s); });
-}
-
 MediaBarBuilder PostCard::statsBarBuilder() {
     QPointer self{this};
     return [self](QWidget* parent) -> QWidget* {
         if (!self)
             return new QWidget(parent);
-        auto* row = new PostStatsRow(self->_post, parent);
-        connect(row, &PostStatsRow::reactionDetailsRequested, self,
-                [self] { Q_EMIT self->reactionDetailsRequested(self->_post); });
-        self->m_mediaStats.append(row);
-        return row;
+        return self->m_rows->addStats(self->_post, parent);
     };
 }
 
@@ -520,10 +445,8 @@ MediaBarBuilder PostCard::actionBarBuilder() {
     return [self](QWidget* parent) -> QWidget* {
         if (!self)
             return new QWidget(parent);
-        auto* row = new PostActionRow(self->_post.currentUserReaction, parent);
+        PostActionRow* row = self->m_rows->addActions(self->_post.currentUserReaction, parent);
         row->setRights(!self->readerId().isEmpty(), self->m_canComment);
-        self->connectActionRow(row);
-        self->m_mediaActions.append(row);
         return row;
     };
 }
@@ -532,24 +455,14 @@ void PostCard::refreshInline() {
     if (!m_header || !m_context.loader)
         return;
     m_header->setSpaceFollow(m_context.loader->isFollowingSpace(cardValue(_post.spaceId).trimmed()),
-                             _isTogglingSpaceFollow);
+                             m_membership->isTogglingFollow());
     m_header->setCommunityMembership(
         m_context.loader->communityStatus(cardValue(_post.communityId).trimmed()),
-        _isJoiningCommunity);
+        m_membership->isJoining());
 }
 
 void PostCard::refreshReaction() {
-    if (m_stats)
-        m_stats->setPost(_post);
-    if (m_actions)
-        m_actions->setReaction(_post.currentUserReaction);
-    // The rows of full-screen pages still open follow as well.
-    m_mediaStats.removeIf([](const QPointer<PostStatsRow>& row) { return !row; });
-    m_mediaActions.removeIf([](const QPointer<PostActionRow>& row) { return !row; });
-    for (const QPointer<PostStatsRow>& row : std::as_const(m_mediaStats))
-        row->setPost(_post);
-    for (const QPointer<PostActionRow>& row : std::as_const(m_mediaActions))
-        row->setReaction(_post.currentUserReaction);
+    m_rows->show(_post);
 }
 
 QCoro::Task<> PostCard::_refreshAfterComment() {
@@ -742,73 +655,22 @@ void PostCard::_openLink(const QString& address) {
 }
 
 QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
-    QPointer self{this};
-    const auto url = PostCardRules::safeExternalUrl(address);
-    if (!url || url->scheme() == u"mailto"_s) {
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
-        co_return;
-    }
-    // An attached file is never opened in place: it is saved to the downloads folder, and only
-    // once the reader agrees (a program with a stronger warning).
-    const bool program = PostCardRules::isExecutableAttachment(fileName);
-    ConfirmOptions question;
-    if (program) {
-        question.title = u"تنزيل ملف تنفيذي"_s;
-        question.message = u"قد يشغّل هذا الملف برامج على جهازك. سيُحفظ في مجلد التنزيلات دون "
-                           u"أن يُفتح. هل تريد تنزيله؟"_s;
-    } else {
-        question.title = u"تنزيل الملف"_s;
-        question.message =
-            u"سيُحفظ الملف «%1» في مجلد التنزيلات دون أن يُفتح. هل تريد تنزيله؟"_s.arg(fileName);
-    }
-    question.confirmText = u"تنزيل"_s;
-    const QString asked = program ? u"executable"_s : u"attachment"_s;
-    question.objectName = asked + u"Question"_s;
-    question.confirmObjectName = asked + u"Download"_s;
-    question.cancelObjectName = asked + u"Cancel"_s;
-    const bool agreed = co_await confirm(this, question);
-    if (!self || !agreed)
-        co_return;
-    if (!m_context.downloadFile) {
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
-        co_return;
-    }
-    m_context.downloadFile(*url, fileName);
-    showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
+    return PostAttachmentDownload::ask(this, std::move(address), std::move(fileName),
+                                       [this](const QUrl& url, const QString& name) {
+                                           if (!m_context.downloadFile)
+                                               return false;
+                                           m_context.downloadFile(url, name);
+                                           return true;
+                                       });
 }
 
 void PostCard::showLocationSheet() {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(u"locationSheet"_s);
-    sheet->setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(sheet);
-    auto entry = [sheet, column](const QString& name, const QString& icon, const QString& text) {
-        auto* button = new QPushButton(Icons::icon(icon, cardGrey(), 20), text, sheet);
-        button->setObjectName(name);
-        button->setFlat(true);
-        column->addWidget(button);
-        return button;
-    };
-    QPointer<PostCard> self(this);
-    const Post post = _post;
-    connect(entry(u"openInMap"_s, u"map"_s, u"فتح في الخريطة"_s), &QPushButton::clicked, sheet,
-            [self, sheet, post] {
-                closeSheet(sheet);
-                if (!self)
-                    return;
-                const QUrl url = LocationMapPreview::externalMapUrl(
-                    post, AppConfig::instance().raw.value(u"external_map_host"_s).toString());
-                if (!url.isValid() || !self->m_context.openUrl || !self->m_context.openUrl(url))
-                    showSnackBar(self, u"لا يمكن فتح الرابط"_s);
-            });
-    connect(entry(u"postsAtPlace"_s, u"search"_s, u"عرض المنشورات في هذا المكان"_s),
-            &QPushButton::clicked, sheet, [self, sheet, post] {
-                closeSheet(sheet);
-                if (self && post.locationId)
-                    Q_EMIT self->postsByLocationRequested(*post.locationId,
-                                                          post.locationName.value_or(u"الموقع"_s));
-            });
-    showBottomSheet(this, sheet);
+    PostLocationSheet::show(
+        this, _post,
+        [this](const QUrl& url) { return m_context.openUrl && m_context.openUrl(url); },
+        [this](const QString& locationId, const QString& title) {
+            Q_EMIT postsByLocationRequested(locationId, title);
+        });
 }
 
 void PostCard::_getMainProfileTapAction() {
@@ -871,65 +733,6 @@ void PostCard::_openUserProfile() {
         Q_EMIT profileRequested(_post.userId, _post.userName);
     else
         ScreenOpener::of(this).openProfile(this, _post.userId, _post.userName);
-}
-
-QCoro::Task<> PostCard::_toggleInlineSpaceFollow() {
-    const QString spaceId = cardValue(_post.spaceId).trimmed();
-    if (_isTogglingSpaceFollow || spaceId.isEmpty() || !m_context.loader)
-        co_return;
-    QPointer self{this};
-    _isTogglingSpaceFollow = true;
-    refreshInline();
-    PostCardLoader* loader = m_context.loader;
-    try {
-        if (!m_context.toggleSpaceFollow)
-            throw std::runtime_error("space follows are not available");
-        const bool following = co_await m_context.toggleSpaceFollow(spaceId);
-        if (!self)
-            co_return;
-        _isTogglingSpaceFollow = false;
-        loader->setSpaceFollowing(spaceId, following);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        _isTogglingSpaceFollow = false;
-        refreshInline();
-        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل تحديث متابعة المساحة"_s),
-                     cardSnack(kSnackRed));
-    }
-}
-
-QCoro::Task<> PostCard::_joinCommunityInline() {
-    const QString communityId = cardValue(_post.communityId).trimmed();
-    if (_isJoiningCommunity || communityId.isEmpty() || !m_context.loader)
-        co_return;
-    QPointer self{this};
-    _isJoiningCommunity = true;
-    refreshInline();
-    PostCardLoader* loader = m_context.loader;
-    try {
-        if (!m_context.joinCommunity)
-            throw std::runtime_error("communities are not available");
-        co_await m_context.joinCommunity(communityId);
-        if (!self)
-            co_return;
-        _isJoiningCommunity = false;
-        refreshInline();
-        const auto status = co_await loader->reloadCommunityStatus(communityId);
-        if (!self)
-            co_return;
-        if (status == u"pending"_s)
-            showSnackBar(this, u"طلب انضمامك قيد المراجعة"_s, cardSnack(kSnackOrange));
-        else
-            showSnackBar(this, u"تم الانضمام إلى المجتمع"_s, cardSnack(kSnackGreen));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        _isJoiningCommunity = false;
-        refreshInline();
-        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل الانضمام إلى المجتمع"_s),
-                     cardSnack(kSnackRed));
-    }
 }
 
 bool PostCard::tapTakenByBody(QPoint position) const {

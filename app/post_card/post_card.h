@@ -24,7 +24,9 @@ namespace halvio {
 class PostActionRow;
 class PostCardContent;
 class PostCardHeader;
+class PostInlineMembership;
 class PostMentionsRow;
+class PostReactionRows;
 class PostStatsRow;
 class QuickCommentBar;
 struct PostCardContext;
@@ -112,15 +114,11 @@ private:
     void rebuild();
     bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
-    void buildSpecial(QVBoxLayout* column);
-    QWidget* wrapSpecialBody(QWidget* body);
-    QWidget* storyMediaView(const QString& address, QWidget* parent) const;
     QWidget* buildHeaderRow();
     void applyLoaded(bool relayout);
     void refreshMentions();
     MediaBarBuilder statsBarBuilder();
     MediaBarBuilder actionBarBuilder();
-    void connectActionRow(PostActionRow* row);
     void refreshInline();
     void refreshReaction();
     void notifyUpdated();
@@ -132,8 +130,6 @@ private:
     void _getMainProfileTapAction();
     void _getAuthorProfileTapAction();
     void _openUserProfile();
-    QCoro::Task<> _toggleInlineSpaceFollow();
-    QCoro::Task<> _joinCommunityInline();
     QCoro::Task<> loadCommentRight();
     QString readerId() const;
 
@@ -145,8 +141,6 @@ private:
     bool m_reactBusy = false;
     bool m_locationBusy = false;
     bool _isHiddenByBlock = false;
-    bool _isTogglingSpaceFollow = false;
-    bool _isJoiningCommunity = false;
     std::optional<bool> m_canComment;
     QList<PostPerson> _mentionedUsers;
     QList<PostFile> _postFiles;
@@ -164,9 +158,9 @@ private:
     PostMentionsRow* m_mentionsBox = nullptr;
     PostStatsRow* m_stats = nullptr;
     PostActionRow* m_actions = nullptr;
-    // The rows built for full-screen media pages of this post, while those pages are open.
-    QList<QPointer<PostStatsRow>> m_mediaStats;
-    QList<QPointer<PostActionRow>> m_mediaActions;
+    // The card's counters and reaction rows, and those of its full-screen media pages.
+    PostReactionRows* m_rows = nullptr;
+    PostInlineMembership* m_membership = nullptr;
     QuickCommentBar* m_quickBar = nullptr;
 };
 
