@@ -80,13 +80,6 @@ QString cardValue(const std::optional<QString>& value) {
     return value.value_or(QString());
 }
 
-SnackBarOptions cardSnack(const QColor& ground) {
-    SnackBarOptions options;
-    options.background = ground;
-    options.textColor = Qt::white;
-    return options;
-}
-
 const QColor kSnackRed(0xD32F2F);
 
 } // namespace
@@ -567,7 +560,7 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
                                 .reactionCounts = before.reactionCounts});
         refreshReaction();
         notifyUpdated();
-        showSnackBar(this, u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s, cardSnack(kSnackRed));
+        showSnackBar(this, u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s, PostCardLabels::snack(kSnackRed));
     }
     std::optional<Post> fresh;
     try {

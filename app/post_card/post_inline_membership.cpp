@@ -2,6 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_labels.h"
 #include "app/post_card/post_card_loader.h"
 #include "platform/ui/snack_bar.h"
 
@@ -13,17 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-namespace {
-
-SnackBarOptions membershipSnack(const QColor& ground) {
-    SnackBarOptions options;
-    options.background = ground;
-    options.textColor = Qt::white;
-    return options;
-}
-
-} // namespace
 
 PostInlineMembership::PostInlineMembership(PostCardContext& context, QWidget* card)
     : QObject(card)
@@ -43,7 +33,7 @@ void PostInlineMembership::failed(bool join, const std::exception& error) {
     Q_EMIT busyChanged();
     const QString fallback = join ? u"فشل الانضمام إلى المجتمع"_s : u"فشل تحديث متابعة المساحة"_s;
     showSnackBar(m_card, ErrorUtils::userFriendlyMessage(error, fallback),
-                 membershipSnack(QColor(0xD32F2F)));
+                 PostCardLabels::snack(QColor(0xD32F2F)));
 }
 
 QCoro::Task<> PostInlineMembership::toggleSpaceFollow(QString spaceId) {
@@ -93,9 +83,11 @@ QCoro::Task<> PostInlineMembership::joinCommunity(QString communityId) {
         if (!self)
             co_return;
         if (status == u"pending"_s)
-            showSnackBar(m_card, u"طلب انضمامك قيد المراجعة"_s, membershipSnack(QColor(0xF57C00)));
+            showSnackBar(m_card, u"طلب انضمامك قيد المراجعة"_s,
+                         PostCardLabels::snack(QColor(0xF57C00)));
         else
-            showSnackBar(m_card, u"تم الانضمام إلى المجتمع"_s, membershipSnack(QColor(0x388E3C)));
+            showSnackBar(m_card, u"تم الانضمام إلى المجتمع"_s,
+                         PostCardLabels::snack(QColor(0x388E3C)));
     } catch (const std::exception& e) {
         if (self)
             failed(true, e);

@@ -40,14 +40,15 @@ namespace halvio {
 using namespace comments_sheet;
 
 CommentComposerBar::CommentComposerBar(supabase::SupabaseClient& client, CommentComposerTools tools,
-                                       QWidget* parent)
+                                       const QUrl& storageUrl,
+                                       std::function<bool(const QUrl&)> openUrl, QWidget* parent)
     : QWidget(parent)
     , m_tools(std::move(tools)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_strip = new CommentAttachmentStrip(this);
-    m_strip->setOpening(m_tools.storageUrl, m_tools.openUrl);
+    m_strip->setOpening(storageUrl, std::move(openUrl));
     connect(m_strip, &CommentAttachmentStrip::cleared, this, &CommentComposerBar::clearPending);
     auto* stripBox = new QHBoxLayout;
     stripBox->setContentsMargins(8, 8, 8, 8);

@@ -30,16 +30,14 @@ class SupabaseClient;
 
 // Where the composer bar takes its attachments from.
 struct CommentComposerTools {
-    // Required: the gallery and file picker.
+    // The gallery and file picker; required by the bar (the sheet gives the desktop's file
+    // dialog when null).
     media::MediaPicker* picker = nullptr;
     // Makes the recorder of one voice comment; the microphone when empty.
     std::function<media::AudioRecorder*()> makeRecorder{};
     int voiceTickMs = 1000;
     // The sticker library; this machine's settings file when absent.
     std::optional<stickers::GifServiceSettings> stickers{};
-    // Where the pending attachment's preview opens.
-    QUrl storageUrl;
-    std::function<bool(const QUrl&)> openUrl{};
 };
 
 // The bottom of the comments sheet: the pending attachment, the band of the comment being
@@ -48,7 +46,10 @@ struct CommentComposerTools {
 class CommentComposerBar : public QWidget {
     Q_OBJECT
 public:
+    // The pending attachment's preview opens its stored file under `storageUrl` through
+    // `openUrl`.
     CommentComposerBar(supabase::SupabaseClient& client, CommentComposerTools tools,
+                       const QUrl& storageUrl, std::function<bool(const QUrl&)> openUrl,
                        QWidget* parent = nullptr);
 
     QString text() const;

@@ -185,14 +185,10 @@ void CommentsSheet::buildUi() {
             [this] { spawn(_refreshComments(), QStringLiteral("comments pull")); });
     column->addWidget(m_list, 1);
 
-    CommentComposerTools tools;
+    CommentComposerTools tools = m_options;
     tools.picker = m_picker;
-    tools.makeRecorder = m_options.makeRecorder;
-    tools.voiceTickMs = m_options.voiceTickMs;
-    tools.stickers = m_options.stickers;
-    tools.storageUrl = m_threadContext.storageUrl;
-    tools.openUrl = m_threadContext.openUrl;
-    m_composer = new CommentComposerBar(m_client, std::move(tools), this);
+    m_composer = new CommentComposerBar(m_client, std::move(tools), m_threadContext.storageUrl,
+                                        m_threadContext.openUrl, this);
     connect(m_composer, &CommentComposerBar::sendRequested, this,
             [this] { spawn(_addComment(), QStringLiteral("comment send")); });
     connect(m_composer, &CommentComposerBar::avatarPressed, this, &CommentsSheet::openOwnProfile);

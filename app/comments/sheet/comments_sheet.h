@@ -2,11 +2,11 @@
 
 #include "app/comments/comment.h"
 #include "app/comments/comment_type.h"
+#include "app/comments/sheet/comment_composer_bar.h"
 #include "app/comments/thread/comment_thread_callbacks.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/posts/post.h"
 #include "app/reactions/reaction_type.h"
-#include "platform/stickers/gif_service_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -22,30 +22,19 @@
 
 namespace halvio {
 
-class CommentComposerBar;
 class CommentStream;
 class CommentsApi;
 class CommentsListView;
 class CommentsSheetHeader;
 class MediaApi;
 class PostViewsApi;
-namespace media {
-class AudioRecorder;
-class MediaPicker;
-} // namespace media
 namespace supabase {
 class SupabaseClient;
 }
 
-// What a comments sheet works with; every part but the comments API has a default.
-struct CommentsSheetOptions {
-    // The gallery and file picker; the desktop's file dialog when null.
-    media::MediaPicker* picker = nullptr;
-    // Makes the recorder of one voice comment; the microphone when empty.
-    std::function<media::AudioRecorder*()> makeRecorder{};
-    int voiceTickMs = 1000;
-    // The sticker library; this machine's settings file when absent.
-    std::optional<stickers::GifServiceSettings> stickers{};
+// What a comments sheet works with: the composer's attachment sources and the parts below;
+// every part but the comments API has a default.
+struct CommentsSheetOptions : CommentComposerTools {
     // Opens an address outside the application (after the checks); the desktop's handler when
     // empty.
     std::function<bool(const QUrl&)> openUrl{};
