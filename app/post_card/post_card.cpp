@@ -9,7 +9,6 @@
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
 #include "app/post_card/animated_reaction_picker.h"
-#include "app/post_card/body/article_body.h"
 #include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
@@ -17,25 +16,25 @@
 #include "app/post_card/body/live_ended_post_widget.h"
 #include "app/post_card/body/live_recorded_video_widget.h"
 #include "app/post_card/body/location_map_preview.h"
-#include "app/post_card/body/post_body_content.h"
 #include "app/post_card/body/post_content_wrapper.h"
 #include "app/post_card/body/post_media.h"
-#include "app/post_card/body/shared_missing_notice.h"
-#include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
+#include "app/post_card/post_attachment_download.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_api.h"
+#include "app/post_card/post_card_content.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
+#include "app/post_card/post_card_header_row.h"
 #include "app/post_card/post_card_labels.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_feeling_chip.h"
-#include "app/post_card/post_files_list.h"
+#include "app/post_card/post_card_special_form.h"
+#include "app/post_card/post_inline_membership.h"
+#include "app/post_card/post_location_sheet.h"
 #include "app/post_card/post_mentions_row.h"
-#include "app/post_card/post_place_line.h"
+#include "app/post_card/post_reaction_rows.h"
 #include "app/post_card/post_stats_row.h"
-#include "app/post_card/post_upload_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/story_post_tile.h"
@@ -50,7 +49,6 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
-#include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -78,29 +76,11 @@ namespace halvio {
 
 namespace {
 
-QColor cardGrey() {
-    return PostCardLabels::grey();
-}
-
-QLabel* cardText(const QString& text, int size, int weight, QWidget* parent,
-                 const QColor& color = {}) {
-    return PostCardLabels::text(text, size, weight, parent, color);
-}
-
 QString cardValue(const std::optional<QString>& value) {
     return value.value_or(QString());
 }
 
-SnackBarOptions cardSnack(const QColor& ground) {
-    SnackBarOptions options;
-    options.background = ground;
-    options.textColor = Qt::white;
-    return options;
-}
-
 const QColor kSnackRed(0xD32F2F);
-const QColor kSnackGreen(0x388E3C);
-const QColor kSnackOrange(0xF57C00);
 
 } // namespace
 
@@ -154,6 +134,21 @@ PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& c
     m_root->setSpacing(0);
 
     connectScreens();
+    // Every action row of the card, its own and those of its full-screen media pages, does
+    // what the card's row does.
+    m_rows = new PostReactionRows(this);
+    m_membership = new PostInlineMembership(m_context, this);
+    connect(m_membership, &PostInlineMembership::busyChanged, this, &PostCard::refreshInline);
+    connect(m_rows, &PostReactionRows::reactTapped, this, &PostCard::onReactTapped);
+    connect(m_rows, &PostReactionRows::reactLongPressed, this,
+            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
+    connect(m_rows, &PostReactionRows::commentTapped, this,
+            [this] { Q_EMIT commentsRequested(_post); });
+    connect(m_rows, &PostReactionRows::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
+    connect(m_rows, &PostReactionRows::viewsTapped, this,
+            [this] { spawn(_recordSingleView(), u"views button"_s); });
+    connect(m_rows, &PostReactionRows::reactionDetailsRequested, this,
+            [this] { Q_EMIT reactionDetailsRequested(_post); });
 
     if (m_context.blockedUsers) {
         _isHiddenByBlock =
@@ -189,6 +184,12 @@ PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& c
 }
 
 PostCard::~PostCard() = default;
+
+QWidget* PostCard::bodyWidget() const {
+    if (m_colored)
+        return m_colored;
+    return m_content ? m_content->body() : nullptr;
+}
 
 QString PostCard::readerId() const {
     if (!m_context.client)
@@ -248,16 +249,13 @@ void PostCard::setPost(const Post& post) {
         _postFiles.clear();
         _uploadProgress.reset();
         _uploadMessage.reset();
-        _postReactionIcon.reset();
-        _postReactionText.reset();
-        _postReactionCategory.reset();
+        m_feeling.reset();
         m_reactBusy = false;
         m_expanded = false;
     }
     if (idChanged || old.spaceId != post.spaceId || old.communityId != post.communityId ||
         old.postSourceType != post.postSourceType) {
-        _isTogglingSpaceFollow = false;
-        _isJoiningCommunity = false;
+        m_membership->reset();
     }
     rebuild();
     if (idChanged || old.userId != post.userId || old.spaceId != post.spaceId ||
@@ -272,14 +270,10 @@ void PostCard::rebuild() {
         delete item->widget();
         delete item;
     }
-    m_body = m_bodyBox = m_locationBox = nullptr;
-    m_sharedPreview = nullptr;
-    m_bodyFeeling.reset();
+    m_colored = nullptr;
+    m_content = nullptr;
     m_header = nullptr;
     m_mentionsBox = nullptr;
-    m_feelingBox = nullptr;
-    m_uploadBox = nullptr;
-    m_filesBox = nullptr;
     m_stats = nullptr;
     m_actions = nullptr;
     m_quickBar = nullptr;
@@ -295,70 +289,11 @@ void PostCard::rebuild() {
     if (m_form == PostCardRules::Form::Ordinary)
         buildOrdinary(m_root);
     else
-        buildSpecial(m_root);
-}
-
-// A story's picture fills its tile; a video plays there, covered when the post is sensitive.
-QWidget* PostCard::storyMediaView(const QString& address, QWidget* parent) const {
-    if (address.isEmpty())
-        return nullptr;
-    const bool video = address.endsWith(u".mp4"_s) || address.endsWith(u".mov"_s) ||
-                       address.endsWith(u".webm"_s) || address.contains(u"video"_s);
-    if (!video)
-        return PostMedia::buildMedia(address, m_context.chats, parent);
-    FeedVideoPlayer::Options options;
-    options.postId = _post.id;
-    options.isSensitive = _post.isSensitive;
-    options.sensitivityTitle = cardValue(_post.sensitivityTitle);
-    options.sensitivityDescription = cardValue(_post.sensitivityDescription);
-    return new FeedVideoPlayer(address, options, parent);
-}
-
-void PostCard::buildSpecial(QVBoxLayout* column) {
-    switch (m_form) {
-    case PostCardRules::Form::Story: {
-        const QString address =
-            !cardValue(_post.storyMedia).isEmpty() ? *_post.storyMedia : cardValue(_post.mediaUrl);
-        QWidget* media = storyMediaView(address, nullptr);
-        // A sensitive video keeps its cover's button; any other story media lets taps through.
-        if (media && (!_post.isSensitive || !qobject_cast<FeedVideoPlayer*>(media)))
-            media->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* tile = new StoryPostTile(_post.id, media, m_context.cardApi, m_context.ticker, this);
-        connect(tile, &TapArea::tapped, this,
-                [this] { Q_EMIT storyViewerRequested(_post.userId); });
-        column->addWidget(tile);
-        break;
-    }
-    case PostCardRules::Form::LiveEnded: {
-        auto* body = new LiveEndedPostWidget(_post, this);
-        connect(body, &LiveEndedPostWidget::tapped, this, [this] {
-            showSnackBar(this, u"هذا البث المباشر انتهى ولا يمكن مشاهدته مرة أخرى"_s);
-        });
-        column->addWidget(wrapSpecialBody(body));
-        break;
-    }
-    default:
-        column->addWidget(wrapSpecialBody(new LiveRecordedVideoWidget(_post, this)));
-        break;
-    }
-}
-
-// The live bodies keep the card's side insets.
-QWidget* PostCard::wrapSpecialBody(QWidget* body) {
-    auto* box = new QWidget(this);
-    box->setObjectName(body->objectName() == u"liveEndedBody"_s ? u"liveEndedTile"_s
-                                                                : u"liveRecordedTile"_s);
-    auto* inner = new QVBoxLayout(box);
-    inner->setContentsMargins(12, 6, 12, 6);
-    inner->addWidget(body);
-    return box;
+        m_root->addWidget(buildSpecialPostForm(
+            m_form, _post, m_context, [this] { Q_EMIT storyViewerRequested(_post.userId); }, this));
 }
 
 QWidget* PostCard::buildHeaderRow() {
-    auto* row = new QWidget(this);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(4);
     PostCardHeader::Options options;
     options.showCommunityAuthor = m_options.showCommunityAuthor;
     options.showInlineFollow = m_options.showInlineFollow;
@@ -368,39 +303,28 @@ QWidget* PostCard::buildHeaderRow() {
         options.readerId = me;
     options.follows = m_context.follows;
     options.storyRings = m_context.storyRings;
-    m_header = new PostCardHeader(_post, options, row);
+    const bool offerHide =
+        !_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
+        !m_options.isProfileView;
+    auto* row = new PostCardHeaderRow(_post, options, offerHide, this);
+    m_header = row->header();
     connect(m_header, &PostCardHeader::mainProfileTapped, this,
             &PostCard::_getMainProfileTapAction);
     connect(m_header, &PostCardHeader::authorProfileTapped, this,
             &PostCard::_getAuthorProfileTapAction);
     connect(m_header, &PostCardHeader::locationTapped, this, &PostCard::showLocationSheet);
-    connect(m_header, &PostCardHeader::inlineFollowTapped, this,
-            [this] { spawn(_toggleInlineSpaceFollow(), u"inline follow"_s); });
-    connect(m_header, &PostCardHeader::inlineJoinTapped, this,
-            [this] { spawn(_joinCommunityInline(), u"inline join"_s); });
-    line->addWidget(m_header, 1);
-
-    auto* more = new QToolButton(row);
-    more->setObjectName(u"postMoreButton"_s);
-    more->setToolTip(u"المزيد"_s);
-    more->setAutoRaise(true);
-    // The dots follow the theme: dark on a light card, white on a dark one.
-    AppTheme::onThemeChange(more, [more] {
-        more->setIcon(Icons::icon(u"more_vert"_s, AppTheme::getIconColor(more), 20));
+    connect(m_header, &PostCardHeader::inlineFollowTapped, this, [this] {
+        spawn(m_membership->toggleSpaceFollow(cardValue(_post.spaceId).trimmed()),
+              u"inline follow"_s);
     });
-    connect(more, &QToolButton::clicked, this, [this] { Q_EMIT actionMenuRequested(_post); });
-    line->addWidget(more, 0, Qt::AlignTop);
-    if (!_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
-        !m_options.isProfileView) {
-        auto* close = new QToolButton(row);
-        close->setObjectName(u"postHideButton"_s);
-        close->setToolTip(u"إخفاء المنشور"_s);
-        close->setAutoRaise(true);
-        close->setMinimumSize(32, 32);
-        close->setIcon(Icons::icon(u"close"_s, cardGrey(), 20));
-        connect(close, &QToolButton::clicked, this, [this] { Q_EMIT hideOptionsRequested(_post); });
-        line->addWidget(close, 0, Qt::AlignTop);
-    }
+    connect(m_header, &PostCardHeader::inlineJoinTapped, this, [this] {
+        spawn(m_membership->joinCommunity(cardValue(_post.communityId).trimmed()),
+              u"inline join"_s);
+    });
+    connect(row, &PostCardHeaderRow::menuTapped, this,
+            [this] { Q_EMIT actionMenuRequested(_post); });
+    connect(row, &PostCardHeaderRow::hideTapped, this,
+            [this] { Q_EMIT hideOptionsRequested(_post); });
     return row;
 }
 
@@ -419,9 +343,8 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
 
     // Coloured text, then the full-width media, stand above the content block.
     if (!_post.content.isEmpty() && PostCardRules::hasColoredText(_post)) {
-        auto* colored = new ColoredTextPost(_post.content, _post.bgColor, this);
-        m_body = colored;
-        column->addWidget(colored);
+        m_colored = new ColoredTextPost(_post.content, _post.bgColor, this);
+        column->addWidget(m_colored);
     }
     // An article shows its pictures among its paragraphs, not as a media block.
     if (QWidget* media =
@@ -432,101 +355,32 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
         column->addWidget(media);
 
     const int side = int(m_options.horizontalPadding.value_or(16));
-    auto* content = new QWidget;
-    content->setObjectName(u"postContent"_s);
-    auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(8);
-
-    if (!_post.content.isEmpty() && !PostCardRules::hasColoredText(_post)) {
-        m_bodyBox = new QWidget(content);
-        m_bodyBox->setObjectName(u"postBodyBox"_s);
-        PostCardLabels::column(m_bodyBox);
-        inner->addWidget(m_bodyBox);
-        rebuildBodyText();
-    }
-    if (_post.type == PostType::Shared) {
-        auto* sharer = new TapArea(content);
-        sharer->setObjectName(u"sharedByLine"_s);
-        auto* line = new QHBoxLayout(sharer);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addWidget(new IconLabel(u"repeat"_s, 16, cardGrey(), sharer));
-        line->addWidget(
-            cardText(_post.userName + u" شارك منشورًا"_s, 13, QFont::DemiBold, sharer, cardGrey()));
-        line->addStretch();
-        connect(sharer, &TapArea::tapped, this, [this] {
-            if (!_post.isAnonymous)
-                Q_EMIT profileRequested(_post.userId, _post.userName);
-        });
-        inner->addWidget(sharer);
-        if (_post.originalPost) {
-            SharedPostPreview::Options shared;
-            shared.richLayout = m_options.richLayout;
-            shared.expanded = m_expanded;
-            m_sharedPreview =
-                new SharedPostPreview(*_post.originalPost, bodyServices(), shared, content);
-            connect(m_sharedPreview, &SharedPostPreview::openOriginalRequested, this,
-                    [this](const Post& original) {
-                        spawn(OriginalPostPage::open(this, original), u"original page"_s);
-                    });
-            connect(m_sharedPreview, &SharedPostPreview::authorTapped, this,
-                    [this](const QString& userId, const QString& userName) {
-                        Q_EMIT profileRequested(userId, userName);
-                    });
-            connect(m_sharedPreview, &SharedPostPreview::expandRequested, this,
-                    &PostCard::setBodyExpanded);
-            inner->addWidget(m_sharedPreview);
-        } else {
-            inner->addWidget(new SharedMissingNotice(content));
-        }
-    }
-    if (!cardValue(_post.locationName).isEmpty() && _post.content.trimmed().isEmpty() &&
-        cardValue(_post.mediaUrl).isEmpty() && (!_post.mediaUrls || _post.mediaUrls->isEmpty()) &&
-        cardValue(_post.linkUrl).isEmpty()) {
-        if (LocationMapPreview::applies(_post)) {
-            auto* map = new LocationMapPreview(_post, nullptr, content);
-            map->setLinkOpener(bodyServices().openLink);
-            m_locationBox = map;
-        } else {
-            m_locationBox = new PostPlaceLine(*_post.locationName, content);
-        }
-        // Attachments arrive later; a post with files shows no place block.
-        m_locationBox->setVisible(_postFiles.isEmpty());
-        inner->addWidget(m_locationBox);
-    }
-
-    m_uploadBox = new PostUploadRow(content);
-    inner->addWidget(m_uploadBox);
-    m_filesBox = new PostFilesList(
-        [this](const QString& address, const QString& name) {
-            spawn(_openExternalFile(address, name), u"attachment"_s);
-        },
-        content);
-    inner->addWidget(m_filesBox);
-
-    const auto inlineLinks = _post.inlineLinks();
-    if ((!inlineLinks || inlineLinks->isEmpty()) && !cardValue(_post.linkUrl).isEmpty()) {
-        auto* link = new LinkPreview(*_post.linkUrl, _post.linkMeta, content);
-        link->setLinkOpener(bodyServices().openLink);
-        inner->addWidget(link);
-    }
-    column->addWidget(new PostContentWrapper(content, QMargins(side, 8, side, 8),
+    m_content = new PostCardContent(_post, m_options, PostCardContent::servicesFor(m_context, this),
+                                    actionBarBuilder(), statsBarBuilder(), m_expanded, m_feeling,
+                                    _postFiles);
+    connect(m_content, &PostCardContent::expandedChanged, this,
+            [this](bool expanded) { m_expanded = expanded; });
+    connect(m_content, &PostCardContent::profileRequested, this, &PostCard::profileRequested);
+    connect(m_content, &PostCardContent::originalRequested, this, [this](const Post& original) {
+        spawn(OriginalPostPage::open(this, original), u"original page"_s);
+    });
+    connect(m_content, &PostCardContent::fileOpened, this,
+            [this](const QString& address, const QString& name) {
+                spawn(_openExternalFile(address, name), u"attachment"_s);
+            });
+    column->addWidget(new PostContentWrapper(m_content, QMargins(side, 8, side, 8),
                                              m_options.wrapInSafeArea, this));
 
     auto* bars = new QWidget(this);
     auto* barsColumn = new QVBoxLayout(bars);
     barsColumn->setContentsMargins(12, 12, 12, 12);
     barsColumn->setSpacing(8);
-    m_stats = new PostStatsRow(_post, bars);
-    connect(m_stats, &PostStatsRow::reactionDetailsRequested, this,
-            [this] { Q_EMIT reactionDetailsRequested(_post); });
+    m_stats = m_rows->addStats(_post, bars);
     barsColumn->addWidget(m_stats);
-    m_actions = new PostActionRow(_post.currentUserReaction, bars);
+    m_actions = m_rows->addActions(_post.currentUserReaction, bars);
     m_actions->setRights(std::nullopt, std::nullopt);
     if (m_canComment)
         m_actions->setRights(!readerId().isEmpty(), m_canComment);
-    connectActionRow(m_actions);
     barsColumn->addWidget(m_actions);
     m_quickBar = new QuickCommentBar(this, m_context, bars);
     m_quickBar->setRights(!readerId().isEmpty(), m_canComment);
@@ -553,14 +407,13 @@ void PostCard::applyLoaded(bool relayout) {
     if (const auto files = m_context.loader->files(_post.id))
         _postFiles = *files;
     _isLoadingFiles = m_context.loader->isLoadingFiles(_post.id);
-    if (const auto feeling = m_context.loader->shownFeeling(_post.id)) {
-        _postReactionIcon = feeling->icon;
-        _postReactionText = feeling->title;
-        _postReactionCategory = feeling->category;
-    }
+    if (const auto feeling = m_context.loader->shownFeeling(_post.id))
+        m_feeling = feeling;
     refreshMentions();
-    refreshFiles();
-    refreshFeeling();
+    if (m_content) {
+        m_content->setFiles(_postFiles, _isLoadingFiles);
+        m_content->setFeeling(m_feeling);
+    }
     refreshInline();
     if (relayout)
         updateGeometry();
@@ -571,148 +424,12 @@ void PostCard::refreshMentions() {
         m_mentionsBox->setPeople(_mentionedUsers, readerId());
 }
 
-void PostCard::refreshFiles() {
-    if (m_locationBox)
-        m_locationBox->setVisible(_postFiles.isEmpty());
-    if (m_filesBox)
-        m_filesBox->setFiles(_postFiles, _isLoadingFiles);
-}
-
-void PostCard::refreshUpload() {
-    if (m_uploadBox)
-        m_uploadBox->setProgress(_uploadProgress, _uploadMessage);
-}
-
-void PostCard::refreshFeeling() {
-    if (!m_bodyBox || feelingShown() == m_bodyFeeling)
-        return;
-    rebuildBodyText();
-}
-
-// What the chip shows (icon, text, category), or none when there is nothing to show: the chip
-// is built again when it changes.
-std::optional<QString> PostCard::feelingShown() const {
-    if (!_postReactionIcon && (!_postReactionText || _postReactionText->isEmpty()))
-        return std::nullopt;
-    return QStringList{_postReactionIcon.value_or(QString()), _postReactionText.value_or(QString()),
-                       _postReactionCategory.value_or(QString())}
-        .join(QChar(0x1f));
-}
-
-QWidget* PostCard::buildFeelingChip() {
-    return new PostFeelingChip(_postReactionIcon, _postReactionText.value_or(QString()),
-                               _postReactionCategory.value_or(QString()));
-}
-
-void PostCard::rebuildBodyText() {
-    PostCardLabels::clear(m_bodyBox);
-    m_feelingBox = nullptr;
-    if (std::optional<QList<ArticleBlock>> article = ArticleContent::parse(_post.content)) {
-        m_body = new ArticleBody(*article, m_bodyBox);
-        m_bodyBox->layout()->addWidget(m_body);
-        return;
-    }
-    m_bodyFeeling = feelingShown();
-    if (m_bodyFeeling)
-        m_feelingBox = buildFeelingChip();
-    PostBodyText::Options text;
-    text.isProfileView = m_options.isProfileView;
-    text.richLayout = m_options.richLayout;
-    if (m_options.horizontalPadding)
-        text.horizontalPadding = int(*m_options.horizontalPadding);
-    text.showCommunityAuthor = m_options.showCommunityAuthor;
-    text.expanded = m_expanded;
-    auto* body = new PostBodyContent(_post, text, bodyServices(), m_feelingBox, actionBarBuilder(),
-                                     statsBarBuilder(), m_bodyBox);
-    if (body->form() != PostBodyContent::Form::WithFeeling)
-        m_feelingBox = nullptr; // an update body shows no feeling and has dropped the chip
-    if (PostBodyText* bodyText = body->bodyText()) {
-        connect(bodyText, &PostBodyText::expandRequested, this, &PostCard::setBodyExpanded);
-        connect(bodyText, &PostBodyText::hashtagTapped, this, [this](const QString& tag) {
-            // The hashtag page words a tag it cannot show.
-            pushRoute(this, Route::Hashtag, {{u"tag"_s, QString(tag).remove(u'#').trimmed()}});
-        });
-        // The profile route words a user name nobody has.
-        connect(bodyText, &PostBodyText::mentionTapped, this, [this](const QString& name) {
-            const QString handle = QString(name).remove(u'@').trimmed();
-            if (!handle.isEmpty())
-                pushRoute(this, Route::Username, {{u"username"_s, handle}});
-        });
-    }
-    m_body = body;
-    m_bodyBox->layout()->addWidget(body);
-}
-
-void PostCard::setBodyExpanded(bool expanded) {
-    m_expanded = expanded;
-    if (auto* content = qobject_cast<PostBodyContent*>(m_body); content && content->bodyText())
-        content->bodyText()->setExpanded(expanded);
-    if (m_sharedPreview)
-        m_sharedPreview->setExpanded(expanded);
-}
-
-namespace {
-
-QCoro::Task<std::optional<BodyAuthor>> cardBodyAuthor(QPointer<PostCardLoader> loader,
-                                                      QString userId) {
-    if (!loader)
-        co_return std::nullopt;
-    co_return co_await loader->bodyAuthor(userId);
-}
-
-QCoro::Task<std::optional<Post>> cardBodyPost(QPointer<PostCardLoader> loader, QString postId) {
-    if (!loader)
-        co_return std::nullopt;
-    co_return co_await loader->post(postId);
-}
-
-} // namespace
-
-PostBodyServices PostCard::bodyServices() {
-    PostBodyServices services;
-    if (QPointer<PostCardLoader> loader = m_context.loader) {
-        services.fetchAuthor = [loader](QString userId) {
-            return cardBodyAuthor(loader, std::move(userId));
-        };
-        services.loadPost = [loader](QString postId) {
-            return cardBodyPost(loader, std::move(postId));
-        };
-    }
-    services.chats = m_context.chats;
-    QPointer self{this};
-    services.openLink = [self](const QUrl& url) {
-        if (!self)
-            return false;
-        const bool opened = self->m_context.openUrl && self->m_context.openUrl(url);
-        if (!opened)
-            showSnackBar(self, u"لا يمكن فتح الرابط"_s);
-        return opened;
-    };
-    return services;
-}
-
-// Every action row of the card, its own and those of its full-screen media pages, does what
-// the card's row does.
-void PostCard::connectActionRow(PostActionRow* row) {
-    connect(row, &PostActionRow::reactTapped, this, &PostCard::onReactTapped);
-    connect(row, &PostActionRow::reactLongPressed, this,
-            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
-    connect(row, &PostActionRow::commentTapped, this, [this] { Q_EMIT commentsRequested(_post); });
-    connect(row, &PostActionRow::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
-    connect(row, &PostActionRow::viewsTapped, this,
-            [this] { spawn(_recordSingleView(), u"views button"_s); });
-}
-
 MediaBarBuilder PostCard::statsBarBuilder() {
     QPointer self{this};
     return [self](QWidget* parent) -> QWidget* {
         if (!self)
             return new QWidget(parent);
-        auto* row = new PostStatsRow(self->_post, parent);
-        connect(row, &PostStatsRow::reactionDetailsRequested, self,
-                [self] { Q_EMIT self->reactionDetailsRequested(self->_post); });
-        self->m_mediaStats.append(row);
-        return row;
+        return self->m_rows->addStats(self->_post, parent);
     };
 }
 
@@ -721,10 +438,8 @@ MediaBarBuilder PostCard::actionBarBuilder() {
     return [self](QWidget* parent) -> QWidget* {
         if (!self)
             return new QWidget(parent);
-        auto* row = new PostActionRow(self->_post.currentUserReaction, parent);
+        PostActionRow* row = self->m_rows->addActions(self->_post.currentUserReaction, parent);
         row->setRights(!self->readerId().isEmpty(), self->m_canComment);
-        self->connectActionRow(row);
-        self->m_mediaActions.append(row);
         return row;
     };
 }
@@ -733,24 +448,14 @@ void PostCard::refreshInline() {
     if (!m_header || !m_context.loader)
         return;
     m_header->setSpaceFollow(m_context.loader->isFollowingSpace(cardValue(_post.spaceId).trimmed()),
-                             _isTogglingSpaceFollow);
+                             m_membership->isTogglingFollow());
     m_header->setCommunityMembership(
         m_context.loader->communityStatus(cardValue(_post.communityId).trimmed()),
-        _isJoiningCommunity);
+        m_membership->isJoining());
 }
 
 void PostCard::refreshReaction() {
-    if (m_stats)
-        m_stats->setPost(_post);
-    if (m_actions)
-        m_actions->setReaction(_post.currentUserReaction);
-    // The rows of full-screen pages still open follow as well.
-    m_mediaStats.removeIf([](const QPointer<PostStatsRow>& row) { return !row; });
-    m_mediaActions.removeIf([](const QPointer<PostActionRow>& row) { return !row; });
-    for (const QPointer<PostStatsRow>& row : std::as_const(m_mediaStats))
-        row->setPost(_post);
-    for (const QPointer<PostActionRow>& row : std::as_const(m_mediaActions))
-        row->setReaction(_post.currentUserReaction);
+    m_rows->show(_post);
 }
 
 QCoro::Task<> PostCard::_refreshAfterComment() {
@@ -805,7 +510,8 @@ void PostCard::onUpload(const UploadProgressEvent& event) {
         return;
     _uploadMessage = event.message.isEmpty() ? std::nullopt : std::optional(event.message);
     _uploadProgress = event.done ? std::nullopt : std::optional(event.progress);
-    refreshUpload();
+    if (m_content)
+        m_content->setUpload(_uploadProgress, _uploadMessage);
     if (event.done && m_context.loader)
         m_context.loader->reloadFiles(_post.id);
 }
@@ -854,7 +560,7 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
                                 .reactionCounts = before.reactionCounts});
         refreshReaction();
         notifyUpdated();
-        showSnackBar(this, u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s, cardSnack(kSnackRed));
+        showSnackBar(this, u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s, PostCardLabels::snack(kSnackRed));
     }
     std::optional<Post> fresh;
     try {
@@ -942,73 +648,22 @@ void PostCard::_openLink(const QString& address) {
 }
 
 QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
-    QPointer self{this};
-    const auto url = PostCardRules::safeExternalUrl(address);
-    if (!url || url->scheme() == u"mailto"_s) {
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
-        co_return;
-    }
-    // An attached file is never opened in place: it is saved to the downloads folder, and only
-    // once the reader agrees (a program with a stronger warning).
-    const bool program = PostCardRules::isExecutableAttachment(fileName);
-    ConfirmOptions question;
-    if (program) {
-        question.title = u"تنزيل ملف تنفيذي"_s;
-        question.message = u"قد يشغّل هذا الملف برامج على جهازك. سيُحفظ في مجلد التنزيلات دون "
-                           u"أن يُفتح. هل تريد تنزيله؟"_s;
-    } else {
-        question.title = u"تنزيل الملف"_s;
-        question.message =
-            u"سيُحفظ الملف «%1» في مجلد التنزيلات دون أن يُفتح. هل تريد تنزيله؟"_s.arg(fileName);
-    }
-    question.confirmText = u"تنزيل"_s;
-    const QString asked = program ? u"executable"_s : u"attachment"_s;
-    question.objectName = asked + u"Question"_s;
-    question.confirmObjectName = asked + u"Download"_s;
-    question.cancelObjectName = asked + u"Cancel"_s;
-    const bool agreed = co_await confirm(this, question);
-    if (!self || !agreed)
-        co_return;
-    if (!m_context.downloadFile) {
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
-        co_return;
-    }
-    m_context.downloadFile(*url, fileName);
-    showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
+    return PostAttachmentDownload::ask(this, std::move(address), std::move(fileName),
+                                       [this](const QUrl& url, const QString& name) {
+                                           if (!m_context.downloadFile)
+                                               return false;
+                                           m_context.downloadFile(url, name);
+                                           return true;
+                                       });
 }
 
 void PostCard::showLocationSheet() {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(u"locationSheet"_s);
-    sheet->setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(sheet);
-    auto entry = [sheet, column](const QString& name, const QString& icon, const QString& text) {
-        auto* button = new QPushButton(Icons::icon(icon, cardGrey(), 20), text, sheet);
-        button->setObjectName(name);
-        button->setFlat(true);
-        column->addWidget(button);
-        return button;
-    };
-    QPointer<PostCard> self(this);
-    const Post post = _post;
-    connect(entry(u"openInMap"_s, u"map"_s, u"فتح في الخريطة"_s), &QPushButton::clicked, sheet,
-            [self, sheet, post] {
-                closeSheet(sheet);
-                if (!self)
-                    return;
-                const QUrl url = LocationMapPreview::externalMapUrl(
-                    post, AppConfig::instance().raw.value(u"external_map_host"_s).toString());
-                if (!url.isValid() || !self->m_context.openUrl || !self->m_context.openUrl(url))
-                    showSnackBar(self, u"لا يمكن فتح الرابط"_s);
-            });
-    connect(entry(u"postsAtPlace"_s, u"search"_s, u"عرض المنشورات في هذا المكان"_s),
-            &QPushButton::clicked, sheet, [self, sheet, post] {
-                closeSheet(sheet);
-                if (self && post.locationId)
-                    Q_EMIT self->postsByLocationRequested(*post.locationId,
-                                                          post.locationName.value_or(u"الموقع"_s));
-            });
-    showBottomSheet(this, sheet);
+    PostLocationSheet::show(
+        this, _post,
+        [this](const QUrl& url) { return m_context.openUrl && m_context.openUrl(url); },
+        [this](const QString& locationId, const QString& title) {
+            Q_EMIT postsByLocationRequested(locationId, title);
+        });
 }
 
 void PostCard::_getMainProfileTapAction() {
@@ -1071,65 +726,6 @@ void PostCard::_openUserProfile() {
         Q_EMIT profileRequested(_post.userId, _post.userName);
     else
         ScreenOpener::of(this).openProfile(this, _post.userId, _post.userName);
-}
-
-QCoro::Task<> PostCard::_toggleInlineSpaceFollow() {
-    const QString spaceId = cardValue(_post.spaceId).trimmed();
-    if (_isTogglingSpaceFollow || spaceId.isEmpty() || !m_context.loader)
-        co_return;
-    QPointer self{this};
-    _isTogglingSpaceFollow = true;
-    refreshInline();
-    PostCardLoader* loader = m_context.loader;
-    try {
-        if (!m_context.toggleSpaceFollow)
-            throw std::runtime_error("space follows are not available");
-        const bool following = co_await m_context.toggleSpaceFollow(spaceId);
-        if (!self)
-            co_return;
-        _isTogglingSpaceFollow = false;
-        loader->setSpaceFollowing(spaceId, following);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        _isTogglingSpaceFollow = false;
-        refreshInline();
-        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل تحديث متابعة المساحة"_s),
-                     cardSnack(kSnackRed));
-    }
-}
-
-QCoro::Task<> PostCard::_joinCommunityInline() {
-    const QString communityId = cardValue(_post.communityId).trimmed();
-    if (_isJoiningCommunity || communityId.isEmpty() || !m_context.loader)
-        co_return;
-    QPointer self{this};
-    _isJoiningCommunity = true;
-    refreshInline();
-    PostCardLoader* loader = m_context.loader;
-    try {
-        if (!m_context.joinCommunity)
-            throw std::runtime_error("communities are not available");
-        co_await m_context.joinCommunity(communityId);
-        if (!self)
-            co_return;
-        _isJoiningCommunity = false;
-        refreshInline();
-        const auto status = co_await loader->reloadCommunityStatus(communityId);
-        if (!self)
-            co_return;
-        if (status == u"pending"_s)
-            showSnackBar(this, u"طلب انضمامك قيد المراجعة"_s, cardSnack(kSnackOrange));
-        else
-            showSnackBar(this, u"تم الانضمام إلى المجتمع"_s, cardSnack(kSnackGreen));
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        _isJoiningCommunity = false;
-        refreshInline();
-        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل الانضمام إلى المجتمع"_s),
-                     cardSnack(kSnackRed));
-    }
 }
 
 bool PostCard::tapTakenByBody(QPoint position) const {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/media/media_bar_builder.h"
-#include "app/post_card/body/post_body_services.h"
 #include "app/post_card/post_card_options.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/posts/post.h"
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
+#include "app/reactions/reaction_model.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -22,13 +22,13 @@ class QVBoxLayout;
 namespace halvio {
 
 class PostActionRow;
+class PostCardContent;
 class PostCardHeader;
-class PostFilesList;
+class PostInlineMembership;
 class PostMentionsRow;
-class PostUploadRow;
+class PostReactionRows;
 class PostStatsRow;
 class QuickCommentBar;
-class SharedPostPreview;
 struct PostCardContext;
 struct UploadProgressEvent;
 
@@ -60,10 +60,10 @@ public:
     const QList<PostPerson>& mentionedUsers() const { return _mentionedUsers; }
     const QList<PostFile>& postFiles() const { return _postFiles; }
     std::optional<double> uploadProgress() const { return _uploadProgress; }
-    QString postReactionText() const { return _postReactionText.value_or(QString()); }
+    QString postReactionText() const { return m_feeling ? m_feeling->title : QString(); }
     PostCardHeader* header() const { return m_header; }
     // The body form: a ColoredTextPost or a PostBodyContent; null for a post without text.
-    QWidget* bodyWidget() const { return m_body; }
+    QWidget* bodyWidget() const;
     PostStatsRow* statsRow() const { return m_stats; }
     PostActionRow* actionRow() const { return m_actions; }
     // The last row: the quick comment bar (ordinary cards only).
@@ -114,23 +114,11 @@ private:
     void rebuild();
     bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
-    void buildSpecial(QVBoxLayout* column);
-    QWidget* wrapSpecialBody(QWidget* body);
-    QWidget* storyMediaView(const QString& address, QWidget* parent) const;
     QWidget* buildHeaderRow();
     void applyLoaded(bool relayout);
     void refreshMentions();
-    void refreshFiles();
-    void refreshUpload();
-    void refreshFeeling();
-    QWidget* buildFeelingChip();
-    void rebuildBodyText();
-    // One expand flag serves the card's own text and the shared original's.
-    void setBodyExpanded(bool expanded);
-    PostBodyServices bodyServices();
     MediaBarBuilder statsBarBuilder();
     MediaBarBuilder actionBarBuilder();
-    void connectActionRow(PostActionRow* row);
     void refreshInline();
     void refreshReaction();
     void notifyUpdated();
@@ -142,8 +130,6 @@ private:
     void _getMainProfileTapAction();
     void _getAuthorProfileTapAction();
     void _openUserProfile();
-    QCoro::Task<> _toggleInlineSpaceFollow();
-    QCoro::Task<> _joinCommunityInline();
     QCoro::Task<> loadCommentRight();
     QString readerId() const;
 
@@ -155,37 +141,26 @@ private:
     bool m_reactBusy = false;
     bool m_locationBusy = false;
     bool _isHiddenByBlock = false;
-    bool _isTogglingSpaceFollow = false;
-    bool _isJoiningCommunity = false;
     std::optional<bool> m_canComment;
     QList<PostPerson> _mentionedUsers;
     QList<PostFile> _postFiles;
     bool _isLoadingFiles = false;
     std::optional<double> _uploadProgress;
     std::optional<QString> _uploadMessage;
-    std::optional<QString> _postReactionIcon;
-    std::optional<QString> _postReactionText;
-    std::optional<QString> _postReactionCategory;
+    std::optional<ReactionModel> m_feeling;
+    // Whether the text (or the shared original's) is shown whole; kept across rebuilds.
     bool m_expanded = false;
-    // The feeling the body was last built with.
-    std::optional<QString> m_bodyFeeling;
-    std::optional<QString> feelingShown() const;
 
     QVBoxLayout* m_root = nullptr;
-    QWidget* m_body = nullptr;
-    QWidget* m_bodyBox = nullptr;
-    QWidget* m_locationBox = nullptr;
-    SharedPostPreview* m_sharedPreview = nullptr;
+    QWidget* m_colored = nullptr;
+    PostCardContent* m_content = nullptr;
     PostCardHeader* m_header = nullptr;
     PostMentionsRow* m_mentionsBox = nullptr;
-    QWidget* m_feelingBox = nullptr;
-    PostUploadRow* m_uploadBox = nullptr;
-    PostFilesList* m_filesBox = nullptr;
     PostStatsRow* m_stats = nullptr;
     PostActionRow* m_actions = nullptr;
-    // The rows built for full-screen media pages of this post, while those pages are open.
-    QList<QPointer<PostStatsRow>> m_mediaStats;
-    QList<QPointer<PostActionRow>> m_mediaActions;
+    // The card's counters and reaction rows, and those of its full-screen media pages.
+    PostReactionRows* m_rows = nullptr;
+    PostInlineMembership* m_membership = nullptr;
     QuickCommentBar* m_quickBar = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "app/post_card/post_card_labels.h"
 
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/theme_data.h"
 
 #include <QLabel>
@@ -40,6 +41,13 @@ QVBoxLayout* PostCardLabels::column(QWidget* box, int top) {
     column->setContentsMargins(0, top, 0, 0);
     column->setSpacing(6);
     return column;
+}
+
+SnackBarOptions PostCardLabels::snack(const QColor& ground) {
+    SnackBarOptions options;
+    options.background = ground;
+    options.textColor = Qt::white;
+    return options;
 }
 
 } // namespace halvio

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace halvio {
 
+struct SnackBarOptions;
+
 // The card's own text and box helpers, shared by its sections.
 struct PostCardLabels {
     // Quiet text and icons of the card: the theme's muted ink, light on the dark card.
@@ -20,6 +22,8 @@ struct PostCardLabels {
     static void clear(QWidget* box);
     // A column layout on `box`: no side margins, `top` above, 6 pixels between rows.
     static QVBoxLayout* column(QWidget* box, int top = 0);
+    // A message of the card in white on `ground`.
+    static SnackBarOptions snack(const QColor& ground);
 };
 
 } // namespace halvio

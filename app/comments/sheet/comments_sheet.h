@@ -2,11 +2,11 @@
 
 #include "app/comments/comment.h"
 #include "app/comments/comment_type.h"
+#include "app/comments/sheet/comment_composer_bar.h"
 #include "app/comments/thread/comment_thread_callbacks.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/posts/post.h"
 #include "app/reactions/reaction_type.h"
-#include "platform/stickers/gif_service_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -20,36 +20,21 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QTextDocument;
-class QToolButton;
-
 namespace halvio {
 
-class CommentAttachmentStrip;
 class CommentStream;
 class CommentsApi;
-class LazyList;
+class CommentsListView;
+class CommentsSheetHeader;
 class MediaApi;
 class PostViewsApi;
-class SimpleMentionTextField;
-namespace media {
-class AudioRecorder;
-class MediaPicker;
-} // namespace media
 namespace supabase {
 class SupabaseClient;
 }
 
-// What a comments sheet works with; every part but the comments API has a default.
-struct CommentsSheetOptions {
-    // The gallery and file picker; the desktop's file dialog when null.
-    media::MediaPicker* picker = nullptr;
-    // Makes the recorder of one voice comment; the microphone when empty.
-    std::function<media::AudioRecorder*()> makeRecorder{};
-    int voiceTickMs = 1000;
-    // The sticker library; this machine's settings file when absent.
-    std::optional<stickers::GifServiceSettings> stickers{};
+// What a comments sheet works with: the composer's attachment sources and the parts below;
+// every part but the comments API has a default.
+struct CommentsSheetOptions : CommentComposerTools {
     // Opens an address outside the application (after the checks); the desktop's handler when
     // empty.
     std::function<bool(const QUrl&)> openUrl{};
@@ -82,16 +67,16 @@ public:
     ~CommentsSheet() override;
 
     // What the list shows now, in its order.
-    const QList<Comment>& shownComments() const { return m_shown; }
+    const QList<Comment>& shownComments() const;
     // Whether the list ends with the control that reads older comments.
-    bool offersOlder() const { return m_offersOlder; }
+    bool offersOlder() const;
     const QString& filter() const { return _filter; }
-    bool isSending() const { return _isSending; }
-    const std::optional<Comment>& replyingTo() const { return _replyingTo; }
-    CommentType selectedType() const { return _selectedType; }
-    const std::optional<QString>& selectedFilePath() const { return _selectedFilePath; }
-    const std::optional<QString>& selectedStickerUrl() const { return _selectedStickerUrl; }
-    std::optional<int> voiceDuration() const { return _voiceDuration; }
+    bool isSending() const;
+    const std::optional<Comment>& replyingTo() const;
+    CommentType selectedType() const;
+    const std::optional<QString>& selectedFilePath() const;
+    const std::optional<QString>& selectedStickerUrl() const;
+    std::optional<int> voiceDuration() const;
     // The order picker's choice: a new order re-reads the list and says so.
     QCoro::Task<> applyFilter(QString filter);
 
@@ -111,17 +96,12 @@ public:
     void setPendingSticker(const QString& url);
     void clearPending();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 Q_SIGNALS:
     // The list was drawn anew.
     void listChanged();
 
 private:
     void buildUi();
-    QWidget* buildHeader();
-    QWidget* buildComposer();
     void _refreshCommentsStream();
     QCoro::Task<> _refreshComments();
     // The signed-in user's own profile, from the composer's avatar.
@@ -129,11 +109,7 @@ private:
     QCoro::Task<> refreshButton();
     QCoro::Task<> _showFilterPicker();
     void redraw();
-    void syncList(const QList<Comment>& next);
-    // The list's end: the control for older comments while the stream's window is full.
-    void syncOlderFooter(bool wanted);
     void _loadOlderComments();
-    void updateComposer();
     Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
     CommentThreadCallbacks rowHandlers();
     static QCoro::Task<QString> uploadPending(std::shared_ptr<MediaApi> media, QString path,
@@ -157,18 +133,10 @@ private:
     // Shared by the threaded views of this sheet, on the sheet's own client.
     CommentThreadContext m_threadContext;
 
-    std::optional<QString> _selectedFilePath;
-    std::optional<QString> _selectedStickerUrl;
-    std::optional<int> _voiceDuration;
-    CommentType _selectedType = CommentType::Text;
     QPointer<CommentStream> _stream;
     // How many of the newest comments the stream holds; grows a step per "older" press.
     qint64 m_window;
     bool m_streamHasOlder = false;
-    bool m_offersOlder = false;
-    bool m_footerStale = false;
-    bool _isSending = false;
-    std::optional<Comment> _replyingTo;
     QList<Comment> _localComments;
     QString _filter = QStringLiteral("newest");
     QSet<QString> _removedCommentIds;
@@ -196,21 +164,11 @@ private:
     std::optional<QList<Comment>> m_delivered; // the stream's latest tree
     QString m_streamError;
     bool m_streamOffline = false; // the stream failed for want of a connection
-    QList<Comment> m_shown;
     QSet<QString> m_expandedReplies;
 
-    QLabel* m_filterLabel = nullptr;
-    LazyList* m_list = nullptr;
-    QWidget* m_composerAvatar = nullptr;
-    QLabel* m_listMessage = nullptr;
-    QWidget* m_skeleton = nullptr;
-    CommentAttachmentStrip* m_strip = nullptr;
-    QWidget* m_replyBanner = nullptr;
-    QLabel* m_replyLabel = nullptr;
-    // The comment field's text, owned here; the mention field edits it.
-    QTextDocument* m_text = nullptr;
-    SimpleMentionTextField* m_field = nullptr;
-    QToolButton* m_send = nullptr;
+    CommentsSheetHeader* m_header = nullptr;
+    CommentsListView* m_list = nullptr;
+    CommentComposerBar* m_composer = nullptr;
 };
 
 } // namespace halvio

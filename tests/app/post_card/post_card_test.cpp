@@ -1,9 +1,11 @@
 // The post card against the local backend, as readers of their own see it: reacting through
 // the picker (counts and the reader's own kind right on a second client), a save that fails
 // and is put back, the loader reading a post once however often its card is built, answers
-// that arrive after the card is gone, anonymous authors, links and program attachments, and
-// screenshots of the forms light and dark at 500 and 1280 px.
+// that arrive after the card is gone, anonymous authors, links and program attachments, the
+// header's inline follow and join, the place sheet, and screenshots of the forms light and dark
+// at 500 and 1280 px.
 #include "app/badges/interactive_verified_badge.h"
+#include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/media/feed_image.h"
 #include "app/media/full_screen_image_page.h"
@@ -839,6 +841,126 @@ private Q_SLOTS:
         QTRY_COMPARE(notAvailableTitle(), u"مكة"_s);
         Q_EMIT card->routeRequested(u"/community/c9"_s, {{u"name"_s, u"نادي"_s}});
         QTRY_COMPARE(notAvailableTitle(), u"نادي"_s);
+    }
+
+    // The header's inline button changes the reader's relation to the post's space or
+    // community, shows the new state, and says how a join ended.
+    void inlineButtonsChangeTheRelation_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("joinType");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("space") << u"space"_s << QString() << u"متابع"_s << QString() << 1;
+        QTest::newRow("open community")
+            << u"community"_s << u"open"_s << u"منضم"_s << u"تم الانضمام إلى المجتمع"_s << 1;
+        QTest::newRow("community with approval")
+            << u"community"_s << u"approval"_s << u"قيد المراجعة"_s << u"طلب انضمامك قيد المراجعة"_s
+            << 1;
+        QTest::newRow("invitations only") << u"community"_s << u"invite_only"_s << u"انضمام"_s
+                                          << u"فشل الانضمام إلى المجتمع"_s << 0;
+    }
+    void inlineButtonsChangeTheRelation() {
+        QFETCH(QString, kind);
+        QFETCH(QString, joinType);
+        QFETCH(QString, shown);
+        QFETCH(QString, said);
+        auto alice = reader(u"alice"_s);
+        auto owner = reader(u"owner"_s);
+        QVERIFY(alice->client->ok() && owner->client->ok());
+        const bool space = kind == u"space"_s;
+        QJsonObject group{{u"owner_id"_s, owner->client->userId()}, {u"name"_s, u"مجموعة"_s}};
+        if (!space)
+            group.insert(u"join_type"_s, joinType);
+        const QJsonArray made =
+            harness
+                .adminRest("POST", space ? u"/rest/v1/spaces"_s : u"/rest/v1/communities"_s, group)
+                .toArray();
+        QVERIFY(!made.isEmpty());
+        const QString groupId = made.first().toObject().value(u"id"_s).toString();
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = owner->client->userId();
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        post.postSourceType = space ? u"space_post"_s : u"community_post"_s;
+        if (space) {
+            post.isSpacePost = true;
+            post.spaceId = groupId;
+            post.spaceName = u"مجموعة"_s;
+        } else {
+            post.isCommunityPost = true;
+            post.communityId = groupId;
+            post.communityName = u"مجموعة"_s;
+        }
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, *alice->context);
+        window->layout()->addWidget(card);
+        auto* button = card->findChild<QToolButton*>(space ? u"inlineSpaceFollow"_s
+                                                           : u"inlineCommunityJoin"_s);
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000); // the relation was read
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled()); // busy until the backend answers
+        if (!said.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(halvio::lastSnackBarText(card), said, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), shown, 15000);
+        // A failed join leaves the button for another try.
+        QCOMPARE(button->isEnabled(), space || joinType == u"invite_only"_s);
+        const QString table = space ? u"space_followers"_s : u"community_members"_s;
+        const QString column = space ? u"space_id"_s : u"community_id"_s;
+        const QString person = space ? u"follower_id"_s : u"user_id"_s;
+        const QJsonArray rows =
+            harness
+                .adminRest("GET", u"/rest/v1/%1?%2=eq.%3&%4=eq.%5"_s.arg(
+                                      table, column, groupId, person, alice->client->userId()))
+                .toArray();
+        QTEST(int(rows.size()), "rows");
+    }
+
+    // A post's place offers the outside map (only where one is set up) and the posts made there.
+    void placeSheetOffersTheMapAndThePostsThere_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("map") << u"openInMap"_s;
+        QTest::newRow("posts there") << u"postsAtPlace"_s;
+    }
+    void placeSheetOffersTheMapAndThePostsThere() {
+        QFETCH(QString, entry);
+        const QString mapHost =
+            halvio::AppConfig::instance().raw.value(u"external_map_host"_s).toString().trimmed();
+        auto alice = reader(u"alice"_s);
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        post.locationId = u"place-7"_s;
+        post.locationName = u"جدة"_s;
+        post.locationLatitude = 21.5;
+        post.locationLongitude = 39.2;
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, *alice->context);
+        window->layout()->addWidget(card);
+        QSignalSpy places(card, &PostCard::postsByLocationRequested);
+        Q_EMIT card->header()->locationTapped();
+        QPushButton* button = nullptr;
+        QVERIFY(waitFor([&] { return (button = window->findChild<QPushButton*>(entry)); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!window->findChild<QWidget*>(u"locationSheet"_s));
+        if (entry == u"postsAtPlace"_s) {
+            QCOMPARE(places.size(), 1);
+            QCOMPARE(places.first(), QVariantList({u"place-7"_s, u"جدة"_s}));
+            QVERIFY(alice->opened.isEmpty());
+            return;
+        }
+        QCOMPARE(places.size(), 0);
+        if (mapHost.isEmpty()) {
+            QVERIFY(alice->opened.isEmpty());
+            QTRY_COMPARE(halvio::lastSnackBarText(card), u"لا يمكن فتح الرابط"_s);
+        } else {
+            QCOMPARE(alice->opened.size(), 1);
+            QCOMPARE(alice->opened.first().host(), mapHost);
+        }
     }
 
     void labelledLinkShowsItsHost() {

@@ -303,6 +303,8 @@ private Q_SLOTS:
     void pendingCommentIsReplacedByTheStoredOne();
     void mentionIsPickedInTheFieldAndStored();
     void rootsSheetStoresMentionsTagsAndActivity();
+    void enterSendsUnlessAPersonIsBeingChosen_data();
+    void enterSendsUnlessAPersonIsBeingChosen();
     void emptySendIsRefused();
     void failedSendKeepsTextAndAttachment();
     void closedSheetStillStoresItsComment();
@@ -1022,6 +1024,51 @@ void CommentsSheetTest::rootsSheetStoresMentionsTagsAndActivity() {
         count(u"/rest/v1/activity_logs?select=id&type=eq.create_comment&target_id=eq."_s +
               commentId + u"&user_id=eq."_s + w.client->userId()),
         1, 15000);
+}
+
+// Enter in the comment field sends, but not while the mention list is open.
+void CommentsSheetTest::enterSendsUnlessAPersonIsBeingChosen_data() {
+    QTest::addColumn<bool>("mention");
+    QTest::newRow("plain text") << false;
+    QTest::newRow("mention list open") << true;
+}
+
+void CommentsSheetTest::enterSendsUnlessAPersonIsBeingChosen() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    QFETCH(bool, mention);
+    Writer w = makeWriter(u"enter"_s), named = makeWriter(u"enter_named"_s);
+    QVERIFY(w.ok() && named.ok());
+    const auto root = halvio::AppServices::forClient(w.client->client());
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString handle = u"huda"_s + stamp;
+    harness.adminRest(
+        "PATCH", u"/rest/v1/profiles?id=eq."_s + named.client->userId(),
+        QJsonObject{{u"username"_s, handle}, {u"name"_s, QString(u"Huda"_s + stamp)}});
+    const QString postId = adminPost(w.client->userId());
+    auto sheet = openSheet(w, postId, root->commentsSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+    auto* field = sheet->findChild<halvio::SimpleMentionTextField*>(u"commentField"_s);
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClicks(field, mention ? QString(u"@Huda"_s + stamp) : u"sent by Enter"_s);
+    if (mention)
+        QTRY_VERIFY_WITH_TIMEOUT(field->suggestionList() && field->suggestionList()->isVisible(),
+                                 15000);
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto stored = [&] {
+        return harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
+            .toArray()
+            .size();
+    };
+    if (mention) {
+        QVERIFY(!sheet->isSending());
+        QCOMPARE(field->toPlainText().trimmed(), QString(u"@Huda"_s + stamp));
+        QCOMPARE(stored(), 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isSending() && field->toPlainText().isEmpty(), 15000);
+    QCOMPARE(stored(), 1);
 }
 
 void CommentsSheetTest::emptySendIsRefused() {
