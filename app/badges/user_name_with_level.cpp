@@ -122,9 +122,14 @@ void UserNameWithLevel::resizeEvent(QResizeEvent* event) {
 }
 
 bool UserNameWithLevel::eventFilter(QObject* watched, QEvent* event) {
-    // The label gets its width after the row's own resize: shorten the name for that width.
-    if (watched == m_name && event->type() == QEvent::Resize)
+    // The label gets its width after the row's own resize: shorten the name for that width,
+    // and again for a text size saved after it was built.
+    if (watched == m_name &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
         elide();
+        if (event->type() == QEvent::FontChange)
+            updateGeometry();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -127,7 +127,8 @@ void FollowListPage::showRows() {
             auto* row = new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified});
             row->setObjectName(u"followListRow"_s);
             if (m_new[i])
-                row->addNameChip(u"جديد"_s, QColor(0xE5, 0x39, 0x35), u"newFollowChip"_s);
+                // A red dark enough for its small white letters.
+                row->addNameChip(u"جديد"_s, QColor(0xD3, 0x2F, 0x2F), u"newFollowChip"_s);
             if (!p.username.isEmpty())
                 row->addLine(TextDirection::isolate(u"@"_s + p.username));
             const QString joined = joinedLine(p.createdAt);
