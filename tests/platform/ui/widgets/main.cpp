@@ -17,6 +17,7 @@ int runFirstPaintWatcherTest(int argc, char** argv);
 int runFontQuestionCacheTest(int argc, char** argv);
 int runMeasuredLabelTest(int argc, char** argv);
 int runFontConfigurationTest(int argc, char** argv);
+int runLineCapTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
          {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
           runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
           runFontMatchCacheTest, runFirstPaintWatcherTest, runFontQuestionCacheTest,
-          runMeasuredLabelTest, runFontConfigurationTest})
+          runMeasuredLabelTest, runFontConfigurationTest, runLineCapTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
