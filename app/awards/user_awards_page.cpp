@@ -9,6 +9,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/line_cap.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/shimmer.h"
 #include "platform/ui/spawn.h"
@@ -240,7 +241,7 @@ QWidget* UserAwardsPage::medalCard(const MedalEntry& entry, QWidget* parent) {
     auto* name = AwardsUi::label(entry.name, card, 15, true, Qt::white);
     col->addWidget(name);
     auto* desc = AwardsUi::label(entry.description, card, 12, false, QColor(255, 255, 255, 179));
-    desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
+    LineCap::apply(desc, 2);
     col->addWidget(desc);
     col->addStretch();
     auto* bottom = new QHBoxLayout;

@@ -122,9 +122,14 @@ void UserNameWithLevel::resizeEvent(QResizeEvent* event) {
 }
 
 bool UserNameWithLevel::eventFilter(QObject* watched, QEvent* event) {
-    // The label gets its width after the row's own resize: shorten the name for that width.
-    if (watched == m_name && event->type() == QEvent::Resize)
+    // The label gets its width after the row's own resize: shorten the name for that width,
+    // and again for a text size saved after it was built.
+    if (watched == m_name &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
         elide();
+        if (event->type() == QEvent::FontChange)
+            updateGeometry();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -132,12 +137,20 @@ void UserNameWithLevel::elide() {
     const int width = std::max(0, m_name->width());
     // Only what can show is measured: a name of thousands of characters costs one line's worth.
     const QString head = m_displayName.left(400);
-    QString shown = m_name->fontMetrics().elidedText(head, Qt::ElideRight, width);
-    if (shown == head && head.size() < m_displayName.size())
-        shown = m_name->fontMetrics().elidedText(head + u"…"_s, Qt::ElideRight, width);
+    const auto cut = [&](int room) {
+        const QString shown = m_name->fontMetrics().elidedText(head, Qt::ElideRight, room);
+        if (shown == head && head.size() < m_displayName.size())
+            return m_name->fontMetrics().elidedText(head + u"…"_s, Qt::ElideRight, room);
+        return shown;
+    };
     // A direction override inside the name stays in its own label: the marks and the button
     // are widgets of their own and keep their places.
-    m_name->setText(shown);
+    m_name->setText(cut(width));
+    // The label measures a cut Arabic name a little wider than the cut did (the joiner before
+    // the ellipsis): narrower until the label holds it.
+    for (int room = width - 4; room > 0 && m_name->sizeHint().width() > width; room -= 4)
+        m_name->setText(cut(room));
+    const QString shown = m_name->text();
     m_name->setToolTip(shown == m_displayName ? QString() : m_displayName.left(400));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -157,7 +158,7 @@ QWidget* ChatsUsersTab::userTile(const ListedUser& user) {
     title->addStretch(1);
     names->addLayout(title);
     if (!user.username.isEmpty()) {
-        auto* at = textLabel(u"@"_s + user.username, 12, false, row);
+        auto* at = textLabel(TextDirection::isolate(u"@"_s + user.username), 12, false, row);
         ThemeData::setRole(at, ThemeData::Role::secondaryText);
         names->addWidget(at);
     }

@@ -28,6 +28,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/tab_strip.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -651,9 +652,11 @@ QWidget* ModernChatsPage::_buildOnlineUserListItem(const ListedUser& user, bool 
     title->addWidget(active);
     title->addStretch(1);
     names->addLayout(title);
-    auto* sub = textLabel(
-        (user.username.isEmpty() ? QString() : u"@"_s + user.username + u" · "_s) + u"متصل الآن"_s,
-        12, false, row);
+    auto* sub = textLabel((user.username.isEmpty()
+                               ? QString()
+                               : TextDirection::isolate(u"@"_s + user.username) + u" · "_s) +
+                              u"متصل الآن"_s,
+                          12, false, row);
     ThemeData::setRole(sub, ThemeData::Role::secondaryText);
     names->addWidget(sub);
     l->addLayout(names, 1);

@@ -5,7 +5,8 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 const QRegularExpression& TextParser::hashtagMentionRegex() {
-    static const QRegularExpression pattern(u"(#[^\\s#@]+|@[^\\s#@]+)"_s,
+    // A user name never holds Arabic punctuation: «@layla،» mentions «layla».
+    static const QRegularExpression pattern(u"(#[^\\s#@]+|@[^\\s#@\u060C\u061B\u061F]+)"_s,
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }

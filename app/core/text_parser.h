@@ -9,7 +9,8 @@ namespace halvio {
 // Picks "@" mentions and "#" hashtags out of user text with one shared pattern.
 class TextParser {
 public:
-    // "#" or "@" followed by characters that are neither white space nor "#" nor "@".
+    // "#" or "@" followed by characters that are neither white space nor "#" nor "@"; a
+    // mention also ends at the Arabic comma, semicolon and question mark.
     static const QRegularExpression& hashtagMentionRegex();
 
     // Matches beginning with "@", sign kept, duplicates kept, in text order.

@@ -5,6 +5,7 @@
 #include "platform/ui/layout_clearing.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -94,7 +95,8 @@ void GroupJoinRequestsPage::show() {
         name->setObjectName(u"requestName"_s);
         names->addWidget(name);
         if (r.profile && !r.profile->username.isEmpty())
-            names->addWidget(new QLabel(u"@"_s + r.profile->username, card));
+            names->addWidget(
+                new QLabel(TextDirection::isolate(u"@"_s + r.profile->username), card));
         if (!r.createdAt.isEmpty()) {
             auto* at = new QLabel(r.createdAt, card);
             ThemeData::setRole(at, ThemeData::Role::secondaryText);

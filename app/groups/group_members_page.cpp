@@ -8,6 +8,7 @@
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -305,9 +306,10 @@ void GroupMembersPage::showCandidates() {
     LayoutClearing::clearLater(m_candidateRows);
     m_candidateBox->setVisible(!_candidates.isEmpty());
     for (const GroupProfile& c : std::as_const(_candidates)) {
-        auto* b = new QPushButton(c.shownName(u"مستخدم"_s) + u"  "_s +
-                                      (c.username.isEmpty() ? c.id : u"@"_s + c.username),
-                                  m_candidateRows->parentWidget());
+        auto* b = new QPushButton(
+            c.shownName(u"مستخدم"_s) + u"  "_s +
+                TextDirection::isolate(c.username.isEmpty() ? c.id : u"@"_s + c.username),
+            m_candidateRows->parentWidget());
         b->setObjectName(u"candidate_"_s + c.id);
         b->setFlat(true);
         ThemeData::setRole(b, ThemeData::Role::textButton);

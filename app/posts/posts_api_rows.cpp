@@ -1,11 +1,11 @@
 #include "app/posts/posts_api_rows.h"
 
+#include "app/core/text_parser.h"
 #include "app/core/text_snippet.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -73,19 +73,8 @@ bool isUnknownColumn(const std::exception& e) {
     return b && (b->code == u"42703"_s || b->code == u"PGRST204"_s);
 }
 
-// The same mention pattern the text parser of the application uses: "@" and what follows up to
-// white space, "#" or "@".
 QStringList apiMentionTokens(const QString& text) {
-    static const QRegularExpression pattern(u"(#[^\\s#@]+|@[^\\s#@]+)"_s,
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    QStringList out;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const QString m = it.next().captured(0);
-        if (m.startsWith(u'@'))
-            out.append(m);
-    }
-    return out;
+    return TextParser::extractMentions(text);
 }
 
 bool apiStartsWithLetter(const QString& name) {

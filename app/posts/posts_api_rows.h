@@ -48,8 +48,7 @@ QString apiErrorText(const std::exception& e);
 // cache's PGRST204 of the query interface.
 bool isUnknownColumn(const std::exception& e);
 
-// The same mention pattern the text parser of the application uses: "@" and what follows up to
-// white space, "#" or "@".
+// The mentions of `text` as the text parser of the application finds them, "@" kept.
 QStringList apiMentionTokens(const QString& text);
 
 bool apiStartsWithLetter(const QString& name);

@@ -5,7 +5,10 @@
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_parts.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/line_cap.h"
+#include "platform/ui/theme_data.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -24,9 +27,14 @@ QWidget* panelFrame(QWidget* parent, const QString& name) {
     panel->setObjectName(name);
     panel->setFixedWidth(ProfilePageRules::kSidePanelWidth);
     panel->setAutoFillBackground(true);
-    QPalette surface = panel->palette();
-    surface.setColor(QPalette::Window, panel->palette().color(QPalette::Base));
-    panel->setPalette(surface);
+    // Only the surface is the panel's own; the rest of its colours follow a theme switch.
+    const auto paint = [panel] {
+        QPalette surface;
+        surface.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+        panel->setPalette(surface);
+    };
+    paint();
+    ThemeData::current().listen(panel, [paint](const ThemeData&) { paint(); });
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(12);
     return panel;
@@ -45,8 +53,8 @@ QWidget* sideCard(QWidget* parent, const QString& title, const QStringList& line
         line->setWordWrap(true);
         // Absolute: a plain right in this right-to-left card would be mirrored to the left.
         line->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        line->setForegroundRole(QPalette::PlaceholderText);
-        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 3);
+        ThemeData::setRole(line, ThemeData::Role::secondaryText);
+        LineCap::apply(line, 3);
         column->addWidget(line);
     }
     return card;

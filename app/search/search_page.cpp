@@ -295,8 +295,9 @@ QWidget* SearchPage::userTile(const DirectoryUser& u) {
     message->setToolTip(u"مراسلة"_s);
     message->setIcon(Icons::icon(u"chat_bubble_outline"_s, ThemeData::of(this).colors.icon));
     row->addTrailing(message);
-    const SearchSuggestion hit{u"user"_s,   name, u"@"_s + u.username, u"person"_s, u.id,
-                               u.avatarUrl, {}};
+    const SearchSuggestion hit{u"user"_s,   name, TextDirection::isolate(u"@"_s + u.username),
+                               u"person"_s, u.id, u.avatarUrl,
+                               {}};
     connect(row, &PersonRow::activated, this, [this, hit] { openSuggestion(hit); });
     connect(message, &QToolButton::clicked, this, [this, hit] {
         spawn(_addHitToHistory(hit.refId, hit.title, hit.type, hit.subtitle), u"search history"_s);

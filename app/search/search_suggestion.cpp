@@ -2,6 +2,7 @@
 
 #include "app/core/navigation.h"
 #include "app/core/screen_opener.h"
+#include "platform/ui/text_direction.h"
 
 #include <QHash>
 
@@ -61,7 +62,8 @@ QList<SearchSuggestion> SearchSuggestion::ofKind(const SearchResults& r, const Q
         for (const DirectoryUser& u : r.users) {
             SearchSuggestion s{kind,
                                hitOrElse(hitOrElse(u.name, u.username), u"مستخدم"_s),
-                               u.username.isEmpty() ? u.bio : u"@"_s + u.username,
+                               u.username.isEmpty() ? u.bio
+                                                    : TextDirection::isolate(u"@"_s + u.username),
                                icon,
                                u.id,
                                u.avatarUrl,

@@ -74,6 +74,9 @@ void FollowButton::setStatus(const QString& status) {
     m_status = status;
     const FollowButtonLook look = FollowButtonLook::of(m_status, m_busy);
     setText(look.label);
+    // The button paints its own colours; its palette names them for whatever reads it, also
+    // after a theme's style sheet polishes it again.
+    setStyleSheet(u"color:%1;"_s.arg(look.content.name()));
     setEnabled(look.enabled);
     setVisible(!look.hidden);
     updateGeometry();

@@ -9,6 +9,7 @@
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QDateTime>
@@ -126,9 +127,10 @@ void FollowListPage::showRows() {
             auto* row = new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified});
             row->setObjectName(u"followListRow"_s);
             if (m_new[i])
-                row->addNameChip(u"جديد"_s, QColor(0xE5, 0x39, 0x35), u"newFollowChip"_s);
+                // A red dark enough for its small white letters.
+                row->addNameChip(u"جديد"_s, QColor(0xD3, 0x2F, 0x2F), u"newFollowChip"_s);
             if (!p.username.isEmpty())
-                row->addLine(u"@"_s + p.username);
+                row->addLine(TextDirection::isolate(u"@"_s + p.username));
             const QString joined = joinedLine(p.createdAt);
             if (!joined.isEmpty())
                 row->addLine(joined, u"followJoined"_s);

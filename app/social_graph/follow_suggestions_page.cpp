@@ -6,6 +6,7 @@
 #include "app/social_graph/social_graph_api.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,7 +152,7 @@ void FollowSuggestionsPage::showUsers() {
         for (const DirectoryUser& u : std::as_const(m_users)) {
             auto* row = new PersonRow(u.id, u.name, u.avatarUrl, {u.isVerified, u.isGoldVerified});
             row->setObjectName(u"suggestionRow"_s);
-            row->addLine(u"@"_s + u.username);
+            row->addLine(TextDirection::isolate(u"@"_s + u.username));
             // Real counters only: a count the backend did not give is not shown.
             if (u.followersCount && u.postsCount)
                 row->addLine(u"%1 متابع • %2 منشور"_s.arg(*u.followersCount).arg(*u.postsCount));

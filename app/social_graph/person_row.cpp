@@ -52,7 +52,7 @@ void PersonRow::addLine(const QString& text, const QString& objectName) {
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName.isEmpty() ? u"personLine"_s : objectName);
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    ThemeData::setRole(label, ThemeData::Role::secondaryText);
     m_lines->addWidget(label);
     alignLines();
 }

@@ -7,6 +7,7 @@
 #include "app/spaces/spaces_api.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -153,7 +154,7 @@ QString EditSpacePage::checkForm(const QString& name, const QString& description
 
 void EditSpacePage::refreshLines() {
     m_usernameLine->setText(m_space.username && !m_space.username->isEmpty()
-                                ? u"@"_s + *m_space.username
+                                ? TextDirection::isolate(u"@"_s + *m_space.username)
                                 : u"لم يتم تعيين اسم مستخدم"_s);
     m_websitesLine->setText(m_space.websites.isEmpty()
                                 ? u"لا توجد مواقع إلكترونية"_s

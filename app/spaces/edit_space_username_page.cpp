@@ -7,6 +7,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -175,7 +176,7 @@ void EditSpaceUsernamePage::setSuggestions(const QStringList& names) {
         delete item;
     }
     for (const QString& name : names) {
-        auto* chip = new QPushButton(u"@"_s + name);
+        auto* chip = new QPushButton(TextDirection::isolate(u"@"_s + name));
         chip->setObjectName(u"spaceUsernameSuggestion"_s);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(

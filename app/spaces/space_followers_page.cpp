@@ -6,6 +6,7 @@
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -99,7 +100,7 @@ void SpaceFollowersPage::showRows() {
                 new PersonRow(p.id, p.name.isEmpty() ? u"مستخدم"_s : p.name, p.avatarUrl, false);
             row->setObjectName(u"spaceFollowerRow"_s);
             if (!p.username.isEmpty())
-                row->addLine(u"@"_s + p.username);
+                row->addLine(TextDirection::isolate(u"@"_s + p.username));
             if (!p.bio.isEmpty())
                 row->addLine(p.bio.left(120));
             if (me != p.id)

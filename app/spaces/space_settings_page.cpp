@@ -10,6 +10,7 @@
 #include "platform/ui/confirm.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/text_direction.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ SpaceSettingsPage::~SpaceSettingsPage() = default;
 
 void SpaceSettingsPage::refreshLines() {
     m_username->setText(m_space.username && !m_space.username->isEmpty()
-                            ? u"@"_s + *m_space.username
+                            ? TextDirection::isolate(u"@"_s + *m_space.username)
                             : u"لم يتم تعيين اسم مستخدم"_s);
     m_websites->setText(m_space.websites.isEmpty()
                             ? u"لا توجد مواقع إلكترونية"_s

@@ -244,10 +244,11 @@ QWidget* ProfileCard::buildNameRow() {
         auto* line = new QHBoxLayout(group);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        const QColor secondary = ProfileCardStyle::secondaryText(this);
+        // The theme's secondary text, also after a switch.
         auto* handle = ProfileCardStyle::label(TextDirection::isolate(u"@"_s + username), 13,
-                                               QFont::Normal, secondary, group);
+                                               QFont::Normal, QColor(), group);
         handle->setObjectName(u"profileUsername"_s);
+        ThemeData::setRole(handle, ThemeData::Role::secondaryText);
         line->addWidget(handle);
         QString active;
         if (const auto time = ProfileCardText::lastActiveFromProfile(m_state.profile))
@@ -255,8 +256,9 @@ QWidget* ProfileCard::buildNameRow() {
         else if (PresenceService* presence = m_options.api->presence())
             active = presence->formatLastSeen(m_state.userId);
         if (!active.isEmpty()) {
-            m_lastActive = ProfileCardStyle::label(active, 11, QFont::Normal, secondary, group);
+            m_lastActive = ProfileCardStyle::label(active, 11, QFont::Normal, QColor(), group);
             m_lastActive->setObjectName(u"profileLastActive"_s);
+            ThemeData::setRole(m_lastActive, ThemeData::Role::secondaryText);
             line->addWidget(m_lastActive);
         }
         line->addStretch(1);

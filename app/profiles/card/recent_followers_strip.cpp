@@ -8,6 +8,7 @@
 #include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -45,6 +46,11 @@ RecentFollowersStrip::RecentFollowersStrip(ProfileCardApi* api, QWidget* parent)
     setObjectName(u"recentFollowersStrip"_s);
     setCursor(Qt::PointingHandCursor);
     hide();
+    // The count's colour is the theme's: a switch draws it again.
+    ThemeData::current().listen(this, [this](const ThemeData&) {
+        if (m_hasResult)
+            rebuild();
+    });
 }
 
 QColor RecentFollowersStrip::followerColor(int index) {
@@ -100,8 +106,12 @@ void RecentFollowersStrip::rebuild() {
             ProfileCardStyle::label(form, 14, QFont::DemiBold,
                                     ThemeData::of(this).colors.extra(u"strongMutedText"_s), this);
         text->setObjectName(u"followersCountText"_s);
-        text->adjustSize();
-        setFixedSize(text->sizeHint());
+        // Laid out, not measured once: the strip takes the count's size at every text size.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!layout())
+            (new QHBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
+        layout()->addWidget(text);
         text->show();
         show();
         return;

@@ -282,6 +282,9 @@ private Q_SLOTS:
             QVERIFY(row->findChild<InteractiveVerifiedBadge*>(u"verifiedBadge"_s));
             QVERIFY(row->findChild<InteractiveVerifiedBadge*>(u"goldVerifiedBadge"_s));
             QVERIFY(row->shownName().size() <= 400);
+            // The cut name is whole in its label (the joiner before the ellipsis included).
+            QVERIFY2(row->nameLabel()->sizeHint().width() <= row->nameLabel()->width() + 1,
+                     qPrintable(row->shownName()));
         }
         // Blue comes before gold, both before the level badge.
         const auto* line = qobject_cast<QHBoxLayout*>(known->layout());

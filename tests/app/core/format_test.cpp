@@ -202,6 +202,10 @@ private Q_SLOTS:
                                               << QStringList{u"#مرحبا"_s, u"#مرحبا"_s};
         QTest::newRow("mention stops at tag")
             << u"@a#b"_s << QStringList{u"@a"_s} << QStringList{u"#b"_s};
+        // A user name never holds Arabic punctuation; a tag keeps what follows it.
+        QTest::newRow("Arabic punctuation after names")
+            << u"شكراً @layla، و@omar؛ هل رأيت @sara؟ #قراءة،"_s
+            << QStringList{u"@layla"_s, u"@omar"_s, u"@sara"_s} << QStringList{u"#قراءة،"_s};
     }
     void mentionsAndHashtags() {
         QFETCH(QString, text);

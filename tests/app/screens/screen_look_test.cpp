@@ -1,7 +1,8 @@
-// Every routed page, every page of the home shell and every sheet the screen walk opens, drawn
-// in the real root widget at 500, 900 and 1400 px: nothing a reader meets may be too faint, cut,
-// out of reach, mirrored or aligned against the reading direction (LookChecks). One look (light
-// or dark, normal or largest text) per run, so ctest runs the looks side by side.
+// Every routed page, every page of the home shell, every sheet the screen walk opens and the
+// lists of people they lead to, drawn in the real root widget at 500, 900 and 1400 px: nothing a
+// reader meets may be too faint, cut, out of reach, mirrored or aligned against the reading
+// direction (LookChecks). One look (light or dark, normal or largest text) per run, so ctest runs
+// the looks side by side.
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
@@ -10,6 +11,8 @@
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/groups/chat_group.h"
+#include "app/groups/group_service.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
@@ -19,6 +22,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/posts/post_reads_api.h"
 #include "app/posts/posts_parts.h"
+#include "app/spaces/space_header_widget.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/modal_route.h"
@@ -29,6 +33,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/process_accounts.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 #include "tests/support/walk_openers.h"
@@ -47,6 +52,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -103,12 +109,20 @@ private Q_SLOTS:
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
         m_user = m_harness.createUser(u"looker"_s, {{u"name"_s, u"ناظر الشاشات"_s}});
         QVERIFY(m_user.valid());
-        // A Latin user name: its handle must read in its own direction in Arabic lines.
+        // A second user in the lists of people: the looker's follower and followed one,
+        // following the looker's space.
+        const test::BackendHarness::User friendUser =
+            m_harness.createUser(u"looker_friend"_s, {{u"name"_s, u"صديق الشاشات"_s}});
+        QVERIFY(friendUser.valid());
+        // Latin user names: their handles must read in their own direction in Arabic lines.
         m_username = u"looker_"_s + suffix;
-        QVERIFY(!m_harness
-                     .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + m_user.id,
-                                QJsonObject{{u"username"_s, m_username}})
-                     .isNull());
+        m_friendName = u"friend_"_s + suffix;
+        for (const auto& [id, name] :
+             {std::pair{m_user.id, m_username}, std::pair{friendUser.id, m_friendName}})
+            QVERIFY(!m_harness
+                         .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + id,
+                                    QJsonObject{{u"username"_s, name}})
+                         .isNull());
         const QJsonArray rows =
             m_harness
                 .adminRest("POST", u"/rest/v1/posts"_s,
@@ -120,6 +134,30 @@ private Q_SLOTS:
         const auto in =
             await(halvio::test::processAccounts().signIn(m_user.email, m_user.password));
         QVERIFY2(in.ok(), qPrintable(in.describe()));
+        for (const auto& [from, to] :
+             {std::pair{friendUser.id, m_user.id}, std::pair{m_user.id, friendUser.id}})
+            QVERIFY(!m_harness
+                         .adminRest("POST", u"/rest/v1/follows"_s,
+                                    QJsonObject{{u"follower_id"_s, from},
+                                                {u"following_id"_s, to},
+                                                {u"status"_s, u"accepted"_s}})
+                         .toArray()
+                         .isEmpty());
+        m_spaceName = u"space_"_s + suffix;
+        const QJsonArray spaces = m_harness
+                                      .adminRest("POST", u"/rest/v1/spaces"_s,
+                                                 QJsonObject{{u"name"_s, u"مساحة الناظر"_s},
+                                                             {u"owner_id"_s, m_user.id},
+                                                             {u"username"_s, m_spaceName}})
+                                      .toArray();
+        QVERIFY(!spaces.isEmpty());
+        m_spaceId = spaces.first()[u"id"_s].toString();
+        QVERIFY(!m_harness
+                     .adminRest(
+                         "POST", u"/rest/v1/space_followers"_s,
+                         QJsonObject{{u"space_id"_s, m_spaceId}, {u"follower_id"_s, friendUser.id}})
+                     .toArray()
+                     .isEmpty());
 
         m_window.setLayoutDirection(Qt::RightToLeft);
         m_app = new MyApp;
@@ -127,6 +165,20 @@ private Q_SLOTS:
         m_window.resize(1400, 900);
         m_window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+
+        // The looker's group, which the friend asks to join.
+        const auto group = await(m_app->services()->groups().createGroup(
+            u"مجموعة الناظر"_s, QString(), QString(), m_user.id));
+        QVERIFY2(group.ok(), qPrintable(group.describe()));
+        m_group = *group.value;
+        test::SignedInClient asker(m_harness, friendUser);
+        QVERIFY2(asker.ok(), qPrintable(asker.error()));
+        {
+            GroupService askerGroups(asker.client(), nullptr);
+            const auto asked = await(askerGroups.submitJoinRequest(m_group.id, {}));
+            QVERIFY2(asked.ok(), qPrintable(asked.describe()));
+            QVERIFY(asker.settle());
+        }
     }
 
     void cleanupTestCase() {
@@ -302,6 +354,31 @@ private Q_SLOTS:
                 return true;
             });
 
+        // The lists of people, opened from the screens that show them.
+        checkScreen(u"followers"_s, look, [&] { return openFollowList(u"countFollowers"_s); });
+        checkScreen(u"following"_s, look, [&] { return openFollowList(u"countFollowing"_s); });
+        checkScreen(u"group join requests"_s, look, [&] {
+            m_app->router().go(routes::home);
+            auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+            if (!nav || !waitFor([&] { return nav->depth() == 1; }))
+                return false;
+            nav->push(m_app->services()->groupChatPage(m_group));
+            QToolButton* requests = nullptr;
+            if (!waitFor([&] {
+                    requests = m_window.findChild<QToolButton*>(u"groupChatRequests"_s);
+                    return requests && requests->isVisible();
+                }))
+                return false;
+            requests->click();
+            return showsText(m_friendName);
+        });
+        checkScreen(u"space followers"_s, look, [&] {
+            return openFromSpace(&SpaceHeaderWidget::_openSpaceFollowers, m_friendName);
+        });
+        checkScreen(u"space settings"_s, look, [&] {
+            return openFromSpace(&SpaceHeaderWidget::_openSpaceSettings, m_spaceName);
+        });
+
         // Findings known and left for later are listed, one line each, in the allow file, by
         // look and widget (the same widget shows on the screens the test data puts it on, and
         // other suites' rows come and go in the shared lists); what is not there fails.
@@ -384,6 +461,46 @@ private:
         closeAll();
     }
 
+    // Whether a label of the window shows `text` now (a list's rows came in).
+    bool showsText(const QString& text) {
+        return waitFor([&] {
+            const QList<QLabel*> labels = m_window.findChildren<QLabel*>();
+            return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* l) {
+                return l->isVisible() && l->text().contains(text);
+            });
+        });
+    }
+
+    // The looker's profile, and the list its count link opens.
+    bool openFollowList(const QString& countName) {
+        m_app->router().go(routes::home);
+        if (!goToRoute(m_app, Route::Username, {{u"username"_s, m_username}}))
+            return false;
+        QLabel* count = nullptr;
+        if (!waitFor([&] {
+                count = m_window.findChild<QLabel*>(countName);
+                return count && count->isVisible();
+            }))
+            return false;
+        Q_EMIT count->linkActivated(QString());
+        return showsText(m_friendName);
+    }
+
+    // A screen the header of the looker's own space opens for its owner, with `shown` on it.
+    bool openFromSpace(void (SpaceHeaderWidget::*open)(), const QString& shown) {
+        m_app->router().go(routes::home);
+        if (!goToRoute(m_app, Route::Space, {{u"id"_s, m_spaceId}}))
+            return false;
+        SpaceHeaderWidget* header = nullptr;
+        if (!waitFor([&] {
+                header = m_window.findChild<SpaceHeaderWidget*>();
+                return header && header->isVisible();
+            }))
+            return false;
+        (header->*open)();
+        return showsText(shown);
+    }
+
     static void setLook(bool dark, bool largest) {
         themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
         customFontScaleNotifier().set(largest ? 1.6 : 1.0);
@@ -444,6 +561,10 @@ private:
     test::BackendHarness::User m_user;
     QString m_username;
     QString m_postId;
+    QString m_friendName;
+    QString m_spaceId;
+    QString m_spaceName;
+    ChatGroup m_group;
     QMainWindow m_window;
     MyApp* m_app = nullptr;
     bool m_dark = false;

@@ -18,6 +18,7 @@ int runFontQuestionCacheTest(int argc, char** argv);
 int runMeasuredLabelTest(int argc, char** argv);
 int runFontConfigurationTest(int argc, char** argv);
 int runFormFieldsTest(int argc, char** argv);
+int runLineCapTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
          {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
           runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest,
           runFontMatchCacheTest, runFirstPaintWatcherTest, runFontQuestionCacheTest,
-          runMeasuredLabelTest, runFontConfigurationTest, runFormFieldsTest})
+          runMeasuredLabelTest, runFontConfigurationTest, runFormFieldsTest, runLineCapTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
