@@ -412,7 +412,7 @@ QCoro::Task<> GroupChatPage::_send() {
     if (text.isEmpty())
         co_return;
     if (!m_myId) {
-        showFailure(u"خطأ إرسال: "_s + group_rules::notSignedInText());
+        showFailure(u"خطأ إرسال: "_s + u"Not signed in"_s);
         co_return;
     }
     try {
@@ -466,8 +466,7 @@ QCoro::Task<> GroupChatPage::_sendLocalFile(QString path, QString messageType) {
                                                          : QString();
     if (!m_myId) {
         qCDebug(lcGroups) << "group file not sent:" << u"Not signed in"_s;
-        showFailure(fallback.isEmpty() ? u"فشل إرسال الملف: "_s + group_rules::notSignedInText()
-                                       : fallback);
+        showFailure(fallback.isEmpty() ? u"فشل إرسال الملف: "_s + u"Not signed in"_s : fallback);
         co_return;
     }
     try {

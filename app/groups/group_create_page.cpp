@@ -118,7 +118,7 @@ QCoro::Task<> GroupCreatePage::_onCreate() {
     m_create->setEnabled(false);
     const auto me = m_options.service->currentUserId();
     if (!me) {
-        showSnackBar(this, u"خطأ: "_s + group_rules::notSignedInText());
+        showSnackBar(this, u"خطأ: "_s + u"Not signed in"_s);
         m_busy = false;
         m_create->setEnabled(true);
         co_return;

@@ -67,10 +67,6 @@ std::optional<QString> fileRefusal(const QString& fileName, qint64 size) {
     return std::nullopt;
 }
 
-QString notSignedInText() {
-    return u"يجب تسجيل الدخول أولاً"_s;
-}
-
 QString roleLabel(const QString& role) {
     if (role == u"owner"_s)
         return u"المالك"_s;

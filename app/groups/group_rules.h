@@ -38,9 +38,6 @@ const QStringList& allowedExtensions();
 // Why a file may not be sent (size first, then type), none when it may.
 std::optional<QString> fileRefusal(const QString& fileName, qint64 size);
 
-// What a signed-out user is told when a group action needs a signed-in one.
-QString notSignedInText();
-
 // "المالك", "مشرف", "عضو".
 QString roleLabel(const QString& role);
 // Whether a viewer with that standing may act on a member of `targetRole`.

@@ -50,7 +50,7 @@ QJsonArray jsonIds(const QStringList& ids) {
 QString requireMe(supabase::SupabaseClient& client) {
     const auto id = api::canonicalUserId(client);
     if (!id)
-        throw UserFacingError(group_rules::notSignedInText());
+        throw UserFacingError(u"Not signed in"_s);
     return *id;
 }
 

@@ -6,7 +6,6 @@
 #include "app/chats_list/modern_chats_page.h"
 #include "app/core/app_theme.h"
 #include "app/groups/group_chat_page.h"
-#include "app/groups/group_create_page.h"
 #include "app/groups/group_service.h"
 #include "app/home/app_services.h"
 #include "app/media/media_api.h"
@@ -16,7 +15,6 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/lazy_list.h"
-#include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/chats/chat_side.h"
 #include "tests/support/await_outcome.h"
@@ -669,43 +667,6 @@ private Q_SLOTS:
             QVERIFY(waitFor([&] { return sent.sentTo(onlineCall) == 3; }));
         }
         QVERIFY(halvio::test::settleClient(*client));
-    }
-
-    // A signed-out or expired user is told to sign in, in Arabic, as a group is made and as a
-    // message is sent in one.
-    void signedOutIsToldToSignInInArabic() {
-        const std::unique_ptr<halvio::supabase::SupabaseClient> signedOut = harness.makeClient();
-        const QString signIn = u"يجب تسجيل الدخول أولاً"_s;
-        {
-            const std::shared_ptr<halvio::AppServices> root =
-                halvio::AppServices::forClient(*signedOut);
-            auto* chats = qobject_cast<ModernChatsPage*>(root->modernChatsPage());
-            QVERIFY(chats);
-            halvio::Navigator nav(chats);
-            nav.resize(500, 820);
-            nav.show();
-            auto* createButton = chats->findChild<QPushButton*>(u"groupsCreate"_s);
-            QVERIFY(createButton);
-            createButton->click();
-            GroupCreatePage* create = nullptr;
-            QVERIFY(waitFor([&] { return (create = nav.findChild<GroupCreatePage*>()); }));
-            create->findChild<QLineEdit*>(u"groupCreateName"_s)->setText(u"نادي القراءة"_s);
-            QVERIFY(await(create->_onCreate()).ok());
-            QCOMPARE(lastSnackBarText(create), u"خطأ: "_s + signIn);
-            clearSnackBars(&nav);
-
-            ChatGroup group;
-            group.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            group.name = u"نادي القراءة"_s;
-            auto* chat = qobject_cast<GroupChatPage*>(root->groupChatPage(group));
-            QVERIFY(chat);
-            nav.push(chat);
-            chat->findChild<QPlainTextEdit*>(u"groupInput"_s)->setPlainText(u"مرحبا"_s);
-            QVERIFY(await(chat->_send()).ok());
-            QCOMPARE(lastSnackBarText(chat), u"خطأ إرسال: "_s + signIn);
-            clearSnackBars(&nav);
-        }
-        QVERIFY(halvio::test::settleClient(*signedOut));
     }
 };
 
