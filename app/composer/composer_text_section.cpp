@@ -3,6 +3,7 @@
 #include "app/composer/color_palette_rows.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/mention/simple_mention_text_field.h"
+#include "platform/ui/kept_text_layouts.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -33,6 +34,7 @@ ComposerTextSection::ComposerTextSection(Options options, QWidget* parent)
     , m_mentionSearch(std::move(options.mentionSearch))
     , m_text(new QTextDocument(this)) {
     m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
+    KeptTextLayouts::keep(m_text);
     m_text->setPlainText(m_draft.text());
     connect(m_text, &QTextDocument::contentsChanged, this,
             [this] { m_draft.setText(m_text->toPlainText()); });

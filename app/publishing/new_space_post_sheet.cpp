@@ -15,6 +15,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/kept_text_layouts.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -69,6 +70,7 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     , m_text(new QTextDocument(this)) {
     setObjectName(u"newSpacePostSheet"_s);
     m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
+    KeptTextLayouts::keep(m_text);
     Box* box = m_services.composer.box;
     if (box)
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());

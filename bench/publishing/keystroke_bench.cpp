@@ -1,7 +1,8 @@
 // One keystroke in each composer over a 2,000-character text with mentions and hashtags: from
 // the key event until the field has handled it, what it started at once has run and the field
-// has painted it (95th percentile of 300 Arabic letters), beside the fixed reference loop taken
-// before and after. Against a running halvio-backend (bench/publishing/keystroke.sh starts one).
+// has painted it (95th percentile of 300 Arabic letters), beside a bare text field and the
+// fixed reference loop taken before and after, with the load average. Against a running
+// halvio-backend (bench/publishing/keystroke.sh starts one).
 
 #include "app/composer/composer_services.h"
 #include "app/composer/composer_text_section.h"
@@ -14,6 +15,7 @@
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
+#include "platform/ui/kept_text_layouts.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 
@@ -108,6 +110,19 @@ int main(int argc, char** argv) {
         bare->show();
         bare->setPlainText(text);
         report("bare text field, 2,000 characters:", type(bare));
+        delete bare;
+    }
+    {
+        // The same, keeping each paragraph's shaped glyphs after its layout as the composers do.
+        auto* bare = new QPlainTextEdit(&window);
+        bare->resize(876, 120);
+        QFont font = bare->font();
+        font.setPixelSize(18);
+        bare->setFont(font);
+        halvio::KeptTextLayouts::keep(bare->document());
+        bare->show();
+        bare->setPlainText(text);
+        report("bare text field, layouts kept:", type(bare));
         delete bare;
     }
     {

@@ -10,7 +10,8 @@ namespace halvio {
 
 QtBoxDatabase::QtBoxDatabase(const QString& filePath, const QString& connectionName)
     : m_connectionName(connectionName)
-    , m_db(QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName)) {
+    , m_db(QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName))
+    , m_checkpointer(filePath, connectionName) {
     m_db.setDatabaseName(filePath);
     if (!m_db.open()) {
         fail(m_db.lastError());
@@ -20,10 +21,13 @@ QtBoxDatabase::QtBoxDatabase(const QString& filePath, const QString& connectionN
     // WAL with full sync: a committed put is on disk before put() returns. A value is read and
     // written whole by its key, so the page cache need hold little more than the tree's upper
     // pages and one value's pages; the file's pages stay in the system's cache. SQLite's default
-    // (2,000 KiB) kept copies of pages long since read for as long as the program ran.
+    // (2,000 KiB) kept copies of pages long since read for as long as the program ran. The
+    // journal is copied back from a thread of the checkpointer's; SQLite's own checkpoint, in
+    // the commit that passes its limit, is left as a bound should that thread fall behind.
     const bool pragmas =
         q.exec(u"PRAGMA journal_mode=WAL"_s) && q.exec(u"PRAGMA synchronous=FULL"_s) &&
-        q.exec(u"PRAGMA busy_timeout=5000"_s) && q.exec(u"PRAGMA cache_size=-256"_s);
+        q.exec(u"PRAGMA busy_timeout=5000"_s) && q.exec(u"PRAGMA cache_size=-256"_s) &&
+        q.exec(u"PRAGMA wal_autocheckpoint="_s % QString::number(WalCheckpointer::kSqliteBound));
     if (!pragmas) {
         fail(q.lastError());
         q.finish();
@@ -32,6 +36,7 @@ QtBoxDatabase::QtBoxDatabase(const QString& filePath, const QString& connectionN
 }
 
 QtBoxDatabase::~QtBoxDatabase() {
+    m_checkpointer.wait();
     m_db.close();
     // The registry refuses to drop a connection that a handle still holds.
     m_db = QSqlDatabase();
@@ -101,7 +106,10 @@ bool QtBoxDatabase::put(const QString& key, const QString& text) {
               u"ON CONFLICT(key) DO UPDATE SET value = excluded.value"_s);
     q.addBindValue(key);
     q.addBindValue(text);
-    return q.exec() || fail(q.lastError());
+    if (!q.exec())
+        return fail(q.lastError());
+    m_checkpointer.written(key.size() + text.size());
+    return true;
 }
 
 bool QtBoxDatabase::putWithoutSync(const QString& key, const QString& text) {

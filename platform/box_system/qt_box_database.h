@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/box_system/wal_checkpointer.h"
 #include "platform/store/box_database_system.h"
 
 #include <QSqlDatabase>
@@ -36,6 +37,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     QString m_lastError;
+    WalCheckpointer m_checkpointer;
 };
 
 } // namespace halvio

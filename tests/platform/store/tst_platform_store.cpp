@@ -239,6 +239,7 @@ private Q_SLOTS:
     void boxValuesRoundTrip();
     void boxKeysRemoveClearAndReopen();
     void boxPageCacheStaysSmall();
+    void boxJournalGoesBackIntoItsFile();
     void boxNameCannotLeaveFolder();
     void boxDamagedFileIsMovedAside();
     void boxPutSurvivesKill();
@@ -549,6 +550,49 @@ void TestPlatformStore::boxPageCacheStaysSmall() {
     const sqlite3_int64 grown = sqliteBytes() - before;
     QVERIFY2(grown < 1024 * 1024, qPrintable(u"SQLite holds %1 KiB"_s.arg(grown / 1024)));
     QVERIFY(box.clear());
+}
+
+// A text saved on every key goes to the journal without a sync; the box copies the journal
+// back into its file from a thread of its own (the writing connection leaves that to SQLite
+// only for a far larger journal), so the file alone holds what was typed.
+void TestPlatformStore::boxJournalGoesBackIntoItsFile() {
+    Box& box = Box::open(u"journal_back"_s);
+    QVERIFY(box.isOpen());
+    const QString text(2000, QChar(u'ن'));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(box.putWithoutSync(u"draft"_s, QString(text + QString::number(i))));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The number the file alone ends the draft with, -1 without one: a copy of the file without
+    // its journal, as SQLite would find it had the journal been lost.
+    const auto typedInFile = [&box, &dir, &text]() -> int {
+        const QString copy = dir.filePath(u"alone.box"_s);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        if (!QFile::copy(box.filePath(), copy))
+            return -1;
+        sqlite3* db = nullptr;
+        int typed = -1;
+        if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* read = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM entries WHERE key = 'draft'", -1, &read,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(read) == SQLITE_ROW) {
+                const QString value =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+                const QJsonArray stored = QJsonDocument::fromJson(value.toUtf8()).array();
+                const QString draft = stored.isEmpty() ? QString() : stored.at(0).toString();
+                if (draft.startsWith(text))
+                    typed = draft.mid(text.size()).toInt();
+            }
+            sqlite3_finalize(read);
+        }
+        sqlite3_close(db);
+        return typed;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(typedInFile() >= 199, "the journal stayed out of the file", 10000);
+    QVERIFY(box.remove(u"draft"_s));
 }
 
 void TestPlatformStore::boxNameCannotLeaveFolder() {
