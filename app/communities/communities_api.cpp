@@ -2,16 +2,14 @@
 #include "app/communities/communities_api.h"
 
 #include "app/communities/communities_logging.h"
+#include "app/communities/communities_tables.h"
 #include "app/communities/community_image_rules.h"
+#include "app/communities/community_rows.h"
 #include "app/communities/model/community_roles.h"
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/core/like_pattern.h"
 #include "app/core/user_facing_error.h"
 #include "app/core/visible_name.h"
-#include "app/posts/post.h"
-#include "app/posts/post_reads_api.h"
-#include "platform/async/cancelled_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -19,84 +17,12 @@
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
-#include <QTimeZone>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
+using namespace halvio::communities_tables;
+using namespace halvio::community_rows;
 
 namespace halvio {
-
-namespace {
-
-const QString kCommunities = u"communities"_s;
-const QString kMembers = u"community_members"_s;
-const QString kInvites = u"community_invites"_s;
-const QString kReports = u"community_reports"_s;
-const QString kBlocked = u"blocked_communities"_s;
-const QString kPosts = u"posts"_s;
-const QString kProfiles = u"profiles"_s;
-const QString kCommunityColumns =
-    u"id,owner_id,name,description,category,cover_url,avatar_url,is_private,is_archived,"
-    "is_disabled,created_at,allow_member_posts,require_approval,allow_comments,allow_invites,"
-    "post_permission,join_type,members:community_members(count)"_s;
-const QString kPostColumns =
-    u"id,user_id,status,content,created_at,type,media_url,media_urls,link_url,link_meta,bg_color,"
-    "posts_privacy,likes_count,shares_count,comments_count,views_count,copies_count,"
-    "shared_post_id,community_id,space_id,is_anonymous,"
-    "profiles!posts_user_id_fkey(name,avatar_url,is_verified)"_s;
-
-const QString kSignedOut = u"المستخدم غير مسجل دخول"_s;
-const QString kNotFound = u"المجتمع غير موجود"_s;
-
-QString textOf(const QJsonValue& v) {
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toInteger());
-    return {};
-}
-
-std::optional<QString> optionalTextOf(const QJsonValue& v) {
-    if (v.isString())
-        return v.toString();
-    return std::nullopt;
-}
-
-// An id that goes into a filter: canonical, or none.
-std::optional<QString> uuidOf(const QString& text) {
-    const QUuid id = QUuid::fromString(text.trimmed());
-    if (id.isNull())
-        return std::nullopt;
-    return id.toString(QUuid::WithoutBraces);
-}
-
-// The refusals our procedures raise carry their user text; everything else is the backend's.
-[[noreturn]] void rethrowWorded(const supabase::BackendError& e) {
-    if (e.code == u"P0001" || e.code == u"P0002")
-        throw UserFacingError(e.message);
-    throw e;
-}
-
-// The display name of a member: full name, name, user name, else "مستخدم".
-QString displayName(const QJsonObject& profile) {
-    for (const QString& key : {u"full_name"_s, u"name"_s, u"username"_s}) {
-        const QString v = textOf(profile.value(key)).trimmed();
-        if (!v.isEmpty())
-            return v;
-    }
-    return u"مستخدم"_s;
-}
-
-QJsonObject profileSummary(const QJsonObject& p) {
-    if (p.isEmpty())
-        return {};
-    return {{u"id"_s, p.value(u"id"_s)},
-            {u"name"_s, displayName(p)},
-            {u"username"_s, p.value(u"username"_s)},
-            {u"avatar_url"_s, p.value(u"avatar_url"_s)}};
-}
-
-} // namespace
 
 CommunitiesApi::CommunitiesApi(Options options)
     : m_options(std::move(options))
@@ -124,16 +50,7 @@ void CommunitiesApi::bump(Notifier<int>* counter) {
 // ---- The record ----
 
 QCoro::Task<std::optional<Community>> CommunitiesApi::getCommunity(QString communityId) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return std::nullopt;
-    const supabase::PostgrestFilterBuilder query1 =
-        m_requests->from(kCommunities).select(kCommunityColumns).eq(u"id"_s, *id).maybeSingle();
-    const auto answer = co_await query1.execute();
-    const QJsonObject row = answer.data.toObject();
-    if (row.isEmpty())
-        co_return std::nullopt;
-    co_return Community::fromMap(row);
+    return readCommunity(m_requests.scope(), std::move(communityId));
 }
 
 // ---- Membership and roles ----
@@ -161,28 +78,11 @@ QCoro::Task<CommunitiesApi::JoinResult> CommunitiesApi::joinCommunity(QString co
     if (result != u"joined")
         co_return JoinResult::Member;
     try {
-        co_await notifyJoin(*id);
+        co_await notifyJoin(m_requests.scope(), m_options.notifyCommunityJoin, *id);
     } catch (const std::exception& e) {
         qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
     }
     co_return JoinResult::Joined;
-}
-
-QCoro::Task<> CommunitiesApi::notifyJoin(QString communityId) {
-    const auto me = currentUserId();
-    if (!me || !m_options.notifyCommunityJoin)
-        co_return;
-    const supabase::PostgrestFilterBuilder query3 = m_requests->from(kCommunities)
-                                                        .select(u"id,owner_id,name"_s)
-                                                        .eq(u"id"_s, communityId)
-                                                        .maybeSingle();
-    const auto answer = co_await query3.execute();
-    const QJsonObject row = answer.data.toObject();
-    const QString owner = textOf(row.value(u"owner_id"_s));
-    if (owner.isEmpty() || owner == *me)
-        co_return;
-    const QString name = optionalTextOf(row.value(u"name"_s)).value_or(u"المجتمع"_s);
-    co_await m_options.notifyCommunityJoin(communityId, name, owner, *me);
 }
 
 QCoro::Task<> CommunitiesApi::leaveCommunity(QString communityId) {
@@ -396,361 +296,6 @@ QCoro::Task<QList<Community>> CommunitiesApi::getUserCommunities() {
         qCDebug(lcCommunities) << "own communities unreadable:" << ErrorUtils::errorText(e);
     }
     co_return QList<Community>{};
-}
-
-// ---- Invitations ----
-
-QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
-                                                    std::optional<QString> identifier,
-                                                    std::optional<QString> userId, QString role) {
-    const auto me = currentUserId();
-    if (!me)
-        throw UserFacingError(kSignedOut);
-    const auto community = co_await getCommunity(communityId);
-    if (!community)
-        throw UserFacingError(kNotFound);
-    QString invited;
-    if (userId && !userId->trimmed().isEmpty()) {
-        invited = uuidOf(*userId).value_or(QString());
-        if (invited.isEmpty())
-            throw UserFacingError(u"فشل في تحديد هوية المستخدم"_s);
-    } else {
-        const QString text = identifier.value_or(QString()).trimmed();
-        if (text.isEmpty())
-            throw UserFacingError(u"يرجى إدخال اسم المستخدم أو البريد الإلكتروني"_s);
-        std::optional<QString> found;
-        if (m_options.findUserId) {
-            const std::weak_ptr<const bool> alive = m_alive;
-            found = co_await m_options.findUserId(text);
-            if (alive.expired())
-                throw CancelledError();
-        }
-        if (!found)
-            throw UserFacingError(u"لم يتم العثور على مستخدم بهذا المعرف"_s);
-        invited = uuidOf(*found).value_or(QString());
-        if (invited.isEmpty())
-            throw UserFacingError(u"فشل في تحديد هوية المستخدم"_s);
-    }
-    if (invited == *me)
-        throw UserFacingError(u"لا يمكنك إرسال دعوة لنفسك"_s);
-    const QString normalized = CommunityRoles::normalize(role);
-    const QString prefix = u"خطأ في إرسال الدعوة: "_s;
-    try {
-        const bool owner = community->ownerId == *me;
-        const supabase::PostgrestFilterBuilder query14 = m_requests->from(kMembers)
-                                                             .select(u"role,status"_s)
-                                                             .eq(u"community_id"_s, community->id)
-                                                             .eq(u"user_id"_s, *me)
-                                                             .maybeSingle();
-        const auto mine = co_await query14.execute();
-        const QJsonObject row = mine.data.toObject();
-        const QString myRole = CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
-        if (!owner &&
-            (row.isEmpty() || !CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s)))))
-            throw UserFacingError(prefix + u"لا يمكنك إرسال الدعوات قبل اكتمال العضوية"_s);
-        const bool manages =
-            owner || myRole == u"admin" || myRole == u"manager" || myRole == u"moderator";
-        if (!manages && !community->allowInvites)
-            throw UserFacingError(prefix + u"الدعوات معطلة للأعضاء في هذا المجتمع"_s);
-        const QJsonObject invite{{u"community_id"_s, community->id},
-                                 {u"invited_user_id"_s, invited},
-                                 {u"invited_by_user_id"_s, *me},
-                                 {u"role"_s, normalized},
-                                 {u"status"_s, u"pending"_s}};
-        const supabase::PostgrestFilterBuilder query15 = m_requests->from(kInvites).insert(invite);
-        co_await query15.execute();
-    } catch (const UserFacingError&) {
-        throw;
-    } catch (const supabase::BackendError& e) {
-        // The guard's refusals carry their own words; a policy refusal means the role offered
-        // is above the inviter's own.
-        QString reason = e.message;
-        if (e.code == u"42501")
-            reason = u"لا يمكنك منح دور أعلى من دورك"_s;
-        throw UserFacingError(prefix + reason);
-    }
-}
-
-QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString inviteId) {
-    const auto me = currentUserId();
-    if (!me)
-        throw UserFacingError(kSignedOut);
-    const auto id = uuidOf(inviteId);
-    if (!id)
-        throw UserFacingError(u"الدعوة غير موجودة"_s);
-    QString communityId;
-    try {
-        const supabase::RpcArguments args{{u"p_invite_id"_s, *id}, {u"p_user_id"_s, *me}};
-        const QString procedure =
-            accept ? u"accept_community_invite"_s : u"decline_community_invite"_s;
-        const supabase::PostgrestFilterBuilder query16 = m_requests->rpc(procedure, args);
-        co_await query16.execute();
-    } catch (const supabase::BackendError& e) {
-        rethrowWorded(e);
-    }
-    if (!accept)
-        co_return;
-    try {
-        const supabase::PostgrestFilterBuilder query17 =
-            m_requests->from(kInvites).select(u"community_id"_s).eq(u"id"_s, *id).maybeSingle();
-        const auto invite = co_await query17.execute();
-        communityId = textOf(invite.data.toObject().value(u"community_id"_s));
-        if (!communityId.isEmpty())
-            co_await notifyJoin(communityId);
-    } catch (const std::exception& e) {
-        qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
-    }
-}
-
-QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityInvites(QString communityId) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return QList<QJsonObject>{};
-    QList<QJsonObject> out;
-    try {
-        const supabase::PostgrestFilterBuilder query18 =
-            m_requests->from(kInvites)
-                .select(u"id,invited_user_id,invited_by_user_id,role,status,created_at"_s)
-                .eq(u"community_id"_s, *id)
-                .order(u"created_at"_s, {.ascending = false});
-        const auto rows = co_await query18.execute();
-        QJsonArray ids;
-        for (const QJsonValue& v : rows.data.toArray()) {
-            for (const QString& key : {u"invited_user_id"_s, u"invited_by_user_id"_s}) {
-                const QString uid = textOf(v.toObject().value(key));
-                if (!uid.isEmpty() && !ids.contains(uid))
-                    ids.append(uid);
-            }
-        }
-        QHash<QString, QJsonObject> profiles;
-        if (!ids.isEmpty()) {
-            const supabase::PostgrestFilterBuilder query19 =
-                m_requests->from(kProfiles)
-                    .select(u"id,name,full_name,username,avatar_url"_s)
-                    .in(u"id"_s, ids);
-            const auto answer = co_await query19.execute();
-            for (const QJsonValue& v : answer.data.toArray())
-                profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
-        }
-        for (const QJsonValue& v : rows.data.toArray()) {
-            const QJsonObject row = v.toObject();
-            const QString role = CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
-            out.append(QJsonObject{
-                {u"id"_s, row.value(u"id"_s)},
-                {u"role"_s, role},
-                {u"role_label"_s, CommunityRoles::label(role)},
-                {u"status"_s, row.value(u"status"_s)},
-                {u"created_at"_s, row.value(u"created_at"_s)},
-                {u"user"_s,
-                 profileSummary(profiles.value(textOf(row.value(u"invited_user_id"_s))))},
-                {u"invited_by"_s,
-                 profileSummary(profiles.value(textOf(row.value(u"invited_by_user_id"_s))))},
-            });
-        }
-    } catch (const std::exception& e) {
-        qCDebug(lcCommunities) << "invitations unreadable:" << ErrorUtils::errorText(e);
-        co_return QList<QJsonObject>{};
-    }
-    co_return out;
-}
-
-QCoro::Task<> CommunitiesApi::cancelCommunityInvite(QString inviteId) {
-    const auto id = uuidOf(inviteId);
-    if (!id)
-        throw UserFacingError(u"الدعوة غير موجودة"_s);
-    const supabase::PostgrestFilterBuilder query20 =
-        m_requests->from(kInvites).remove().eq(u"id"_s, *id).select(u"id"_s);
-    const auto answer = co_await query20.execute();
-    if (answer.data.toArray().isEmpty())
-        throw UserFacingError(u"لا تملك صلاحية إلغاء هذه الدعوة"_s);
-}
-
-// ---- Listing and posts ----
-
-QCoro::Task<QList<Community>> CommunitiesApi::fetchCommunities(int limit, int offset) {
-    if (m_options.blockedCommunities && m_options.blockedCommunities->value().isEmpty()) {
-        try {
-            const QStringList ids = co_await blockedCommunityIds();
-            if (!ids.isEmpty())
-                m_options.blockedCommunities->set(QSet<QString>(ids.begin(), ids.end()));
-        } catch (const std::exception& e) {
-            qCDebug(lcCommunities) << "blocked set kept:" << ErrorUtils::errorText(e);
-        }
-    }
-    const int first = qMax(0, offset);
-    const int count = qBound(1, limit, 1000);
-    const supabase::PostgrestFilterBuilder query21 =
-        m_requests->from(kCommunities)
-            .select(kCommunityColumns)
-            .eq(u"is_archived"_s, false)
-            .eq(u"is_disabled"_s, false)
-            .order(u"created_at"_s, {.ascending = false})
-            .range(first, first + count - 1);
-    const auto answer = co_await query21.execute();
-    const QSet<QString> blocked =
-        m_options.blockedCommunities ? m_options.blockedCommunities->value() : QSet<QString>{};
-    QJsonArray kept;
-    for (const QJsonValue& v : answer.data.toArray()) {
-        const QString id = textOf(v.toObject().value(u"id"_s));
-        if (id.isEmpty() || !blocked.contains(id))
-            kept.append(v);
-    }
-    co_return listFromRows<Community>(kept);
-}
-
-QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId, int limit,
-                                                             int offset) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return QList<Post>{};
-    try {
-        const int first = qMax(0, offset);
-        const int count = qBound(1, limit, 200);
-        // The backend shows pending posts only to the community's staff and their authors, and
-        // a private community's posts only to its members.
-        const supabase::PostgrestFilterBuilder query22 =
-            m_requests->from(kPosts)
-                .select(kPostColumns)
-                .eq(u"community_id"_s, *id)
-                .order(u"created_at"_s, {.ascending = false})
-                .range(first, first + count - 1);
-        const auto rows = co_await query22.execute();
-        co_return co_await communityPosts(*id, rows.data.toArray());
-    } catch (const std::exception& e) {
-        throw UserFacingError(u"خطأ في جلب منشورات المجتمع: "_s + ErrorUtils::errorText(e));
-    }
-}
-
-QCoro::Task<qint64> CommunitiesApi::countPosts(QString communityId, QString type) {
-    // Counted as the page reads them: the backend's rules decide what the reader sees.
-    supabase::SelectOptions options;
-    options.count = supabase::Count::Exact;
-    options.head = true;
-    supabase::PostgrestFilterBuilder query = m_requests->from(kPosts).select(u"id"_s, options);
-    query.eq(u"community_id"_s, communityId);
-    if (!type.isEmpty())
-        query.eq(u"type"_s, type);
-    const supabase::PostgrestResponse answer = co_await query;
-    if (!answer.count)
-        throw UserFacingError(u"no count in the answer"_s);
-    co_return *answer.count;
-}
-
-QCoro::Task<CommunitiesApi::PostCounts> CommunitiesApi::countCommunityPosts(QString communityId) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return PostCounts{};
-    PostCounts counts;
-    counts.all = co_await countPosts(*id, QString());
-    counts.images = co_await countPosts(*id, toBackendValue(PostType::Image));
-    counts.videos = co_await countPosts(*id, toBackendValue(PostType::Video));
-    counts.audio = co_await countPosts(*id, toBackendValue(PostType::Audio));
-    co_return counts;
-}
-
-QCoro::Task<QList<Post>> CommunitiesApi::communityPosts(QString communityId, QJsonArray rows) {
-    const supabase::PostgrestFilterBuilder query23 = m_requests->from(kCommunities)
-                                                         .select(u"name,avatar_url,owner_id"_s)
-                                                         .eq(u"id"_s, communityId)
-                                                         .maybeSingle();
-    const auto place = co_await query23.execute();
-    const QJsonObject community = place.data.toObject();
-    QList<QJsonObject> visible;
-    QList<Post> posts;
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
-        try {
-            Post p = Post::fromMap(row);
-            const QJsonObject author = row.value(u"profiles"_s).toObject();
-            p.userName = optionalTextOf(author.value(u"name"_s)).value_or(u"مستخدم"_s);
-            p.userAvatar = optionalTextOf(author.value(u"avatar_url"_s)).value_or(QString());
-            p.isVerified = author.value(u"is_verified"_s).toBool(false);
-            p.isCommunityPost = true;
-            p.communityId = communityId;
-            p.communityName = optionalTextOf(community.value(u"name"_s));
-            p.communityAvatar = optionalTextOf(community.value(u"avatar_url"_s));
-            posts.append(p);
-            visible.append(row);
-        } catch (const std::exception& e) {
-            qCDebug(lcCommunities) << "community post skipped:" << e.what();
-        }
-    }
-    if (posts.isEmpty() || !m_options.posts)
-        co_return posts;
-    QList<Post> linked = co_await m_options.posts->linkSharedOriginals(visible, posts);
-    co_return co_await m_options.posts->addReactionsAndStats(linked);
-}
-
-QHash<QString, QJsonObject> CommunitiesApi::countActivity(const QStringList& ids,
-                                                          const QJsonArray& rows,
-                                                          const QDateTime& now) {
-    QHash<QString, int> day;
-    QHash<QString, int> week;
-    for (const QString& id : ids) {
-        day.insert(id, 0);
-        week.insert(id, 0);
-    }
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
-        const QString id = textOf(row.value(u"community_id"_s));
-        const QString created = textOf(row.value(u"created_at"_s));
-        if (id.isEmpty() || created.isEmpty() || !day.contains(id))
-            continue;
-        const QDateTime at = QDateTime::fromString(created, Qt::ISODateWithMs);
-        if (!at.isValid())
-            continue;
-        const qint64 seconds = at.secsTo(now);
-        if (seconds / 3600 < 24)
-            ++day[id];
-        if (seconds / 86400 <= 7)
-            ++week[id];
-    }
-    QHash<QString, QJsonObject> out;
-    for (const QString& id : ids)
-        out.insert(id,
-                   QJsonObject{{u"posts_24h"_s, day.value(id)}, {u"posts_7d"_s, week.value(id)}});
-    return out;
-}
-
-QCoro::Task<QHash<QString, QJsonObject>>
-CommunitiesApi::fetchCommunityActivityCounts(QStringList ids) {
-    if (ids.isEmpty())
-        co_return QHash<QString, QJsonObject>{};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QJsonArray filter;
-    for (const QString& id : ids)
-        if (const auto u = uuidOf(id))
-            filter.append(*u);
-    QJsonArray rows;
-    if (!filter.isEmpty()) {
-        const QString since = now.addSecs(-604800).toString(Qt::ISODateWithMs);
-        const supabase::PostgrestFilterBuilder query24 = m_requests->from(kPosts)
-                                                             .select(u"community_id,created_at"_s)
-                                                             .in(u"community_id"_s, filter)
-                                                             .gte(u"created_at"_s, since);
-        auto read = api::rowsOf(query24);
-        rows = co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "activity");
-    }
-    co_return countActivity(ids, rows, now);
-}
-
-QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityPostPreviews(QString communityId) {
-    QList<QJsonObject> out;
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return out;
-    const supabase::PostgrestFilterBuilder query25 =
-        m_requests->from(kPosts)
-            .select(u"id,content,created_at,type,media_url"_s)
-            .eq(u"community_id"_s, *id)
-            .order(u"created_at"_s, {.ascending = false})
-            .limit(3);
-    auto read = api::rowsOf(query25);
-    const QJsonArray rows =
-        co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "previews");
-    for (const QJsonValue& v : rows)
-        out.append(v.toObject());
-    co_return out;
 }
 
 // ---- Blocking, reporting, settings, deletion ----
@@ -1068,100 +613,6 @@ QCoro::Task<QString> CommunitiesApi::uploadCommunityImage(QString communityId, Q
         change.coverUrl = address;
     co_await updateCommunityInfo(community.id, change);
     co_return address;
-}
-
-// ---- Search inside one community ----
-
-QCoro::Task<QList<Post>> CommunitiesApi::searchCommunityPosts(QString communityId, QString text) {
-    const auto id = uuidOf(communityId);
-    const QString query = text.trimmed();
-    if (!id || query.isEmpty())
-        co_return QList<Post>{};
-    try {
-        const supabase::PostgrestFilterBuilder query35 =
-            m_requests->from(kPosts)
-                .select(kPostColumns)
-                .eq(u"community_id"_s, *id)
-                .ilike(u"content"_s, u'%' + LikePattern::escaped(query) + u'%')
-                .order(u"created_at"_s, {.ascending = false})
-                .limit(50);
-        const auto rows = co_await query35.execute();
-        qCDebug(lcCommunities) << "post search in" << *id << "found" << rows.data.toArray().size();
-        co_return co_await communityPosts(*id, rows.data.toArray());
-    } catch (const std::exception& e) {
-        qCDebug(lcCommunities) << "post search failed:" << ErrorUtils::errorText(e);
-    }
-    co_return QList<Post>{};
-}
-
-QCoro::Task<QList<QJsonObject>> CommunitiesApi::searchCommunityMembers(QString communityId,
-                                                                       QString text) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return QList<QJsonObject>{};
-    QList<QJsonObject> out;
-    bool answered = false;
-    try {
-        const supabase::RpcArguments args{{u"p_community_id"_s, *id}, {u"p_query"_s, text}};
-        const supabase::PostgrestFilterBuilder query36 =
-            m_requests->rpc(u"search_community_members"_s, args);
-        const auto answer = co_await query36.execute();
-        if (answer.data.isNull() || answer.data.isArray()) {
-            answered = true;
-            for (const QJsonValue& v : answer.data.toArray())
-                out.append(v.toObject());
-        }
-    } catch (const supabase::BackendError& e) {
-        qCDebug(lcCommunities) << "member search procedure failed:" << e.code << e.message;
-        // A refusal is the answer: the fallback would read no more than the backend allows.
-        if (e.code == u"42501")
-            co_return QList<QJsonObject>{};
-    }
-    if (answered)
-        co_return out;
-    co_return co_await _searchMembersAlternative(*id, text);
-}
-
-QCoro::Task<QList<QJsonObject>> CommunitiesApi::_searchMembersAlternative(QString communityId,
-                                                                          QString text) {
-    const auto id = uuidOf(communityId);
-    if (!id)
-        co_return QList<QJsonObject>{};
-    const supabase::PostgrestFilterBuilder query37 =
-        m_requests->from(kMembers).select(u"user_id,role,joined_at"_s).eq(u"community_id"_s, *id);
-    const auto members = co_await query37.execute();
-    const QJsonArray rows = members.data.toArray();
-    if (rows.isEmpty())
-        co_return QList<QJsonObject>{};
-    QJsonArray ids;
-    for (const QJsonValue& v : rows)
-        if (const auto uid = uuidOf(textOf(v.toObject().value(u"user_id"_s))))
-            ids.append(*uid);
-    QHash<QString, QJsonObject> profiles;
-    // One read for every member.
-    const supabase::PostgrestFilterBuilder query38 =
-        m_requests->from(kProfiles).select(u"id,name,avatar_url,is_verified"_s).in(u"id"_s, ids);
-    auto read = api::rowsOf(query38);
-    const QJsonArray found =
-        co_await api::softly(std::move(read), QJsonArray(), lcCommunities, "member profiles");
-    for (const QJsonValue& v : found)
-        profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
-    const QString needle = text.toLower();
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
-        const QJsonObject p = profiles.value(textOf(row.value(u"user_id"_s)));
-        const QJsonValue name = p.value(u"name"_s);
-        if (!name.isString() || !name.toString().toLower().contains(needle))
-            continue;
-        out.append(QJsonObject{{u"user_id"_s, p.value(u"id"_s)},
-                               {u"role"_s, row.value(u"role"_s)},
-                               {u"joined_at"_s, row.value(u"joined_at"_s)},
-                               {u"name"_s, name},
-                               {u"avatar_url"_s, p.value(u"avatar_url"_s)},
-                               {u"is_verified"_s, p.value(u"is_verified"_s)}});
-    }
-    co_return out;
 }
 
 } // namespace halvio

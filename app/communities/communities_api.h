@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/communities/community_rows.h"
 #include "app/communities/model/community.h"
 #include "platform/supabase/request_owner.h"
 #include "platform/ui/notifier.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHash>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -28,28 +27,23 @@ public:
     using UserFacingError::UserFacingError;
 };
 
-class Post;
-class PostReadsApi;
+class CommunityInvitesApi;
 
 namespace supabase {
 class SupabaseClient;
 }
 
-// The community operations: the record, membership and roles, invitations, the listing and
-// post queries, blocking, reporting, settings, creation and deletion. The backend decides every
-// right (who joins how, who changes roles, who sees pending posts); the checks made here only
-// word the refusal. Failures meant for the user are UserFacingError.
+// The community operations: the record, membership and roles, blocking, reporting, settings,
+// the owner's edits, creation and deletion (the invitations and the listing, post and search
+// reads are APIs of their own). The backend decides every right (who joins how, who changes
+// roles); the checks made here only word the refusal. Failures meant for the user are
+// UserFacingError.
 class CommunitiesApi {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr; // required
-        PostReadsApi* posts = nullptr;              // community posts; none: no posts
-        // A user by user name or exact e-mail address.
-        std::function<QCoro::Task<std::optional<QString>>(QString identifier)> findUserId;
         // Tells the owner of a new member.
-        std::function<QCoro::Task<>(QString communityId, QString name, QString ownerId,
-                                    QString senderId)>
-            notifyCommunityJoin;
+        community_rows::JoinNotice notifyCommunityJoin;
         // The process's read of the blocked communities (the facade's, with its older layouts);
         // none: this API reads blocked_communities itself.
         std::function<QCoro::Task<QStringList>()> readBlockedCommunityIds;
@@ -59,6 +53,8 @@ public:
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<int>* communitiesRefresh = nullptr;
         Notifier<int>* postsRefresh = nullptr;
+        // The area's invitations, for a screen handed only this API (the roles manager).
+        CommunityInvitesApi* invitations = nullptr;
     };
 
     explicit CommunitiesApi(Options options);
@@ -87,35 +83,6 @@ public:
     QCoro::Task<> updateCommunityMemberRole(QString communityId, QString userId, QString role);
     QCoro::Task<> removeCommunityMember(QString communityId, QString userId);
     QCoro::Task<QList<Community>> getUserCommunities();
-
-    // ---- Invitations ----
-    QCoro::Task<> inviteUserToCommunity(QString communityId, std::optional<QString> identifier,
-                                        std::optional<QString> userId,
-                                        QString role = QStringLiteral("member"));
-    QCoro::Task<> respondToCommunityInvite(bool accept, QString inviteId);
-    QCoro::Task<QList<QJsonObject>> fetchCommunityInvites(QString communityId);
-    QCoro::Task<> cancelCommunityInvite(QString inviteId);
-
-    // ---- Listing and posts ----
-    // One page of the listed communities (not archived, not disabled, not blocked), newest first.
-    QCoro::Task<QList<Community>> fetchCommunities(int limit = 500, int offset = 0);
-    QCoro::Task<QList<Post>> fetchCommunityPosts(QString communityId, int limit = 50,
-                                                 int offset = 0);
-    // How many posts of the community the reader may see: all of them, and those of each kind
-    // the community page lists apart.
-    struct PostCounts {
-        qint64 all = 0;
-        qint64 images = 0;
-        qint64 videos = 0;
-        qint64 audio = 0;
-    };
-    QCoro::Task<PostCounts> countCommunityPosts(QString communityId);
-    // id -> {"posts_24h", "posts_7d"}; one read for every id; never fails.
-    QCoro::Task<QHash<QString, QJsonObject>> fetchCommunityActivityCounts(QStringList ids);
-    // Counts rows (community_id, created_at) as of `now`: the pure half of the above.
-    static QHash<QString, QJsonObject> countActivity(const QStringList& ids, const QJsonArray& rows,
-                                                     const QDateTime& now);
-    QCoro::Task<QList<QJsonObject>> fetchCommunityPostPreviews(QString communityId);
 
     // ---- Blocking, reporting, settings, deletion ----
     QCoro::Task<> loadBlockedCommunities();
@@ -153,13 +120,6 @@ public:
     QCoro::Task<QString> uploadCommunityImage(QString communityId, QByteArray bytes, QString kind);
     static inline const QString kImagesBucket = QStringLiteral("community-images");
 
-    // ---- Search inside one community (the backend decides what the caller may see) ----
-    // Posts whose text holds `text` literally, newest first, at most 50; empty on failure.
-    QCoro::Task<QList<Post>> searchCommunityPosts(QString communityId, QString text);
-    // Member rows (user_id, name, username, avatar_url, is_verified, role, joined_at).
-    QCoro::Task<QList<QJsonObject>> searchCommunityMembers(QString communityId, QString text);
-    QCoro::Task<QList<QJsonObject>> _searchMembersAlternative(QString communityId, QString text);
-
     // ---- Creation ----
     struct NewCommunity {
         QString name;
@@ -178,15 +138,12 @@ public:
     QCoro::Task<QString> createCommunity(NewCommunity community);
 
     std::optional<QString> currentUserId() const;
+    CommunityInvitesApi* invitations() const { return m_options.invitations; }
 
 private:
-    QCoro::Task<qint64> countPosts(QString communityId, QString type);
     void bump(Notifier<int>* counter);
-    QCoro::Task<> notifyJoin(QString communityId);
     // The community, when the signed-in user owns it; else the matching refusal.
     QCoro::Task<Community> ownedCommunity(QString communityId, QString refusal);
-    // Builds the community's posts of `rows` as the page shows them, with reactions.
-    QCoro::Task<QList<Post>> communityPosts(QString communityId, QJsonArray rows);
     // Writes `change` into the owned community's row; `none` when no row came back.
     QCoro::Task<QJsonObject> updateOwned(QString communityId, QJsonObject change, QString refusal,
                                          QString none);

@@ -1,5 +1,6 @@
 #include "app/communities/community_detail_model.h"
 
+#include "app/communities/communities_api.h"
 #include "app/communities/communities_logging.h"
 #include "app/communities/community_services.h"
 #include "app/core/error_utils.h"
@@ -168,7 +169,7 @@ QCoro::Task<> CommunityDetailModel::loadPosts() {
     QPointer self{this};
     try {
         const QString id = m_community.id;
-        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, kPostsPage, 0);
+        const QList<Post> posts = co_await m_services.reads->fetchCommunityPosts(id, kPostsPage, 0);
         if (!self)
             co_return;
         m_allPostsRead = posts.size() < kPostsPage;
@@ -186,7 +187,8 @@ QCoro::Task<> CommunityDetailModel::loadPostCounts() {
     QPointer self{this};
     try {
         const QString id = m_community.id;
-        const CommunitiesApi::PostCounts counts = co_await m_services.api->countCommunityPosts(id);
+        const CommunityReadsApi::PostCounts counts =
+            co_await m_services.reads->countCommunityPosts(id);
         if (!self)
             co_return;
         m_counts = counts;
@@ -209,7 +211,7 @@ QCoro::Task<> CommunityDetailModel::loadMoreOnce() {
         const QString id = m_community.id;
         const int offset = int(m_allPosts.size());
         const QList<Post> next =
-            co_await m_services.api->fetchCommunityPosts(id, kPostsPage, offset);
+            co_await m_services.reads->fetchCommunityPosts(id, kPostsPage, offset);
         if (!self)
             co_return;
         m_allPostsRead = next.size() < kPostsPage;
@@ -233,7 +235,7 @@ QCoro::Task<> CommunityDetailModel::refreshAll() {
         const QString id = m_community.id;
         // As many as the user had reached, so the refresh keeps their place.
         const int reached = qBound(kPostsPage, int(m_allPosts.size()), 200);
-        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, reached, 0);
+        const QList<Post> posts = co_await m_services.reads->fetchCommunityPosts(id, reached, 0);
         if (!self)
             co_return;
         m_allPostsRead = posts.size() < reached;

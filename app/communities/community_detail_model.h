@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/communities/communities_api.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/model/community.h"
 #include "app/posts/post.h"
 #include "platform/async/single_flight.h"
@@ -91,7 +91,7 @@ private:
     SingleFlight<> m_more;
     bool m_allPostsRead = false;
     bool m_communityRead = false;
-    std::optional<CommunitiesApi::PostCounts> m_counts;
+    std::optional<CommunityReadsApi::PostCounts> m_counts;
     std::optional<QString> m_myRole;
     QList<Post> m_allPosts;
     QList<Post> m_imagePosts;

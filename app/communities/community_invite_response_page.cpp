@@ -1,6 +1,7 @@
 #include "app/communities/community_invite_response_page.h"
 
 #include "app/communities/communities_api.h"
+#include "app/communities/community_invites_api.h"
 #include "app/core/app_theme.h"
 #include "app/core/button_spinner.h"
 #include "app/core/error_utils.h"
@@ -184,7 +185,7 @@ QCoro::Task<> CommunityInviteResponsePage::answer(bool accept) {
     setBusy(true);
     CommunitiesApi* api = m_options.api;
     try {
-        co_await api->respondToCommunityInvite(accept, *m_invite.inviteId);
+        co_await m_options.invites->respondToCommunityInvite(accept, *m_invite.inviteId);
         if (m_options.notifications && !m_notification.id.isEmpty())
             co_await m_options.notifications->markNotificationRead(m_notification.id);
         if (!self)

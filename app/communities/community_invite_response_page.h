@@ -15,6 +15,7 @@ namespace halvio {
 
 class ButtonSpinner;
 class CommunitiesApi;
+class CommunityInvitesApi;
 class NotificationsApi;
 class Community;
 
@@ -25,7 +26,8 @@ class CommunityInviteResponsePage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        CommunitiesApi* api = nullptr;             // required
+        CommunitiesApi* api = nullptr;             // required: the community opened after
+        CommunityInvitesApi* invites = nullptr;    // required: the answer
         NotificationsApi* notifications = nullptr; // marks the notification read
         // Opens the community's page in place of this one; the default replaces it by the route.
         std::function<void(QWidget* page, const QString& communityId)> openCommunity;

@@ -1,6 +1,7 @@
 #include "app/communities/community_page.h"
 
 #include "app/communities/communities_api.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/community_skeleton.h"
 #include "app/communities/create_community_wizard.h"
 #include "app/core/app_theme.h"
@@ -627,6 +628,7 @@ void CommunityPage::_onSearchChanged(const QString& text) {
 QCoro::Task<> CommunityPage::_load() {
     QPointer self{this};
     CommunitiesApi* api = m_options.api;
+    CommunityReadsApi* reads = m_options.reads;
     _loading = true;
     showLoading(true);
     try {
@@ -639,12 +641,12 @@ QCoro::Task<> CommunityPage::_load() {
     if (m_options.offline) {
         // The retries call it after waits of their own, maybe after the page is gone.
         std::function<QCoro::Task<QList<Community>>()> call =
-            whileShown<QList<Community>>(this, [api] { return api->fetchCommunities(); });
+            whileShown<QList<Community>>(this, [reads] { return reads->fetchCommunities(); });
         const QList<Community> fallback;
         list = co_await m_options.offline->safeApiCall<QList<Community>>(call, fallback, 2);
     } else {
         try {
-            list = co_await api->fetchCommunities();
+            list = co_await reads->fetchCommunities();
         } catch (const std::exception& e) {
             qDebug() << "communities unreadable:" << ErrorUtils::errorText(e);
         }
@@ -694,7 +696,7 @@ QCoro::Task<> CommunityPage::_loadActivity(QList<Community> communities) {
     QStringList ids;
     for (const Community& c : std::as_const(communities))
         ids.append(c.id);
-    const auto counts = co_await m_options.api->fetchCommunityActivityCounts(ids);
+    const auto counts = co_await m_options.reads->fetchCommunityActivityCounts(ids);
     if (!self)
         co_return;
     _activity.clear();
@@ -774,7 +776,7 @@ QCoro::Task<> CommunityPage::_togglePreview(Community community) {
     }
     _previewLoading.insert(id);
     updateCard(id);
-    const QList<QJsonObject> rows = co_await m_options.api->fetchCommunityPostPreviews(id);
+    const QList<QJsonObject> rows = co_await m_options.reads->fetchCommunityPostPreviews(id);
     if (!self)
         co_return;
     QList<CommunityPostPreview> previews;

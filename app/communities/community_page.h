@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class CommunitiesApi;
+class CommunityReadsApi;
 class LazyList;
 class OfflineService;
 
@@ -37,7 +38,8 @@ public:
     using SortOption = CommunityHubRules::SortOption;
 
     struct Options {
-        CommunitiesApi* api = nullptr; // required
+        CommunitiesApi* api = nullptr;      // required
+        CommunityReadsApi* reads = nullptr; // required: the listing, activity and previews
         // The signed-in user's profile row; none when signed out.
         std::function<QCoro::Task<std::optional<QJsonObject>>()> fetchProfile;
         // The connection watcher; none: always online, calls made once.

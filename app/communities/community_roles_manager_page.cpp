@@ -1,6 +1,7 @@
 #include "app/communities/community_roles_manager_page.h"
 
 #include "app/communities/communities_api.h"
+#include "app/communities/community_invites_api.h"
 #include "app/communities/community_ui.h"
 #include "app/communities/model/community_roles.h"
 #include "app/core/app_theme.h"
@@ -99,7 +100,8 @@ CommunityRolesManagerPage::CommunityRolesManagerPage(const Community& community,
                                                      CommunitiesApi* api, QWidget* parent)
     : QWidget(parent)
     , m_community(community)
-    , m_api(api) {
+    , m_api(api)
+    , m_invitations(api->invitations()) {
     setObjectName(u"communityRolesManagerPage"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +200,7 @@ QCoro::Task<> CommunityRolesManagerPage::_loadInvites() {
     std::exception_ptr failure;
     try {
         const QString id = m_community.id;
-        const QList<QJsonObject> rows = co_await m_api->fetchCommunityInvites(id);
+        const QList<QJsonObject> rows = co_await m_invitations->fetchCommunityInvites(id);
         if (!self)
             co_return;
         QList<QJsonObject> pending;
@@ -287,7 +289,7 @@ QCoro::Task<> CommunityRolesManagerPage::_cancelInvite(QString inviteId) {
         co_return;
     }
     try {
-        co_await m_api->cancelCommunityInvite(inviteId);
+        co_await m_invitations->cancelCommunityInvite(inviteId);
         if (!self)
             co_return;
         showSnackBar(this, u"تم إلغاء الدعوة"_s);
@@ -318,7 +320,7 @@ QCoro::Task<> CommunityRolesManagerPage::sendInviteOnce(QString identifier) {
     try {
         const QString id = m_community.id;
         const std::optional<QString> by = identifier;
-        co_await m_api->inviteUserToCommunity(id, by, std::nullopt, role);
+        co_await m_invitations->inviteUserToCommunity(id, by, std::nullopt, role);
         if (!self)
             co_return;
         m_identifierText.clear();

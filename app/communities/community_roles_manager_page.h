@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class CommunitiesApi;
+class CommunityInvitesApi;
 
 // Where a community's managers hand out roles: a summary card, the five staff roles, an
 // invitation by user name or e-mail into a chosen role, the pending invitations, and the
@@ -74,6 +75,7 @@ private:
 
     Community m_community;
     CommunitiesApi* m_api;
+    CommunityInvitesApi* m_invitations;
     QList<QJsonObject> m_members;
     QList<QJsonObject> m_invites;
     bool m_loadingMembers = true;

@@ -21,6 +21,7 @@ QList<RouteRow> communityRoutes(CurrentOf<CommunityServices> services) {
 QWidget* communityHub(std::shared_ptr<CommunityServices> services) {
     CommunityPage::Options options;
     options.api = services->api;
+    options.reads = services->reads;
     if (AccountsApi* accounts = services->accounts)
         options.fetchProfile = [accounts,
                                 api = services->api]() -> QCoro::Task<std::optional<QJsonObject>> {

@@ -1,6 +1,6 @@
 #include "app/communities/community_search_page.h"
 
-#include "app/communities/communities_api.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/community_services.h"
 #include "app/communities/community_ui.h"
 #include "app/core/app_theme.h"
@@ -125,7 +125,7 @@ QCoro::Task<> CommunitySearchPage::_performSearch(QString text) {
     QPointer self{this};
     _searching = true;
     rebuild();
-    CommunitiesApi* api = m_services.api;
+    CommunityReadsApi* api = m_services.reads;
     const QString id = m_community.id;
     try {
         QCoro::Task<QList<Post>> posts = api->searchCommunityPosts(id, text);

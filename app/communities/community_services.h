@@ -15,6 +15,8 @@ namespace halvio {
 
 class AccountsApi;
 class CommunitiesApi;
+class CommunityInvitesApi;
+class CommunityReadsApi;
 class OfflineService;
 struct PostCardContext;
 struct ShareServices;
@@ -25,9 +27,11 @@ class MediaPicker;
 
 // What the community screens are handed by the composition root.
 struct CommunityServices {
-    CommunitiesApi* api = nullptr;    // required
-    PostCardContext* cards = nullptr; // the post cards of the community page
-    ShareServices* share = nullptr;   // the share sheet's feed post, clipboard, system share
+    CommunitiesApi* api = nullptr;          // required
+    CommunityInvitesApi* invites = nullptr; // required
+    CommunityReadsApi* reads = nullptr;     // required: the listing, posts and search reads
+    PostCardContext* cards = nullptr;       // the post cards of the community page
+    ShareServices* share = nullptr;         // the share sheet's feed post, clipboard, system share
     // The signed-in user's followers and followed people, for inviting (required: the root's
     // social graph reads).
     std::function<QCoro::Task<QList<PickerUser>>()> fetchFollowersUsers;

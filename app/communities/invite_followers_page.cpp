@@ -1,6 +1,6 @@
 #include "app/communities/invite_followers_page.h"
 
-#include "app/communities/communities_api.h"
+#include "app/communities/community_invites_api.h"
 #include "app/communities/community_services.h"
 #include "app/communities/community_ui.h"
 #include "app/core/app_theme.h"
@@ -149,7 +149,7 @@ QCoro::Task<> InviteFollowersPage::_inviteUser(PickerUser user) {
     try {
         const QString community = m_communityId;
         const std::optional<QString> byId = user.id;
-        co_await m_services.api->inviteUserToCommunity(community, std::nullopt, byId);
+        co_await m_services.invites->inviteUserToCommunity(community, std::nullopt, byId);
         if (!self)
             co_return;
         m_invited.insert(user.id);
@@ -188,7 +188,7 @@ QCoro::Task<> InviteFollowersPage::inviteAllOnce() {
     m_sent = 0;
     int skipped = 0;
     showRows();
-    CommunitiesApi* api = m_services.api;
+    CommunityInvitesApi* api = m_services.invites;
     const QString community = m_communityId;
     // One after another. A closed page ends the run: the area's API may go with it.
     for (const PickerUser& u : todo) {

@@ -31,6 +31,8 @@
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/communities/communities_api.h"
+#include "app/communities/community_invites_api.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/community_routes.h"
 #include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
@@ -193,26 +195,39 @@ AccountsApi::Options accountsOptions(UserSettingsApi& settings, const AccountsAp
     return options;
 }
 
-// The communities' dependencies on the accounts, the notifications and the shared caches.
-std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
-                                                AccountsApi& accounts, PostReadsApi* posts,
-                                                NotificationsApi* notifications,
-                                                SupabaseService* facade,
-                                                Notifier<int>& postsRefresh) {
-    CommunitiesApi::Options o;
+// A new member's notice to the community's owner.
+community_rows::JoinNotice joinNoticeThrough(NotificationsApi* notifications) {
+    return [notifications](QString id, QString name, QString owner, QString sender) {
+        return notifications->notifyCommunityJoin(id, name, owner, sender);
+    };
+}
+
+// The invitations find the invited user through the accounts.
+std::unique_ptr<CommunityInvitesApi> makeCommunityInvites(supabase::SupabaseClient& client,
+                                                          AccountsApi& accounts,
+                                                          NotificationsApi* notifications) {
+    CommunityInvitesApi::Options o;
     o.client = &client;
-    o.posts = posts;
-    o.cachedProfile = cachedProfileRowIn(accounts);
     o.findUserId = [&accounts](QString identifier) -> QCoro::Task<std::optional<QString>> {
         const auto profile = co_await accounts.findProfileByIdentifier(identifier);
         if (!profile)
             co_return std::nullopt;
         co_return profile->id;
     };
-    o.notifyCommunityJoin = [notifications](QString id, QString name, QString owner,
-                                            QString sender) {
-        return notifications->notifyCommunityJoin(id, name, owner, sender);
-    };
+    o.notifyCommunityJoin = joinNoticeThrough(notifications);
+    return std::make_unique<CommunityInvitesApi>(std::move(o));
+}
+
+// The communities' dependencies on the accounts, the notifications and the shared caches.
+std::unique_ptr<CommunitiesApi>
+makeCommunities(supabase::SupabaseClient& client, AccountsApi& accounts,
+                NotificationsApi* notifications, SupabaseService* facade,
+                Notifier<int>& postsRefresh, CommunityInvitesApi* invitations) {
+    CommunitiesApi::Options o;
+    o.client = &client;
+    o.cachedProfile = cachedProfileRowIn(accounts);
+    o.notifyCommunityJoin = joinNoticeThrough(notifications);
+    o.invitations = invitations;
     if (facade) {
         o.readBlockedCommunityIds = [facade] { return facade->blockedCommunityIds(); };
         o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
@@ -220,6 +235,19 @@ std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client
     }
     o.postsRefresh = &postsRefresh;
     return std::make_unique<CommunitiesApi>(std::move(o));
+}
+
+// The listing leaves out the communities the reader blocked, read as the communities API does.
+std::unique_ptr<CommunityReadsApi> makeCommunityReads(supabase::SupabaseClient& client,
+                                                      PostReadsApi* posts, SupabaseService* facade,
+                                                      CommunitiesApi* communities) {
+    CommunityReadsApi::Options o;
+    o.client = &client;
+    o.posts = posts;
+    o.blockedCommunityIds = [communities] { return communities->blockedCommunityIds(); };
+    if (facade)
+        o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+    return std::make_unique<CommunityReadsApi>(std::move(o));
 }
 
 QCoro::Task<> joinThrough(CommunitiesApi* api, QString communityId) {
@@ -322,9 +350,12 @@ AppServices::AppServices(Options options)
     , m_posts(std::make_unique<PostsParts>(PostsParts{*m_postReads, *m_postPages, *m_postCreate,
                                                       *m_postWrites, *m_postViews, *m_postLists}))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_postReads))
-    , m_communities(makeCommunities(*options.client, *m_accounts, m_postReads.get(),
-                                    m_notifications.get(), options.facade,
-                                    m_postsShared->postsRefreshNotifier))
+    , m_communityInvites(makeCommunityInvites(*options.client, *m_accounts, m_notifications.get()))
+    , m_communities(makeCommunities(*options.client, *m_accounts, m_notifications.get(),
+                                    options.facade, m_postsShared->postsRefreshNotifier,
+                                    m_communityInvites.get()))
+    , m_communityReads(makeCommunityReads(*options.client, m_postReads.get(), options.facade,
+                                          m_communities.get()))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_feedState(std::make_unique<FeedState>())
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
@@ -680,6 +711,8 @@ AppServices::AppServices(Options options)
     // returns to a new hub.
     CommunityServices& community = *m_communityServices;
     community.api = m_communities.get();
+    community.invites = m_communityInvites.get();
+    community.reads = m_communityReads.get();
     community.cards = m_cards.get();
     community.share = m_share.get();
     community.postsRefresh = &m_postsShared->postsRefreshNotifier;

@@ -47,6 +47,8 @@ class ChatsDirectory;
 class Box;
 class CommentsApi;
 class CommunitiesApi;
+class CommunityInvitesApi;
+class CommunityReadsApi;
 struct CommunityServices;
 class HashtagsApi;
 class HomeScreens;
@@ -212,7 +214,9 @@ public:
     TvState& tv() const { return *m_tv; }
     LiveServices liveServices() const;
     StoriesContext& storiesContext() const { return *m_storiesContext; }
+    // Communities: the area's APIs (what its screens are handed is communityServices()).
     CommunitiesApi& communities() const { return *m_communities; }
+    CommunityInvitesApi& communityInvites() const { return *m_communityInvites; }
     // Spaces: the area API and what its screens are handed (and the notifications tab's
     // openers, spaceOpeners).
     SpacesApi& spacesApi() const { return *m_spacesApi; }
@@ -350,8 +354,11 @@ private:
     const std::unique_ptr<PostsParts> m_posts;
     // The posts of a tag read through the one PostReadsApi.
     const std::unique_ptr<HashtagsApi> m_hashtags;
-    // The communities: membership, invitations, listing, blocks and creation.
+    // The communities: the invitations, then the record, membership, blocks, the owner's
+    // edits and creation, then the listing, posts and search reads.
+    const std::unique_ptr<CommunityInvitesApi> m_communityInvites;
     const std::unique_ptr<CommunitiesApi> m_communities;
+    const std::unique_ptr<CommunityReadsApi> m_communityReads;
     // The feed's reads; each feed page reads through a view of its own.
     const std::unique_ptr<FeedService> m_feed;
     // The feed filter the feed events of every screen report.

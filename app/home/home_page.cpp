@@ -559,6 +559,7 @@ void HomePage::fillSlot(int i) {
                                                              const AppNotification& n) {
             CommunityInviteResponsePage::Options options;
             options.api = &root->communities();
+            options.invites = &root->communityInvites();
             options.notifications = &root->notifications();
             Navigator::of(from).push(
                 root->keepAliveWith(new CommunityInviteResponsePage(n, std::move(options))));

@@ -8,6 +8,7 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_card.h"
 #include "app/communities/community_page.h"
+#include "app/communities/community_reads_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     CommunitiesApi::Options o;
     o.client = &reader.client();
     CommunitiesApi api(o);
+    CommunityReadsApi::Options r;
+    r.client = &reader.client();
+    CommunityReadsApi reads(r);
     QList<double> firstCard, resort, filter;
     int activityRequests = -1;
     for (int round = 0; round < rounds; ++round) {
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
         auto* layout = new QVBoxLayout(&window);
         CommunityPage::Options options;
         options.api = &api;
+        options.reads = &reads;
         QElapsedTimer clock;
         clock.start();
         auto* hub = new CommunityPage(options, &window);

@@ -9,6 +9,7 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_detail_page.h"
 #include "app/communities/community_members_page.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/community_services.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/interface_thread_painting.h"
@@ -78,8 +79,12 @@ int main(int argc, char** argv) {
     CommunitiesApi::Options o;
     o.client = &reader.client();
     CommunitiesApi api(o);
+    CommunityReadsApi::Options r;
+    r.client = &reader.client();
+    CommunityReadsApi reads(r);
     CommunityServices services;
     services.api = &api;
+    services.reads = &reads;
     const auto community = test::await(api.getCommunity(cid));
     if (!community.ok() || !*community.value)
         return 1;

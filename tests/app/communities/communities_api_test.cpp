@@ -71,40 +71,41 @@ private Q_SLOTS:
 
         // Identifiers: blank, a Cyrillic "а" in place of a Latin "a", then the exact address.
         const auto blank = halvio::test::await(
-            a.api->inviteUserToCommunity(cid, u"   "_s, std::nullopt, u"editor"_s));
+            a.invites->inviteUserToCommunity(cid, u"   "_s, std::nullopt, u"editor"_s));
         QCOMPARE(messageOf(blank), u"يرجى إدخال اسم المستخدم أو البريد الإلكتروني"_s);
         QString spoofed = c.email();
         spoofed.replace(spoofed.indexOf(u'a'), 1, QChar(0x0430));
         const auto wrong = halvio::test::await(
-            a.api->inviteUserToCommunity(cid, spoofed, std::nullopt, u"editor"_s));
+            a.invites->inviteUserToCommunity(cid, spoofed, std::nullopt, u"editor"_s));
         QCOMPARE(messageOf(wrong), u"لم يتم العثور على مستخدم بهذا المعرف"_s);
         // A requester waiting for review is no inviter, and counts as a member to invite.
         const auto fromPending = halvio::test::await(
-            b.api->inviteUserToCommunity(cid, std::nullopt, c.id(), u"member"_s));
+            b.invites->inviteUserToCommunity(cid, std::nullopt, c.id(), u"member"_s));
         QCOMPARE(messageOf(fromPending),
                  u"خطأ في إرسال الدعوة: لا يمكنك إرسال الدعوات قبل اكتمال العضوية"_s);
         const auto pendingTarget = halvio::test::await(
-            a.api->inviteUserToCommunity(cid, std::nullopt, b.id(), u"member"_s));
+            a.invites->inviteUserToCommunity(cid, std::nullopt, b.id(), u"member"_s));
         QCOMPARE(messageOf(pendingTarget),
                  u"خطأ في إرسال الدعوة: المستخدم عضو بالفعل في المجتمع"_s);
-        HALVIO_AWAIT_OK(invited,
-                        a.api->inviteUserToCommunity(cid, c.email(), std::nullopt, u"editor"_s));
+        HALVIO_AWAIT_OK(
+            invited, a.invites->inviteUserToCommunity(cid, c.email(), std::nullopt, u"editor"_s));
         const auto twice = halvio::test::await(
-            a.api->inviteUserToCommunity(cid, std::nullopt, c.id(), u"member"_s));
+            a.invites->inviteUserToCommunity(cid, std::nullopt, c.id(), u"member"_s));
         QCOMPARE(messageOf(twice), u"خطأ في إرسال الدعوة: تم إرسال دعوة مسبقاً لهذا المستخدم"_s);
 
         const QJsonObject note = c.waitForNotification(u"community_invite"_s);
         QVERIFY(!note.isEmpty());
         const QString inviteId = note.value(u"ref_id"_s).toString();
         // B cannot answer C's invitation.
-        const auto stranger = halvio::test::await(b.api->respondToCommunityInvite(true, inviteId));
+        const auto stranger =
+            halvio::test::await(b.invites->respondToCommunityInvite(true, inviteId));
         QCOMPARE(messageOf(stranger), u"لا تملك صلاحية الرد على هذه الدعوة"_s);
-        HALVIO_AWAIT_OK(accepted, c.api->respondToCommunityInvite(true, inviteId));
+        HALVIO_AWAIT_OK(accepted, c.invites->respondToCommunityInvite(true, inviteId));
         HALVIO_AWAIT_OK(cRole, c.api->getCommunityMemberRole(cid));
         QCOMPARE(cRole.value->value_or(QString()), u"editor"_s);
         QVERIFY(!a.waitForNotification(u"community_join"_s).isEmpty());
         const auto answeredTwice =
-            halvio::test::await(c.api->respondToCommunityInvite(false, inviteId));
+            halvio::test::await(c.invites->respondToCommunityInvite(false, inviteId));
         QCOMPARE(messageOf(answeredTwice), u"تم التعامل مع هذه الدعوة سابقاً"_s);
 
         HALVIO_AWAIT_OK(members, a.api->fetchCommunityMembers(cid));
@@ -119,18 +120,24 @@ private Q_SLOTS:
         QCOMPARE(owned.value->size(), 1); // the owner's row and the owned community: once
 
         // B blocks: gone from B's set and list at once, the request with it.
-        HALVIO_AWAIT_OK(listed, b.api->fetchCommunities());
+        HALVIO_AWAIT_OK(listed, b.reads->fetchCommunities());
         QVERIFY(std::any_of(listed.value->begin(), listed.value->end(),
                             [&](const halvio::Community& x) { return x.id == cid; }));
         HALVIO_AWAIT_OK(blocked, b.api->blockCommunity(cid));
         QVERIFY(b.blocked.value().contains(cid));
         QCOMPARE(b.communitiesRefresh.value(), 1);
         QCOMPARE(b.postsRefresh.value(), 1);
-        HALVIO_AWAIT_OK(after, b.api->fetchCommunities());
+        HALVIO_AWAIT_OK(after, b.reads->fetchCommunities());
         QVERIFY(std::none_of(after.value->begin(), after.value->end(),
                              [&](const halvio::Community& x) { return x.id == cid; }));
         HALVIO_AWAIT_OK(stored, b.api->blockedCommunityIds());
         QCOMPARE(*stored.value, QStringList{cid});
+        // A listing before the set is loaded reads the stored block.
+        b.blocked.set({});
+        HALVIO_AWAIT_OK(fresh, b.reads->fetchCommunities());
+        QVERIFY(std::none_of(fresh.value->begin(), fresh.value->end(),
+                             [&](const halvio::Community& x) { return x.id == cid; }));
+        QVERIFY(b.blocked.value().contains(cid));
 
         // The owner cannot leave; only the owner changes settings or deletes.
         const auto leave = halvio::test::await(a.api->leaveCommunity(cid));
@@ -166,15 +173,15 @@ private Q_SLOTS:
                                                 {u"community_id"_s, cid}})
                          .toArray()
                          .isEmpty());
-        HALVIO_AWAIT_OK(own, a.api->fetchCommunityPosts(cid));
+        HALVIO_AWAIT_OK(own, a.reads->fetchCommunityPosts(cid));
         QCOMPARE(own.value->size(), 3);
         QVERIFY(own.value->first().isCommunityPost);
         QCOMPARE(own.value->first().communityName.value_or(QString()), u"مغلق"_s);
-        HALVIO_AWAIT_OK(outside, b.api->fetchCommunityPosts(cid));
+        HALVIO_AWAIT_OK(outside, b.reads->fetchCommunityPosts(cid));
         QVERIFY(outside.value->isEmpty());
-        HALVIO_AWAIT_OK(previews, a.api->fetchCommunityPostPreviews(cid));
+        HALVIO_AWAIT_OK(previews, a.reads->fetchCommunityPostPreviews(cid));
         QCOMPARE(previews.value->size(), 3);
-        HALVIO_AWAIT_OK(activity, a.api->fetchCommunityActivityCounts({cid}));
+        HALVIO_AWAIT_OK(activity, a.reads->fetchCommunityActivityCounts({cid}));
         QCOMPARE(activity.value->value(cid).value(u"posts_24h"_s).toInt(), 3);
     }
 

@@ -78,6 +78,8 @@ struct CommunityWindow {
         share.posts = &m.posts->create;
         share.webSiteUrl = u"https://halvio.app/"_s;
         services.api = m.api.get();
+        services.invites = m.invites.get();
+        services.reads = m.reads.get();
         services.share = &share;
         services.postsRefresh = &m.postsRefresh;
         halvio::supabase::SupabaseClient* client = &m.user->client();
@@ -451,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(listed(), 1);
 
         const auto visibleTo = [&](CommunityMember& m) {
-            const QList<Community> all = await(m.api->fetchCommunities()).valueOr({});
+            const QList<Community> all = await(m.reads->fetchCommunities()).valueOr({});
             return std::any_of(all.begin(), all.end(),
                                [&](const Community& x) { return x.id == cid; });
         };
@@ -538,9 +540,9 @@ private Q_SLOTS:
         CommunitiesApi::Settings closed;
         closed.isPrivate = true;
         QVERIFY(await(a.api->updateCommunitySettings(cid, closed)).ok());
-        QVERIFY(await(c.api->searchCommunityPosts(cid, u"خصم"_s)).valueOr({}).isEmpty());
-        QVERIFY(await(c.api->searchCommunityMembers(cid, u"a"_s)).valueOr({}).isEmpty());
-        QCOMPARE(await(b.api->searchCommunityPosts(cid, u"خصم"_s)).valueOr({}).size(), 2);
+        QVERIFY(await(c.reads->searchCommunityPosts(cid, u"خصم"_s)).valueOr({}).isEmpty());
+        QVERIFY(await(c.reads->searchCommunityMembers(cid, u"a"_s)).valueOr({}).isEmpty());
+        QCOMPARE(await(b.reads->searchCommunityPosts(cid, u"خصم"_s)).valueOr({}).size(), 2);
     }
 
     // "/community/not-a-uuid" says the community is not there; a real id shows its page.

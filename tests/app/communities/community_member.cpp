@@ -40,18 +40,31 @@ CommunityMember::CommunityMember(const BackendHarness& harness, const QString& t
     supabase::SupabaseClient* client = &user->client();
     posts = std::make_unique<halvio::test::TestPosts>(*client);
     notifications = std::make_unique<NotificationsApi>(*client);
-    CommunitiesApi::Options o;
-    o.client = client;
-    o.posts = &posts->reads;
-    o.findUserId = [client](QString text) { return findByEmail(client, text); };
     NotificationsApi* n = notifications.get();
-    o.notifyCommunityJoin = [n](QString id, QString name, QString owner, QString sender) {
+    const community_rows::JoinNotice notice = [n](QString id, QString name, QString owner,
+                                                  QString sender) {
         return n->notifyCommunityJoin(id, name, owner, sender);
     };
+    CommunityInvitesApi::Options i;
+    i.client = client;
+    i.findUserId = [client](QString text) { return findByEmail(client, text); };
+    i.notifyCommunityJoin = notice;
+    invites = std::make_unique<CommunityInvitesApi>(std::move(i));
+    CommunitiesApi::Options o;
+    o.client = client;
+    o.notifyCommunityJoin = notice;
     o.blockedCommunities = &blocked;
     o.communitiesRefresh = &communitiesRefresh;
     o.postsRefresh = &postsRefresh;
+    o.invitations = invites.get();
     api = std::make_unique<CommunitiesApi>(std::move(o));
+    CommunityReadsApi::Options r;
+    r.client = client;
+    r.posts = &posts->reads;
+    CommunitiesApi* communities = api.get();
+    r.blockedCommunityIds = [communities] { return communities->blockedCommunityIds(); };
+    r.blockedCommunities = &blocked;
+    reads = std::make_unique<CommunityReadsApi>(std::move(r));
 }
 
 void CommunityMember::showEmail(const BackendHarness& harness) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/communities/communities_api.h"
+#include "app/communities/community_invites_api.h"
+#include "app/communities/community_reads_api.h"
 #include "app/notifications/notifications_api.h"
 #include "platform/ui/notifier.h"
 #include "tests/support/backend_harness.h"
@@ -13,8 +15,8 @@
 
 namespace halvio::test {
 
-// One signed-in user with the communities' operations on a client of its own, its blocked set
-// and refresh counters.
+// One signed-in user with the communities' APIs on a client of its own, its blocked set and
+// refresh counters.
 struct CommunityMember {
     std::unique_ptr<SignedInClient> user;
     std::unique_ptr<halvio::test::TestPosts> posts;
@@ -22,7 +24,9 @@ struct CommunityMember {
     Notifier<QSet<QString>> blocked{{}};
     Notifier<int> communitiesRefresh{0};
     Notifier<int> postsRefresh{0};
+    std::unique_ptr<CommunityInvitesApi> invites;
     std::unique_ptr<CommunitiesApi> api;
+    std::unique_ptr<CommunityReadsApi> reads;
 
     CommunityMember(const BackendHarness& harness, const QString& tag);
     bool ok() const { return user && user->ok(); }

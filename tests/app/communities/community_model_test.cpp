@@ -2,6 +2,7 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_hub_rules.h"
 #include "app/communities/community_invite_response_page.h"
+#include "app/communities/community_reads_api.h"
 #include "app/communities/create_community_wizard.h"
 #include "app/communities/model/community.h"
 #include "app/communities/model/community_roles.h"
@@ -217,7 +218,7 @@ private Q_SLOTS:
                         {u"created_at"_s, now.addSecs(-30 * 3600).toString(Qt::ISODate)}},
             QJsonObject{{u"community_id"_s, u"a"_s}, {u"created_at"_s, u"not a time"_s}},
             QJsonObject{{u"community_id"_s, u"z"_s}, {u"created_at"_s, now.toString(Qt::ISODate)}}};
-        const auto counts = halvio::CommunitiesApi::countActivity({u"a"_s, u"b"_s}, rows, now);
+        const auto counts = halvio::CommunityReadsApi::countActivity({u"a"_s, u"b"_s}, rows, now);
         QCOMPARE(counts.value(u"a"_s).value(u"posts_24h"_s).toInt(), 1);
         QCOMPARE(counts.value(u"a"_s).value(u"posts_7d"_s).toInt(), 2);
         QCOMPARE(counts.value(u"b"_s).value(u"posts_24h"_s).toInt(), 0);

@@ -49,6 +49,7 @@ struct HubWindow {
         layout->setContentsMargins(0, 0, 0, 0);
         CommunityPage::Options o;
         o.api = member.api.get();
+        o.reads = member.reads.get();
         o.communitiesRefresh = &member.communitiesRefresh;
         o.blockedCommunities = &member.blocked;
         o.openCommunity = [this](QWidget*, const halvio::Community& c) { opened << c.id; };
@@ -310,7 +311,8 @@ private Q_SLOTS:
         CommunityMember a(harness, u"hub-inviter"_s), c(harness, u"hub-invitee"_s);
         QVERIFY(a.ok() && c.ok());
         const QString cid = communityOf(a, u"نادي الدعوات"_s, u"invite_only"_s);
-        HALVIO_AWAIT_OK(sent, a.api->inviteUserToCommunity(cid, std::nullopt, c.id(), u"editor"_s));
+        HALVIO_AWAIT_OK(sent,
+                        a.invites->inviteUserToCommunity(cid, std::nullopt, c.id(), u"editor"_s));
         const QJsonObject row = c.waitForNotification(u"community_invite"_s);
         QVERIFY(!row.isEmpty());
         halvio::AppNotification n;
@@ -328,6 +330,7 @@ private Q_SLOTS:
         QString openedCommunity;
         halvio::CommunityInviteResponsePage::Options o;
         o.api = c.api.get();
+        o.invites = c.invites.get();
         o.notifications = c.notifications.get();
         o.openCommunity = [&](QWidget*, const QString& id) { openedCommunity = id; };
         auto* page = new halvio::CommunityInviteResponsePage(n, o);
@@ -406,6 +409,7 @@ private Q_SLOTS:
         n.data = QJsonObject{{u"community_name"_s, u"محبو القراءة"_s}};
         halvio::CommunityInviteResponsePage::Options o;
         o.api = a.api.get();
+        o.invites = a.invites.get();
         w.navigator->push(new halvio::CommunityInviteResponsePage(n, o));
         QTest::qWait(100);
         halvio::test::saveScreenshot(w.window.get(), u"community_invite_response"_s + suffix);
