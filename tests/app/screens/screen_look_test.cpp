@@ -12,6 +12,7 @@
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/groups/chat_group.h"
+#include "app/groups/group_screens.h"
 #include "app/groups/group_service.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
@@ -362,7 +363,8 @@ private Q_SLOTS:
             auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
             if (!nav || !waitFor([&] { return nav->depth() == 1; }))
                 return false;
-            nav->push(m_app->services()->groupChatPage(m_group));
+            const std::shared_ptr<AppServices> root = m_app->services();
+            nav->push(groupChatPage(root->held(root->groupServices()), m_group));
             QToolButton* requests = nullptr;
             if (!waitFor([&] {
                     requests = m_window.findChild<QToolButton*>(u"groupChatRequests"_s);
