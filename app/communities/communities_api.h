@@ -53,8 +53,6 @@ public:
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<int>* communitiesRefresh = nullptr;
         Notifier<int>* postsRefresh = nullptr;
-        // The area's invitations, for a screen handed only this API (the roles manager).
-        CommunityInvitesApi* invitations = nullptr;
     };
 
     explicit CommunitiesApi(Options options);
@@ -138,7 +136,6 @@ public:
     QCoro::Task<QString> createCommunity(NewCommunity community);
 
     std::optional<QString> currentUserId() const;
-    CommunityInvitesApi* invitations() const { return m_options.invitations; }
 
 private:
     void bump(Notifier<int>* counter);

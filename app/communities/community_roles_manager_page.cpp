@@ -97,11 +97,13 @@ QStringList CommunityRolesManagerPage::menuRoles(const QString& role) {
 }
 
 CommunityRolesManagerPage::CommunityRolesManagerPage(const Community& community,
-                                                     CommunitiesApi* api, QWidget* parent)
+                                                     CommunitiesApi* api,
+                                                     CommunityInvitesApi* invitations,
+                                                     QWidget* parent)
     : QWidget(parent)
     , m_community(community)
     , m_api(api)
-    , m_invitations(api->invitations()) {
+    , m_invitations(invitations) {
     setObjectName(u"communityRolesManagerPage"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -38,7 +38,7 @@ public:
     static QStringList menuRoles(const QString& role);
 
     CommunityRolesManagerPage(const Community& community, CommunitiesApi* api,
-                              QWidget* parent = nullptr);
+                              CommunityInvitesApi* invitations, QWidget* parent = nullptr);
 
     QCoro::Task<> _boot();
     QCoro::Task<> _refreshAll() { return _boot(); }

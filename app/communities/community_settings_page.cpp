@@ -723,7 +723,8 @@ QCoro::Task<> CommunitySettingsPage::_saveSettings() {
 
 QCoro::Task<> CommunitySettingsPage::_openRolesManager() {
     QPointer self{this};
-    co_await Navigator::of(this).push(new CommunityRolesManagerPage(_comm, m_services.api));
+    co_await Navigator::of(this).push(
+        new CommunityRolesManagerPage(_comm, m_services.api, m_services.invites));
     if (!self)
         co_return;
     co_await _refreshCommunityData();

@@ -219,15 +219,15 @@ std::unique_ptr<CommunityInvitesApi> makeCommunityInvites(supabase::SupabaseClie
 }
 
 // The communities' dependencies on the accounts, the notifications and the shared caches.
-std::unique_ptr<CommunitiesApi>
-makeCommunities(supabase::SupabaseClient& client, AccountsApi& accounts,
-                NotificationsApi* notifications, SupabaseService* facade,
-                Notifier<int>& postsRefresh, CommunityInvitesApi* invitations) {
+std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
+                                                AccountsApi& accounts,
+                                                NotificationsApi* notifications,
+                                                SupabaseService* facade,
+                                                Notifier<int>& postsRefresh) {
     CommunitiesApi::Options o;
     o.client = &client;
     o.cachedProfile = cachedProfileRowIn(accounts);
     o.notifyCommunityJoin = joinNoticeThrough(notifications);
-    o.invitations = invitations;
     if (facade) {
         o.readBlockedCommunityIds = [facade] { return facade->blockedCommunityIds(); };
         o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
@@ -352,8 +352,7 @@ AppServices::AppServices(Options options)
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_postReads))
     , m_communityInvites(makeCommunityInvites(*options.client, *m_accounts, m_notifications.get()))
     , m_communities(makeCommunities(*options.client, *m_accounts, m_notifications.get(),
-                                    options.facade, m_postsShared->postsRefreshNotifier,
-                                    m_communityInvites.get()))
+                                    options.facade, m_postsShared->postsRefreshNotifier))
     , m_communityReads(makeCommunityReads(*options.client, m_postReads.get(), options.facade,
                                           m_communities.get()))
     , m_feed(std::make_unique<FeedService>(*options.client))

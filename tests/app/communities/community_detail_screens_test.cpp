@@ -377,7 +377,8 @@ private Q_SLOTS:
         QVERIFY(stored.value->contains(cid + u"/cover_"_s));
 
         CommunityWindow wa(a);
-        auto* roles = wa.open(new halvio::CommunityRolesManagerPage(read(a, cid), a.api.get()));
+        auto* roles = wa.open(
+            new halvio::CommunityRolesManagerPage(read(a, cid), a.api.get(), a.invites.get()));
         QVERIFY(waitFor([&] { return roles->members().size() == 2 && roles->_canManage(); }));
         QCOMPARE(roles->managementCount(), 1);
         QVERIFY(await(roles->_changeRole(b.id(), u"moderator"_s)).ok());
@@ -793,7 +794,8 @@ private Q_SLOTS:
         auto* members = w.open(new halvio::CommunityMembersPage(read(a, cid), a.api.get()));
         QVERIFY(waitFor([&] { return !members->isLoading(); }));
         shot(u"community_members"_s);
-        auto* roles = w.open(new halvio::CommunityRolesManagerPage(read(a, cid), a.api.get()));
+        auto* roles = w.open(
+            new halvio::CommunityRolesManagerPage(read(a, cid), a.api.get(), a.invites.get()));
         QVERIFY(waitFor([&] { return roles->members().size() == 2; }));
         shot(u"community_roles"_s);
         auto* settings = w.open(new halvio::CommunitySettingsPage(read(a, cid), w.services));

@@ -56,7 +56,6 @@ CommunityMember::CommunityMember(const BackendHarness& harness, const QString& t
     o.blockedCommunities = &blocked;
     o.communitiesRefresh = &communitiesRefresh;
     o.postsRefresh = &postsRefresh;
-    o.invitations = invites.get();
     api = std::make_unique<CommunitiesApi>(std::move(o));
     CommunityReadsApi::Options r;
     r.client = client;
