@@ -8,6 +8,7 @@
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/publishing_logging.h"
+#include "app/publishing/space_post_publishing.h"
 #include "app/publishing/video_player_sheet.h"
 #include "app/reactions/reaction_icon.h"
 #include "platform/media/audio_player.h"
@@ -77,6 +78,21 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
         m_popularHashtags = PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
                                 .mid(0, PublishingRules::kTrendingShown);
     m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
+    m_publishing = new SpacePostPublishing(
+        {m_services.composer.posts, m_services.composer.reads, m_services.composer.media,
+         m_services.composer.uploads, m_services.publishing, m_services.spacePosts,
+         m_services.uploadEvents, m_services.createLocation, m_services.attachPostLocation,
+         m_services.getPostWithLocation},
+        this);
+    connect(m_publishing, &SpacePostPublishing::warned, this, &NewSpacePostSheet::showPublishError);
+    connect(m_publishing, &SpacePostPublishing::fileStored, this,
+            [this](const QString& address) { m_uploadedFileUrl = address; });
+    connect(m_publishing, &SpacePostPublishing::fileProgress, this,
+            [this](bool uploading, double progress) {
+                m_isUploadingFile = uploading;
+                m_fileUploadProgress = progress;
+                refreshPreviews();
+            });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -148,6 +164,14 @@ PublishingRules::Target NewSpacePostSheet::sheetTarget() const {
     if (!m_spaceId.isEmpty())
         return {PublishingRules::Route::Space, m_spaceId};
     return {PublishingRules::Route::Plain, QString()};
+}
+
+const QString& NewSpacePostSheet::publishKey() const {
+    return m_publishing->key();
+}
+
+const QStringList& NewSpacePostSheet::lastWarnings() const {
+    return m_publishing->warnings();
 }
 
 QString NewSpacePostSheet::userId() const {

@@ -35,6 +35,7 @@ class AnonymousToggleWidget;
 class InlineColorPalette;
 class PositionSource;
 class PublishingApi;
+class SpacePostPublishing;
 class SpacePostsService;
 class UploadTracker;
 namespace media {
@@ -165,9 +166,9 @@ public:
     QLabel* locationChipLabel() const { return m_locationLabel; }
     QLabel* mentionChipLabel() const { return m_mentionLabel; }
     // The publish's retry key (kept until a publish succeeds).
-    const QString& publishKey() const { return m_publishKey; }
+    const QString& publishKey() const;
     // Warnings of the last publish (file, place), for the author.
-    const QStringList& lastWarnings() const { return m_warnings; }
+    const QStringList& lastWarnings() const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -191,12 +192,7 @@ private:
     void notify(const QString& text, QRgb color = 0);
     void showPublishError(const QString& text);
     PublishingRules::Content content() const;
-    QString publishFingerprint(const PublishingRules::Target& target,
-                               const QStringList& locals) const;
     QString userId() const;
-    // The steps once the post exists: the attached file and the place (plain and community).
-    std::function<QCoro::Task<QStringList>(QString postId)>
-    afterCreateSteps(PublishingRules::Route route);
 
     const QString m_spaceId;
     const QString m_spaceName;
@@ -239,14 +235,7 @@ private:
 
     SingleFlight<> m_publishFlight;
     SingleFlight<> m_recordFlight;
-    // A retried publish sends the same key and reuses the files its earlier tries stored.
-    QString m_publishKey;
-    QString m_publishFingerprint;                          // what the key was made for
-    QHash<QString, QPair<QString, QString>> m_storedFiles; // local path -> storage path, address
-    qint64 m_publishMs = 0;
-    // The attached file's object and row, once stored for a post.
-    QHash<QString, QString> m_fileStoredForPost; // post id -> address
-    QStringList m_warnings;
+    SpacePostPublishing* m_publishing = nullptr;
 
     QPushButton* m_next = nullptr;
     AnonymousToggleWidget* m_anonymous = nullptr;
