@@ -8,7 +8,9 @@
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/publishing_logging.h"
+#include "app/publishing/space_draft_dialog.h"
 #include "app/publishing/space_post_publishing.h"
+#include "app/publishing/trending_hashtags_row.h"
 #include "app/publishing/video_player_sheet.h"
 #include "app/reactions/reaction_icon.h"
 #include "platform/media/audio_player.h"
@@ -41,8 +43,6 @@ namespace halvio {
 
 namespace {
 
-const QString kHashtagsKey = u"popular_hashtags_v1"_s;
-
 void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
     QPalette p = field->palette();
     p.setColor(QPalette::Text, text);
@@ -73,10 +73,6 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     Box* box = m_services.composer.box;
     if (box)
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
-    // The trending hashtags of the last load show at once, whatever their age.
-    if (box && !userId().isEmpty())
-        m_popularHashtags = PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
-                                .mid(0, PublishingRules::kTrendingShown);
     m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
     m_publishing = new SpacePostPublishing(
         {m_services.composer.posts, m_services.composer.reads, m_services.composer.media,
@@ -118,11 +114,11 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     refreshText();
     refreshChips();
     refreshPreviews();
-    refreshHashtags();
+    m_hashtagsRow->refresh();
     refreshPosting();
     QTimer::singleShot(0, this, [this] {
         spawn(_loadPalette(), u"composer palette"_s);
-        spawn(_loadPopularHashtags(), u"composer hashtags"_s);
+        spawn(m_hashtagsRow->_load(), u"composer hashtags"_s);
     });
 }
 
@@ -172,6 +168,10 @@ const QString& NewSpacePostSheet::publishKey() const {
 
 const QStringList& NewSpacePostSheet::lastWarnings() const {
     return m_publishing->warnings();
+}
+
+QWidget* NewSpacePostSheet::hashtagsRow() const {
+    return m_hashtagsRow;
 }
 
 QString NewSpacePostSheet::userId() const {
@@ -245,10 +245,11 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
         f->setTextCursor(end);
     }
 
-    m_hashtagsRow = new QWidget;
-    m_hashtagsRow->setObjectName(u"hashtagsRow"_s);
-    new QHBoxLayout(m_hashtagsRow);
-    m_hashtagsRow->layout()->setContentsMargins(0, 0, 0, 0);
+    m_hashtagsRow =
+        new TrendingHashtagsRow({m_services.popularHashtags, m_services.composer.box, userId()});
+    connect(m_hashtagsRow, &TrendingHashtagsRow::tagPicked, this,
+            &NewSpacePostSheet::_insertHashtag);
+    connect(m_hashtagsRow, &TrendingHashtagsRow::loaded, this, &NewSpacePostSheet::hashtagsLoaded);
     layout->addWidget(m_hashtagsRow);
 
     const QString border = AppTheme::css(ThemeData::of(this).colors.border);
@@ -480,58 +481,6 @@ void NewSpacePostSheet::refreshPreviews() {
     Q_EMIT stateChanged();
 }
 
-void NewSpacePostSheet::refreshHashtags() {
-    QLayout* row = m_hashtagsRow->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    m_hashtagsRow->setVisible(!m_popularHashtags.isEmpty());
-    if (m_popularHashtags.isEmpty())
-        return;
-    auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"trending_up"_s, QColor(0xFB, 0x8C, 0x00), 18));
-    row->addWidget(icon);
-    auto* label = new QLabel(u"هاشتاجات رائجة"_s);
-    QFont f = label->font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    row->addWidget(label);
-    if (m_loadingHashtags) {
-        auto* busy = new QLabel(u"…"_s);
-        busy->setObjectName(u"hashtagsLoading"_s);
-        row->addWidget(busy);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* strip = new QWidget;
-    auto* chips = new QHBoxLayout(strip);
-    chips->setContentsMargins(0, 0, 0, 0);
-    for (const TrendingHashtag& tag : m_popularHashtags.mid(0, PublishingRules::kTrendingShown)) {
-        auto* chip = new QPushButton(PublishingRules::chipLabel(tag));
-        chip->setObjectName(u"hashtagChip"_s);
-        const QString clean = PublishingRules::cleanTag(tag.name);
-        connect(chip, &QPushButton::clicked, this, [this, clean] { _insertHashtag(clean); });
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 6);
-    row->addWidget(scroll);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"hashtagsRefresh"_s);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon, 18));
-    refresh->setAutoRaise(true);
-    refresh->setEnabled(!m_loadingHashtags);
-    connect(refresh, &QToolButton::clicked, this, [this] { spawn(_loadPopularHashtags()); });
-    row->addWidget(refresh);
-}
-
 void NewSpacePostSheet::refreshPosting() {
     m_next->setEnabled(!m_isPosting);
     m_next->setText(m_isPosting ? u"…"_s : u"التالي"_s);
@@ -624,79 +573,12 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         co_return true;
 
     const PublishingRules::Target target = sheetTarget();
-    QString title = u"هل تريد إكمال منشورك لاحقاً؟"_s;
-    QString line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر."_s;
-    QString unsaved = u"لديك محتوى غير محفوظ"_s;
-    QString icon = u"edit_note"_s;
-    QString name;
-    if (target.route == PublishingRules::Route::Space) {
-        title = u"هل تريد إكمال منشور المساحة لاحقاً؟"_s;
-        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مساحة \""_s + m_spaceName +
-               u"\"."_s;
-        unsaved = u"لديك محتوى غير محفوظ في هذه المساحة"_s;
-        icon = u"dashboard"_s;
-        name = m_spaceName;
-    } else if (target.route == PublishingRules::Route::Community) {
-        title = u"هل تريد إكمال منشور المجتمع لاحقاً؟"_s;
-        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مجتمع \""_s +
-               m_communityName + u"\"."_s;
-        unsaved = u"لديك محتوى غير محفوظ في هذا المجتمع"_s;
-        icon = u"groups"_s;
-        name = m_communityName;
-    }
-
-    auto* dialog = new QWidget;
-    dialog->setObjectName(u"spaceDraftDialog"_s);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* head = new QHBoxLayout;
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0x15, 0x65, 0xC0), 28));
-    head->addWidget(glyph);
-    auto* heading = new QLabel(title);
-    heading->setWordWrap(true);
-    QFont hf = heading->font();
-    hf.setBold(true);
-    heading->setFont(hf);
-    head->addWidget(heading, 1);
-    layout->addLayout(head);
-    auto* body = new QLabel(line);
-    body->setWordWrap(true);
-    layout->addWidget(body);
-    if (hasText || !m_mediaFiles.isEmpty()) {
-        auto* info = new QLabel(unsaved);
-        info->setObjectName(u"draftUnsavedNote"_s);
-        info->setWordWrap(true);
-        info->setStyleSheet(u"background:%1;color:%2;border-radius:8px;padding:8px;"_s.arg(
-            QColor(0xE3, 0xF2, 0xFD).name(), QColor(0x0D, 0x47, 0xA1).name()));
-        layout->addWidget(info);
-    }
-    const QList<std::tuple<QString, QString, QString>> choices{
-        {u"حفظ كمسودة"_s, u"save"_s, u"draft_save"_s},
-        {u"تجاهل المنشور"_s, u"discard"_s, u"draft_discard"_s},
-        {u"متابعة التحرير"_s, u"cancel"_s, u"draft_continue"_s},
-        {u"العودة للتحرير"_s, u"cancel"_s, u"draft_back"_s},
-    };
-    for (const auto& [label, value, objectName] : choices) {
-        auto* b = new QPushButton(label);
-        b->setObjectName(objectName);
-        if (value == u"save")
-            b->setStyleSheet(
-                u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
-                    QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
-        else if (value == u"discard")
-            b->setStyleSheet(
-                u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
-                    QColor(0xC6, 0x28, 0x28).name()));
-        else if (objectName == u"draft_back")
-            b->setFlat(true);
-        const QString result = value;
-        connect(b, &QPushButton::clicked, dialog, [dialog, result] { closeSheet(dialog, result); });
-        layout->addWidget(b);
-    }
-    DialogOptions options;
-    options.dismissible = false;
+    const QString name = target.route == PublishingRules::Route::Space       ? m_spaceName
+                         : target.route == PublishingRules::Route::Community ? m_communityName
+                                                                             : QString();
     QPointer self{this};
-    const PageResult shown = showDialog(this, dialog, options);
+    const PageResult shown =
+        SpaceDraftDialog::ask(this, target.route, name, hasText || !m_mediaFiles.isEmpty());
     const QVariant answer = co_await shown;
     if (!self)
         co_return false;

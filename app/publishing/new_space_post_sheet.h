@@ -37,6 +37,7 @@ class PositionSource;
 class PublishingApi;
 class SpacePostPublishing;
 class SpacePostsService;
+class TrendingHashtagsRow;
 class UploadTracker;
 namespace media {
 class AudioPlayer;
@@ -102,7 +103,6 @@ public:
     QCoro::Task<> _openLocationPicker();
     QCoro::Task<> _addLink();
     QCoro::Task<std::optional<QStringList>> _showLinkComposer();
-    QCoro::Task<> _loadPopularHashtags();
     QCoro::Task<> _loadPalette();
     QCoro::Task<> _toggleBeforeAfter();
     void _pickColor();
@@ -147,8 +147,6 @@ public:
     const QString& _selectedFeelingTitle() const { return m_selectedFeelingTitle; }
     const QStringList& _mentionedUserIds() const { return m_mentionedUserIds; }
     void setMentionedUserIds(const QStringList& ids);
-    const QList<TrendingHashtag>& _popularHashtags() const { return m_popularHashtags; }
-    bool _loadingHashtags() const { return m_loadingHashtags; }
     const std::optional<QJsonObject>& _selectedLocation() const { return m_selectedLocation; }
     void setSelectedLocation(const std::optional<QJsonObject>& place);
     bool _isAnonymous() const { return m_isAnonymous; }
@@ -159,7 +157,7 @@ public:
     ComposerPreviewPanel* previews() const { return m_previews; }
     InlineColorPalette* palette() const { return m_palette; }
     QPushButton* nextButton() const { return m_next; }
-    QWidget* hashtagsRow() const { return m_hashtagsRow; }
+    QWidget* hashtagsRow() const;
     QWidget* feelingChip() const { return m_feelingChip; }
     QWidget* mentionChip() const { return m_mentionChip; }
     QWidget* locationChip() const { return m_locationChip; }
@@ -187,7 +185,6 @@ private:
     void refreshText();
     void refreshChips();
     void refreshPreviews();
-    void refreshHashtags();
     void refreshPosting();
     void notify(const QString& text, QRgb color = 0);
     void showPublishError(const QString& text);
@@ -228,8 +225,6 @@ private:
     std::optional<ReactionModel> m_selectedFeeling;
     QString m_selectedFeelingTitle;
     QStringList m_mentionedUserIds;
-    bool m_loadingHashtags = false;
-    QList<TrendingHashtag> m_popularHashtags;
     std::optional<QJsonObject> m_selectedLocation;
     bool m_isAnonymous = false;
 
@@ -243,7 +238,7 @@ private:
     QPlainTextEdit* m_plainField = nullptr;
     QWidget* m_colorBlock = nullptr;
     QPlainTextEdit* m_colorField = nullptr;
-    QWidget* m_hashtagsRow = nullptr;
+    TrendingHashtagsRow* m_hashtagsRow = nullptr;
     QWidget* m_feelingChip = nullptr;
     QLabel* m_feelingLabel = nullptr;
     QPointer<QWidget> m_feelingIcon;

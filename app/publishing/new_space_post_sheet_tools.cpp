@@ -1,5 +1,5 @@
 // The main composer's tools: the pickers of media and files, the voice clip, the sticker, the
-// live tool, the feeling and mention pickers, the place, links and trending hashtags.
+// live tool, the feeling and mention pickers, the place and links.
 #include "app/composer/composer_rules.h"
 #include "app/composer/feeling_step.h"
 #include "app/composer/link_composer_sheet.h"
@@ -355,35 +355,6 @@ QCoro::Task<> NewSpacePostSheet::_addLink() {
     m_linkMeta = PublishingRules::buildUpdatedLinkMeta(m_linkMeta, position + int(label.size()),
                                                        label, extra, position, url);
     refreshPreviews();
-}
-
-// --- trending hashtags --------------------------------------------------------------------
-
-QCoro::Task<> NewSpacePostSheet::_loadPopularHashtags() {
-    QPointer self{this};
-    const auto load = m_services.popularHashtags;
-    if (!load)
-        co_return;
-    m_loadingHashtags = true;
-    refreshHashtags();
-    QList<TrendingHashtag> tags;
-    try {
-        tags = co_await load();
-    } catch (const std::exception& e) {
-        qCDebug(lcPublishing) << "trending hashtags unreadable:" << ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    tags = PublishingRules::ranked(tags);
-    if (!tags.isEmpty()) {
-        m_popularHashtags = tags.mid(0, PublishingRules::kTrendingShown);
-        Box* box = m_services.composer.box;
-        if (box && !userId().isEmpty())
-            box->put(u"popular_hashtags_v1:"_s + userId(), PublishingRules::toCache(tags));
-    }
-    m_loadingHashtags = false;
-    refreshHashtags();
-    Q_EMIT hashtagsLoaded();
 }
 
 } // namespace halvio
