@@ -8,6 +8,7 @@
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/publishing_logging.h"
+#include "app/publishing/space_composer_text.h"
 #include "app/publishing/space_draft_dialog.h"
 #include "app/publishing/space_post_publishing.h"
 #include "app/publishing/trending_hashtags_row.h"
@@ -41,22 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
-    QPalette p = field->palette();
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::PlaceholderText, hint);
-    field->setPalette(p);
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-} // namespace
-
 NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString communityId,
                                      QString communityName, PostCallback onPostCreated,
                                      Services services, QWidget* parent)
@@ -73,7 +58,6 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     Box* box = m_services.composer.box;
     if (box)
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
-    m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
     m_publishing = new SpacePostPublishing(
         {m_services.composer.posts, m_services.composer.reads, m_services.composer.media,
          m_services.composer.uploads, m_services.publishing, m_services.spacePosts,
@@ -111,13 +95,13 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     connect(m_toolbar, &SpaceComposerToolbar::triggered, this, &NewSpacePostSheet::onTool);
     layout->addWidget(m_toolbar);
 
-    refreshText();
+    m_textSection->refresh();
     refreshChips();
     refreshPreviews();
     m_hashtagsRow->refresh();
     refreshPosting();
     QTimer::singleShot(0, this, [this] {
-        spawn(_loadPalette(), u"composer palette"_s);
+        spawn(m_textSection->_loadPalette(), u"composer palette"_s);
         spawn(m_hashtagsRow->_load(), u"composer hashtags"_s);
     });
 }
@@ -148,10 +132,6 @@ NewSpacePostSheet::~NewSpacePostSheet() {
     disconnect(m_text, nullptr, this, nullptr);
     if (m_audioPlayer)
         m_audioPlayer->stop();
-}
-
-QList<QColor> NewSpacePostSheet::_dedupePalette(const QList<QColor>& colors) {
-    return PublishingRules::dedupePalette(colors);
 }
 
 PublishingRules::Target NewSpacePostSheet::sheetTarget() const {
@@ -197,53 +177,13 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
 
-    m_textStack = new QStackedWidget;
-    m_plainField = new QPlainTextEdit;
-    m_plainField->setObjectName(u"composerTextField"_s);
-    m_plainField->setDocument(m_text);
-    m_plainField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    m_plainField->setFrameShape(QFrame::NoFrame);
-    QFont pf = m_plainField->font();
-    pf.setPixelSize(18);
-    m_plainField->setFont(pf);
-    m_plainField->setMinimumHeight(m_plainField->fontMetrics().lineSpacing() * 3 + 16);
-    m_textStack->addWidget(m_plainField);
-
-    m_colorBlock = new QWidget;
-    m_colorBlock->setObjectName(u"colorBlock"_s);
-    m_colorBlock->setAttribute(Qt::WA_StyledBackground);
-    m_colorBlock->setMinimumHeight(160);
-    m_colorBlock->setMaximumHeight(420);
-    auto* blockLayout = new QVBoxLayout(m_colorBlock);
-    blockLayout->setContentsMargins(16, 16, 16, 16);
-    m_colorField = new QPlainTextEdit;
-    m_colorField->setObjectName(u"colorBlockField"_s);
-    m_colorField->setDocument(m_text);
-    m_colorField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    m_colorField->setFrameShape(QFrame::NoFrame);
-    m_colorField->setAttribute(Qt::WA_TranslucentBackground);
-    m_colorField->viewport()->setAutoFillBackground(false);
-    QFont cf = m_colorField->font();
-    cf.setPixelSize(20);
-    cf.setBold(true);
-    m_colorField->setFont(cf);
-    blockLayout->addWidget(m_colorField);
-    auto* clearColor = new QToolButton(m_colorBlock);
-    clearColor->setObjectName(u"colorBlockClear"_s);
-    clearColor->setFixedSize(36, 36);
-    clearColor->setIcon(Icons::icon(u"close"_s, Qt::white, 20));
-    clearColor->setStyleSheet(u"QToolButton{background:%1;border-radius:18px;}"_s.arg(
-        QColor::fromRgba(0x3C000000).name(QColor::HexArgb)));
-    clearColor->move(8, 8);
-    connect(clearColor, &QToolButton::clicked, this, &NewSpacePostSheet::_clearBackground);
-    m_textStack->addWidget(m_colorBlock);
-    layout->addWidget(m_textStack);
-    // A restored draft is continued at its end.
-    for (QPlainTextEdit* f : {m_plainField, m_colorField}) {
-        QTextCursor end(m_text);
-        end.movePosition(QTextCursor::End);
-        f->setTextCursor(end);
-    }
+    m_textSection = new SpaceComposerText(m_text, m_services.publishing);
+    connect(m_textSection, &SpaceComposerText::changed, this, &NewSpacePostSheet::stateChanged);
+    connect(m_textSection, &SpaceComposerText::colorApplied, this,
+            [this] { notify(u"تم تطبيق اللون"_s); });
+    connect(m_textSection, &SpaceComposerText::paletteLoaded, this,
+            &NewSpacePostSheet::paletteLoaded);
+    layout->addWidget(m_textSection);
 
     m_hashtagsRow =
         new TrendingHashtagsRow({m_services.popularHashtags, m_services.composer.box, userId()});
@@ -304,24 +244,7 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
             [this] { spawn(_removeAudio()); });
     layout->addWidget(m_previews);
 
-    m_palette = new InlineColorPalette;
-    m_palette->setColors(m_paletteColors);
-    m_palette->hide();
-    connect(m_palette, &InlineColorPalette::colorPicked, this,
-            &NewSpacePostSheet::_selectInlineColor);
-    connect(m_palette, &InlineColorPalette::clearPicked, this, [this] {
-        m_pendingColor.reset();
-        m_backgroundColor.reset();
-        m_backgroundColorHex.reset();
-        refreshText();
-    });
-    connect(m_palette, &InlineColorPalette::cancelled, this, [this] {
-        m_pendingColor.reset();
-        m_showColorPalette = false;
-        refreshText();
-    });
-    connect(m_palette, &InlineColorPalette::applied, this, &NewSpacePostSheet::_applyPendingColor);
-    layout->addWidget(m_palette);
+    layout->addWidget(m_textSection->palette());
     layout->addStretch(1);
 }
 
@@ -337,7 +260,7 @@ void NewSpacePostSheet::setText(const QString& text) {
 }
 
 QPlainTextEdit* NewSpacePostSheet::activeTextField() const {
-    return m_backgroundColor ? m_colorField : m_plainField;
+    return m_textSection->activeField();
 }
 
 void NewSpacePostSheet::notify(const QString& text, QRgb color) {
@@ -365,7 +288,7 @@ PublishingRules::Content NewSpacePostSheet::content() const {
     c.link = m_linkUrl.has_value();
     c.file = m_selectedFile.has_value() || m_uploadedFileUrl.has_value();
     c.sticker = m_stickerUrl.has_value();
-    c.background = m_backgroundColorHex.has_value();
+    c.background = _backgroundColorHex().has_value();
     c.location = m_selectedLocation.has_value();
     return c;
 }
@@ -417,30 +340,6 @@ void NewSpacePostSheet::_removeInlineLink(int index) {
 
 // --- refreshes ----------------------------------------------------------------------------
 
-void NewSpacePostSheet::refreshText() {
-    const bool dark = ThemeData::of(this).isDark();
-    m_textStack->setCurrentWidget(m_backgroundColor ? m_colorBlock
-                                                    : static_cast<QWidget*>(m_plainField));
-    if (m_backgroundColor) {
-        m_colorBlock->setStyleSheet(u"#colorBlock{background:%1;border-radius:8px;}"_s.arg(
-            m_backgroundColor->name(QColor::HexArgb)));
-        const QColor contrast = ComposerRules::chooseTextColor(*m_backgroundColor);
-        setFieldColors(m_colorField, contrast, withAlpha(contrast, 0.85));
-    }
-    if (m_pendingColor) {
-        const QColor contrast = ComposerRules::chooseTextColor(*m_pendingColor);
-        setFieldColors(m_plainField, contrast, withAlpha(contrast, 0.75));
-    } else if (dark) {
-        setFieldColors(m_plainField, Qt::white, QColor::fromRgba(0xB3FFFFFF));
-    } else {
-        setFieldColors(m_plainField, QColor::fromRgba(0xDE000000), QColor(0x9E, 0x9E, 0x9E));
-    }
-    m_palette->setVisible(m_showColorPalette);
-    m_palette->setColors(m_paletteColors);
-    m_palette->setPending(m_pendingColor);
-    Q_EMIT stateChanged();
-}
-
 void NewSpacePostSheet::refreshChips() {
     if (m_selectedFeeling) {
         m_feelingLabel->setText(m_selectedFeeling->title);
@@ -488,77 +387,49 @@ void NewSpacePostSheet::refreshPosting() {
 
 // --- text ---------------------------------------------------------------------------------
 
-void NewSpacePostSheet::_insertTextAtCursor(const QString& inserted) {
-    QPlainTextEdit* field = activeTextField();
-    QTextCursor cursor = field->textCursor();
-    int at = cursor.selectionStart();
-    const int length = m_text->characterCount() - 1;
-    if (at < 0 || at > length)
-        at = length;
-    const QString all = text();
-    const QString piece = PublishingRules::insertionText(all.left(at), inserted);
-    QTextCursor edit(m_text);
-    edit.setPosition(at);
-    edit.insertText(piece);
-    QTextCursor after(m_text);
-    after.setPosition(at + int(piece.size()));
-    field->setTextCursor(after);
-}
-
 void NewSpacePostSheet::_insertHashtag(const QString& tag) {
     const QString clean = PublishingRules::cleanTag(tag);
     if (clean.isEmpty())
         return;
-    _insertTextAtCursor(u'#' + clean + u' ');
+    m_textSection->insertAtCursor(u'#' + clean + u' ');
 }
 
 // --- colour -------------------------------------------------------------------------------
 
-QCoro::Task<> NewSpacePostSheet::_loadPalette() {
-    QPointer self{this};
-    PublishingApi* api = m_services.publishing;
-    if (!api)
-        co_return;
-    const QList<ColorPaletteRow> rows = co_await api->getColorPalettes();
-    if (!self)
-        co_return;
-    QStringList hexes;
-    for (const ColorPaletteRow& r : rows)
-        hexes.append(r.hex);
-    const QList<QColor> colors = PublishingRules::paletteFromHexes(hexes);
-    if (!colors.isEmpty()) {
-        m_paletteColors = colors;
-        refreshText();
-    }
-    Q_EMIT paletteLoaded();
-}
-
 void NewSpacePostSheet::_pickColor() {
-    m_showColorPalette = !m_showColorPalette;
-    refreshText();
+    m_textSection->togglePalette();
 }
 
 void NewSpacePostSheet::_selectInlineColor(const QColor& color) {
-    m_pendingColor = color;
-    refreshText();
+    m_textSection->selectColor(color);
 }
 
 void NewSpacePostSheet::_applyPendingColor() {
-    if (m_pendingColor) {
-        m_backgroundColor = *m_pendingColor;
-        m_backgroundColorHex = PublishingRules::colorHex(*m_pendingColor);
-    } else {
-        m_backgroundColor.reset();
-        m_backgroundColorHex.reset();
-    }
-    refreshText();
-    notify(u"تم تطبيق اللون"_s);
+    m_textSection->applyPendingColor();
 }
 
 void NewSpacePostSheet::_clearBackground() {
-    m_backgroundColor.reset();
-    m_backgroundColorHex.reset();
-    refreshText();
+    m_textSection->clearBackground();
+}
+
+const std::optional<QString>& NewSpacePostSheet::_backgroundColorHex() const {
+    return m_textSection->backgroundHex();
+}
+
+const std::optional<QColor>& NewSpacePostSheet::_pendingColor() const {
+    return m_textSection->pendingColor();
+}
+
+bool NewSpacePostSheet::_showColorPalette() const {
+    return m_textSection->paletteShown();
+}
+
+const QList<QColor>& NewSpacePostSheet::_paletteColors() const {
+    return m_textSection->paletteColors();
+}
+
+InlineColorPalette* NewSpacePostSheet::palette() const {
+    return m_textSection->palette();
 }
 
 // --- closing ------------------------------------------------------------------------------
@@ -569,7 +440,7 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         co_return false;
     }
     const bool hasText = !text().trimmed().isEmpty();
-    if (!hasText && m_mediaFiles.isEmpty() && !m_linkUrl && !m_backgroundColorHex)
+    if (!hasText && m_mediaFiles.isEmpty() && !m_linkUrl && !_backgroundColorHex())
         co_return true;
 
     const PublishingRules::Target target = sheetTarget();
@@ -586,7 +457,7 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
     Box* box = m_services.composer.box;
     if (choice == u"save") {
         if (box)
-            PublishingDrafts(*box, userId(), target).save(text(), name, m_backgroundColorHex);
+            PublishingDrafts(*box, userId(), target).save(text(), name, _backgroundColorHex());
     } else if (choice == u"discard") {
         if (box)
             PublishingDrafts(*box, userId(), target).discard();

@@ -35,6 +35,7 @@ class AnonymousToggleWidget;
 class InlineColorPalette;
 class PositionSource;
 class PublishingApi;
+class SpaceComposerText;
 class SpacePostPublishing;
 class SpacePostsService;
 class TrendingHashtagsRow;
@@ -79,8 +80,6 @@ public:
                       QWidget* parent = nullptr);
     ~NewSpacePostSheet() override;
 
-    static QList<QColor> _dedupePalette(const QList<QColor>& colors);
-
     QCoro::Task<bool> _onCloseRequested() override;
 
     // Publishing.
@@ -103,14 +102,12 @@ public:
     QCoro::Task<> _openLocationPicker();
     QCoro::Task<> _addLink();
     QCoro::Task<std::optional<QStringList>> _showLinkComposer();
-    QCoro::Task<> _loadPalette();
     QCoro::Task<> _toggleBeforeAfter();
     void _pickColor();
     void _selectInlineColor(const QColor& color);
     void _applyPendingColor();
     void _clearBackground();
     void _insertHashtag(const QString& tag);
-    void _insertTextAtCursor(const QString& text);
     void _removeImageByPath(const QString& path);
     QCoro::Task<> _toggleAudioPlay();
     QCoro::Task<> _removeAudio();
@@ -135,10 +132,10 @@ public:
     const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
     const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
     const std::optional<QString>& _linkLabel() const { return m_linkLabel; }
-    const std::optional<QString>& _backgroundColorHex() const { return m_backgroundColorHex; }
-    const std::optional<QColor>& _pendingColor() const { return m_pendingColor; }
-    bool _showColorPalette() const { return m_showColorPalette; }
-    const QList<QColor>& _paletteColors() const { return m_paletteColors; }
+    const std::optional<QString>& _backgroundColorHex() const;
+    const std::optional<QColor>& _pendingColor() const;
+    bool _showColorPalette() const;
+    const QList<QColor>& _paletteColors() const;
     const std::optional<QString>& _recordedAudioPath() const { return m_recordedAudioPath; }
     qint64 _audioDurationMs() const { return m_audioDurationMs; }
     bool _isPosting() const { return m_isPosting; }
@@ -155,7 +152,7 @@ public:
     void setSticker(const std::optional<QString>& url);
     SpaceComposerToolbar* toolbar() const { return m_toolbar; }
     ComposerPreviewPanel* previews() const { return m_previews; }
-    InlineColorPalette* palette() const { return m_palette; }
+    InlineColorPalette* palette() const;
     QPushButton* nextButton() const { return m_next; }
     QWidget* hashtagsRow() const;
     QWidget* feelingChip() const { return m_feelingChip; }
@@ -182,7 +179,6 @@ private:
     void buildHeader(QVBoxLayout* layout);
     void buildBody(QWidget* body);
     void onTool(SpaceComposerToolbar::Tool tool);
-    void refreshText();
     void refreshChips();
     void refreshPreviews();
     void refreshPosting();
@@ -216,11 +212,6 @@ private:
     std::optional<QString> m_linkUrl;
     std::optional<QJsonObject> m_linkMeta;
     std::optional<QString> m_linkLabel;
-    std::optional<QString> m_backgroundColorHex;
-    std::optional<QColor> m_backgroundColor;
-    std::optional<QColor> m_pendingColor;
-    bool m_showColorPalette = false;
-    QList<QColor> m_paletteColors;
     std::optional<QString> m_recordedAudioPath;
     std::optional<ReactionModel> m_selectedFeeling;
     QString m_selectedFeelingTitle;
@@ -234,10 +225,7 @@ private:
 
     QPushButton* m_next = nullptr;
     AnonymousToggleWidget* m_anonymous = nullptr;
-    QStackedWidget* m_textStack = nullptr;
-    QPlainTextEdit* m_plainField = nullptr;
-    QWidget* m_colorBlock = nullptr;
-    QPlainTextEdit* m_colorField = nullptr;
+    SpaceComposerText* m_textSection = nullptr;
     TrendingHashtagsRow* m_hashtagsRow = nullptr;
     QWidget* m_feelingChip = nullptr;
     QLabel* m_feelingLabel = nullptr;
@@ -247,7 +235,6 @@ private:
     QWidget* m_locationChip = nullptr;
     QLabel* m_locationLabel = nullptr;
     ComposerPreviewPanel* m_previews = nullptr;
-    InlineColorPalette* m_palette = nullptr;
     SpaceComposerToolbar* m_toolbar = nullptr;
 };
 

@@ -98,7 +98,7 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     post.isAnonymous = m_isAnonymous;
     post.linkUrl = m_linkUrl;
     post.linkMeta = m_linkMeta;
-    post.bgColorHex = m_backgroundColorHex;
+    post.bgColorHex = _backgroundColorHex();
     if (m_selectedFeeling) {
         post.feelingId = m_selectedFeeling->id;
         post.feelingText =
