@@ -59,9 +59,13 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     if (box)
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
     m_publishing = new SpacePostPublishing(
-        {m_services.composer.posts, m_services.composer.reads, m_services.composer.media,
-         m_services.composer.uploads, m_services.publishing, m_services.spacePosts,
-         m_services.uploadEvents, m_services.createLocation, m_services.attachPostLocation,
+        {{m_services.composer.posts, m_services.composer.media, m_services.composer.uploads},
+         m_services.composer.reads,
+         m_services.publishing,
+         m_services.spacePosts,
+         m_services.uploadEvents,
+         m_services.createLocation,
+         m_services.attachPostLocation,
          m_services.getPostWithLocation},
         this);
     connect(m_publishing, &SpacePostPublishing::warned, this, &NewSpacePostSheet::showPublishError);

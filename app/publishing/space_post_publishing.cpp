@@ -234,10 +234,7 @@ SpacePostPublishing::publish(Draft draft, PublishingRules::Target target,
     job.uploads = uploadsFor(folder, locals, draft.voice.has_value());
     post.target = job;
 
-    ComposerPublisher::Services services;
-    services.posts = m_services.posts;
-    services.media = m_services.media;
-    services.uploads = m_services.uploads;
+    ComposerPublisher::Services services = m_services.job;
     // The space post as the service answered it: the published post when the read after fails.
     const auto spaceMade = std::make_shared<std::optional<Post>>();
     if (m_services.spacePosts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/composer_post.h"
+#include "app/composer/composer_publisher.h"
 #include "app/posts/post.h"
 #include "app/publishing/composer_preview_panel.h"
 #include "app/publishing/post_publish_options.h"
@@ -19,12 +20,9 @@
 
 namespace halvio {
 
-class MediaApi;
-class PostCreateApi;
 class PostReadsApi;
 class PublishingApi;
 class SpacePostsService;
-class UploadManagerService;
 class UploadTracker;
 
 // The main composer's publish: the job that uploads into the target's folder and makes the
@@ -35,10 +33,10 @@ class SpacePostPublishing : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        PostCreateApi* posts = nullptr;
+        // The job's own (posts, media, uploads); the space route and the steps after are set
+        // here.
+        ComposerPublisher::Services job;
         PostReadsApi* reads = nullptr;
-        MediaApi* media = nullptr;
-        UploadManagerService* uploads = nullptr;
         PublishingApi* publishing = nullptr;
         SpacePostsService* spacePosts = nullptr;
         // The root's upload events, which the post cards show (null: none told).
