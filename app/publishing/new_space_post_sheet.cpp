@@ -8,6 +8,10 @@
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/publishing_logging.h"
+#include "app/publishing/space_composer_text.h"
+#include "app/publishing/space_draft_dialog.h"
+#include "app/publishing/space_post_publishing.h"
+#include "app/publishing/trending_hashtags_row.h"
 #include "app/publishing/video_player_sheet.h"
 #include "app/reactions/reaction_icon.h"
 #include "platform/media/audio_player.h"
@@ -39,24 +43,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-const QString kHashtagsKey = u"popular_hashtags_v1"_s;
-
-void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
-    QPalette p = field->palette();
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::PlaceholderText, hint);
-    field->setPalette(p);
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-} // namespace
-
 NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString communityId,
                                      QString communityName, PostCallback onPostCreated,
                                      Services services, QWidget* parent)
@@ -74,11 +60,25 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     Box* box = m_services.composer.box;
     if (box)
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
-    // The trending hashtags of the last load show at once, whatever their age.
-    if (box && !userId().isEmpty())
-        m_popularHashtags = PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
-                                .mid(0, PublishingRules::kTrendingShown);
-    m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
+    m_publishing = new SpacePostPublishing(
+        {{m_services.composer.posts, m_services.composer.media, m_services.composer.uploads},
+         m_services.composer.reads,
+         m_services.publishing,
+         m_services.spacePosts,
+         m_services.uploadEvents,
+         m_services.createLocation,
+         m_services.attachPostLocation,
+         m_services.getPostWithLocation},
+        this);
+    connect(m_publishing, &SpacePostPublishing::warned, this, &NewSpacePostSheet::showPublishError);
+    connect(m_publishing, &SpacePostPublishing::fileStored, this,
+            [this](const QString& address) { m_uploadedFileUrl = address; });
+    connect(m_publishing, &SpacePostPublishing::fileProgress, this,
+            [this](bool uploading, double progress) {
+                m_isUploadingFile = uploading;
+                m_fileUploadProgress = progress;
+                refreshPreviews();
+            });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -101,14 +101,14 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
     connect(m_toolbar, &SpaceComposerToolbar::triggered, this, &NewSpacePostSheet::onTool);
     layout->addWidget(m_toolbar);
 
-    refreshText();
+    m_textSection->refresh();
     refreshChips();
     refreshPreviews();
-    refreshHashtags();
+    m_hashtagsRow->refresh();
     refreshPosting();
     QTimer::singleShot(0, this, [this] {
-        spawn(_loadPalette(), u"composer palette"_s);
-        spawn(_loadPopularHashtags(), u"composer hashtags"_s);
+        spawn(m_textSection->_loadPalette(), u"composer palette"_s);
+        spawn(m_hashtagsRow->_load(), u"composer hashtags"_s);
     });
 }
 
@@ -140,16 +140,24 @@ NewSpacePostSheet::~NewSpacePostSheet() {
         m_audioPlayer->stop();
 }
 
-QList<QColor> NewSpacePostSheet::_dedupePalette(const QList<QColor>& colors) {
-    return PublishingRules::dedupePalette(colors);
-}
-
 PublishingRules::Target NewSpacePostSheet::sheetTarget() const {
     if (!m_communityId.isEmpty())
         return {PublishingRules::Route::Community, m_communityId};
     if (!m_spaceId.isEmpty())
         return {PublishingRules::Route::Space, m_spaceId};
     return {PublishingRules::Route::Plain, QString()};
+}
+
+const QString& NewSpacePostSheet::publishKey() const {
+    return m_publishing->key();
+}
+
+const QStringList& NewSpacePostSheet::lastWarnings() const {
+    return m_publishing->warnings();
+}
+
+QWidget* NewSpacePostSheet::hashtagsRow() const {
+    return m_hashtagsRow;
 }
 
 QString NewSpacePostSheet::userId() const {
@@ -175,58 +183,19 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
 
-    m_textStack = new QStackedWidget;
-    m_plainField = new QPlainTextEdit;
-    m_plainField->setObjectName(u"composerTextField"_s);
-    m_plainField->setDocument(m_text);
-    m_plainField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    m_plainField->setFrameShape(QFrame::NoFrame);
-    QFont pf = m_plainField->font();
-    pf.setPixelSize(18);
-    m_plainField->setFont(pf);
-    m_plainField->setMinimumHeight(m_plainField->fontMetrics().lineSpacing() * 3 + 16);
-    m_textStack->addWidget(m_plainField);
+    m_textSection = new SpaceComposerText(m_text, m_services.publishing);
+    connect(m_textSection, &SpaceComposerText::changed, this, &NewSpacePostSheet::stateChanged);
+    connect(m_textSection, &SpaceComposerText::colorApplied, this,
+            [this] { notify(u"تم تطبيق اللون"_s); });
+    connect(m_textSection, &SpaceComposerText::paletteLoaded, this,
+            &NewSpacePostSheet::paletteLoaded);
+    layout->addWidget(m_textSection);
 
-    m_colorBlock = new QWidget;
-    m_colorBlock->setObjectName(u"colorBlock"_s);
-    m_colorBlock->setAttribute(Qt::WA_StyledBackground);
-    m_colorBlock->setMinimumHeight(160);
-    m_colorBlock->setMaximumHeight(420);
-    auto* blockLayout = new QVBoxLayout(m_colorBlock);
-    blockLayout->setContentsMargins(16, 16, 16, 16);
-    m_colorField = new QPlainTextEdit;
-    m_colorField->setObjectName(u"colorBlockField"_s);
-    m_colorField->setDocument(m_text);
-    m_colorField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    m_colorField->setFrameShape(QFrame::NoFrame);
-    m_colorField->setAttribute(Qt::WA_TranslucentBackground);
-    m_colorField->viewport()->setAutoFillBackground(false);
-    QFont cf = m_colorField->font();
-    cf.setPixelSize(20);
-    cf.setBold(true);
-    m_colorField->setFont(cf);
-    blockLayout->addWidget(m_colorField);
-    auto* clearColor = new QToolButton(m_colorBlock);
-    clearColor->setObjectName(u"colorBlockClear"_s);
-    clearColor->setFixedSize(36, 36);
-    clearColor->setIcon(Icons::icon(u"close"_s, Qt::white, 20));
-    clearColor->setStyleSheet(u"QToolButton{background:%1;border-radius:18px;}"_s.arg(
-        QColor::fromRgba(0x3C000000).name(QColor::HexArgb)));
-    clearColor->move(8, 8);
-    connect(clearColor, &QToolButton::clicked, this, &NewSpacePostSheet::_clearBackground);
-    m_textStack->addWidget(m_colorBlock);
-    layout->addWidget(m_textStack);
-    // A restored draft is continued at its end.
-    for (QPlainTextEdit* f : {m_plainField, m_colorField}) {
-        QTextCursor end(m_text);
-        end.movePosition(QTextCursor::End);
-        f->setTextCursor(end);
-    }
-
-    m_hashtagsRow = new QWidget;
-    m_hashtagsRow->setObjectName(u"hashtagsRow"_s);
-    new QHBoxLayout(m_hashtagsRow);
-    m_hashtagsRow->layout()->setContentsMargins(0, 0, 0, 0);
+    m_hashtagsRow =
+        new TrendingHashtagsRow({m_services.popularHashtags, m_services.composer.box, userId()});
+    connect(m_hashtagsRow, &TrendingHashtagsRow::tagPicked, this,
+            &NewSpacePostSheet::_insertHashtag);
+    connect(m_hashtagsRow, &TrendingHashtagsRow::loaded, this, &NewSpacePostSheet::hashtagsLoaded);
     layout->addWidget(m_hashtagsRow);
 
     const QString border = AppTheme::css(ThemeData::of(this).colors.border);
@@ -281,24 +250,7 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
             [this] { spawn(_removeAudio()); });
     layout->addWidget(m_previews);
 
-    m_palette = new InlineColorPalette;
-    m_palette->setColors(m_paletteColors);
-    m_palette->hide();
-    connect(m_palette, &InlineColorPalette::colorPicked, this,
-            &NewSpacePostSheet::_selectInlineColor);
-    connect(m_palette, &InlineColorPalette::clearPicked, this, [this] {
-        m_pendingColor.reset();
-        m_backgroundColor.reset();
-        m_backgroundColorHex.reset();
-        refreshText();
-    });
-    connect(m_palette, &InlineColorPalette::cancelled, this, [this] {
-        m_pendingColor.reset();
-        m_showColorPalette = false;
-        refreshText();
-    });
-    connect(m_palette, &InlineColorPalette::applied, this, &NewSpacePostSheet::_applyPendingColor);
-    layout->addWidget(m_palette);
+    layout->addWidget(m_textSection->palette());
     layout->addStretch(1);
 }
 
@@ -314,7 +266,7 @@ void NewSpacePostSheet::setText(const QString& text) {
 }
 
 QPlainTextEdit* NewSpacePostSheet::activeTextField() const {
-    return m_backgroundColor ? m_colorField : m_plainField;
+    return m_textSection->activeField();
 }
 
 void NewSpacePostSheet::notify(const QString& text, QRgb color) {
@@ -342,7 +294,7 @@ PublishingRules::Content NewSpacePostSheet::content() const {
     c.link = m_linkUrl.has_value();
     c.file = m_selectedFile.has_value() || m_uploadedFileUrl.has_value();
     c.sticker = m_stickerUrl.has_value();
-    c.background = m_backgroundColorHex.has_value();
+    c.background = _backgroundColorHex().has_value();
     c.location = m_selectedLocation.has_value();
     return c;
 }
@@ -394,30 +346,6 @@ void NewSpacePostSheet::_removeInlineLink(int index) {
 
 // --- refreshes ----------------------------------------------------------------------------
 
-void NewSpacePostSheet::refreshText() {
-    const bool dark = ThemeData::of(this).isDark();
-    m_textStack->setCurrentWidget(m_backgroundColor ? m_colorBlock
-                                                    : static_cast<QWidget*>(m_plainField));
-    if (m_backgroundColor) {
-        m_colorBlock->setStyleSheet(u"#colorBlock{background:%1;border-radius:8px;}"_s.arg(
-            m_backgroundColor->name(QColor::HexArgb)));
-        const QColor contrast = ComposerRules::chooseTextColor(*m_backgroundColor);
-        setFieldColors(m_colorField, contrast, withAlpha(contrast, 0.85));
-    }
-    if (m_pendingColor) {
-        const QColor contrast = ComposerRules::chooseTextColor(*m_pendingColor);
-        setFieldColors(m_plainField, contrast, withAlpha(contrast, 0.75));
-    } else if (dark) {
-        setFieldColors(m_plainField, Qt::white, QColor::fromRgba(0xB3FFFFFF));
-    } else {
-        setFieldColors(m_plainField, QColor::fromRgba(0xDE000000), QColor(0x9E, 0x9E, 0x9E));
-    }
-    m_palette->setVisible(m_showColorPalette);
-    m_palette->setColors(m_paletteColors);
-    m_palette->setPending(m_pendingColor);
-    Q_EMIT stateChanged();
-}
-
 void NewSpacePostSheet::refreshChips() {
     if (m_selectedFeeling) {
         m_feelingLabel->setText(m_selectedFeeling->title);
@@ -458,58 +386,6 @@ void NewSpacePostSheet::refreshPreviews() {
     Q_EMIT stateChanged();
 }
 
-void NewSpacePostSheet::refreshHashtags() {
-    QLayout* row = m_hashtagsRow->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    m_hashtagsRow->setVisible(!m_popularHashtags.isEmpty());
-    if (m_popularHashtags.isEmpty())
-        return;
-    auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"trending_up"_s, QColor(0xFB, 0x8C, 0x00), 18));
-    row->addWidget(icon);
-    auto* label = new QLabel(u"هاشتاجات رائجة"_s);
-    QFont f = label->font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    row->addWidget(label);
-    if (m_loadingHashtags) {
-        auto* busy = new QLabel(u"…"_s);
-        busy->setObjectName(u"hashtagsLoading"_s);
-        row->addWidget(busy);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* strip = new QWidget;
-    auto* chips = new QHBoxLayout(strip);
-    chips->setContentsMargins(0, 0, 0, 0);
-    for (const TrendingHashtag& tag : m_popularHashtags.mid(0, PublishingRules::kTrendingShown)) {
-        auto* chip = new QPushButton(PublishingRules::chipLabel(tag));
-        chip->setObjectName(u"hashtagChip"_s);
-        const QString clean = PublishingRules::cleanTag(tag.name);
-        connect(chip, &QPushButton::clicked, this, [this, clean] { _insertHashtag(clean); });
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 6);
-    row->addWidget(scroll);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(u"hashtagsRefresh"_s);
-    refresh->setToolTip(u"تحديث"_s);
-    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon, 18));
-    refresh->setAutoRaise(true);
-    refresh->setEnabled(!m_loadingHashtags);
-    connect(refresh, &QToolButton::clicked, this, [this] { spawn(_loadPopularHashtags()); });
-    row->addWidget(refresh);
-}
-
 void NewSpacePostSheet::refreshPosting() {
     m_next->setEnabled(!m_isPosting);
     m_next->setText(m_isPosting ? u"…"_s : u"التالي"_s);
@@ -517,77 +393,49 @@ void NewSpacePostSheet::refreshPosting() {
 
 // --- text ---------------------------------------------------------------------------------
 
-void NewSpacePostSheet::_insertTextAtCursor(const QString& inserted) {
-    QPlainTextEdit* field = activeTextField();
-    QTextCursor cursor = field->textCursor();
-    int at = cursor.selectionStart();
-    const int length = m_text->characterCount() - 1;
-    if (at < 0 || at > length)
-        at = length;
-    const QString all = text();
-    const QString piece = PublishingRules::insertionText(all.left(at), inserted);
-    QTextCursor edit(m_text);
-    edit.setPosition(at);
-    edit.insertText(piece);
-    QTextCursor after(m_text);
-    after.setPosition(at + int(piece.size()));
-    field->setTextCursor(after);
-}
-
 void NewSpacePostSheet::_insertHashtag(const QString& tag) {
     const QString clean = PublishingRules::cleanTag(tag);
     if (clean.isEmpty())
         return;
-    _insertTextAtCursor(u'#' + clean + u' ');
+    m_textSection->insertAtCursor(u'#' + clean + u' ');
 }
 
 // --- colour -------------------------------------------------------------------------------
 
-QCoro::Task<> NewSpacePostSheet::_loadPalette() {
-    QPointer self{this};
-    PublishingApi* api = m_services.publishing;
-    if (!api)
-        co_return;
-    const QList<ColorPaletteRow> rows = co_await api->getColorPalettes();
-    if (!self)
-        co_return;
-    QStringList hexes;
-    for (const ColorPaletteRow& r : rows)
-        hexes.append(r.hex);
-    const QList<QColor> colors = PublishingRules::paletteFromHexes(hexes);
-    if (!colors.isEmpty()) {
-        m_paletteColors = colors;
-        refreshText();
-    }
-    Q_EMIT paletteLoaded();
-}
-
 void NewSpacePostSheet::_pickColor() {
-    m_showColorPalette = !m_showColorPalette;
-    refreshText();
+    m_textSection->togglePalette();
 }
 
 void NewSpacePostSheet::_selectInlineColor(const QColor& color) {
-    m_pendingColor = color;
-    refreshText();
+    m_textSection->selectColor(color);
 }
 
 void NewSpacePostSheet::_applyPendingColor() {
-    if (m_pendingColor) {
-        m_backgroundColor = *m_pendingColor;
-        m_backgroundColorHex = PublishingRules::colorHex(*m_pendingColor);
-    } else {
-        m_backgroundColor.reset();
-        m_backgroundColorHex.reset();
-    }
-    refreshText();
-    notify(u"تم تطبيق اللون"_s);
+    m_textSection->applyPendingColor();
 }
 
 void NewSpacePostSheet::_clearBackground() {
-    m_backgroundColor.reset();
-    m_backgroundColorHex.reset();
-    refreshText();
+    m_textSection->clearBackground();
+}
+
+const std::optional<QString>& NewSpacePostSheet::_backgroundColorHex() const {
+    return m_textSection->backgroundHex();
+}
+
+const std::optional<QColor>& NewSpacePostSheet::_pendingColor() const {
+    return m_textSection->pendingColor();
+}
+
+bool NewSpacePostSheet::_showColorPalette() const {
+    return m_textSection->paletteShown();
+}
+
+const QList<QColor>& NewSpacePostSheet::_paletteColors() const {
+    return m_textSection->paletteColors();
+}
+
+InlineColorPalette* NewSpacePostSheet::palette() const {
+    return m_textSection->palette();
 }
 
 // --- closing ------------------------------------------------------------------------------
@@ -598,83 +446,16 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         co_return false;
     }
     const bool hasText = !text().trimmed().isEmpty();
-    if (!hasText && m_mediaFiles.isEmpty() && !m_linkUrl && !m_backgroundColorHex)
+    if (!hasText && m_mediaFiles.isEmpty() && !m_linkUrl && !_backgroundColorHex())
         co_return true;
 
     const PublishingRules::Target target = sheetTarget();
-    QString title = u"هل تريد إكمال منشورك لاحقاً؟"_s;
-    QString line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر."_s;
-    QString unsaved = u"لديك محتوى غير محفوظ"_s;
-    QString icon = u"edit_note"_s;
-    QString name;
-    if (target.route == PublishingRules::Route::Space) {
-        title = u"هل تريد إكمال منشور المساحة لاحقاً؟"_s;
-        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مساحة \""_s + m_spaceName +
-               u"\"."_s;
-        unsaved = u"لديك محتوى غير محفوظ في هذه المساحة"_s;
-        icon = u"dashboard"_s;
-        name = m_spaceName;
-    } else if (target.route == PublishingRules::Route::Community) {
-        title = u"هل تريد إكمال منشور المجتمع لاحقاً؟"_s;
-        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مجتمع \""_s +
-               m_communityName + u"\"."_s;
-        unsaved = u"لديك محتوى غير محفوظ في هذا المجتمع"_s;
-        icon = u"groups"_s;
-        name = m_communityName;
-    }
-
-    auto* dialog = new QWidget;
-    dialog->setObjectName(u"spaceDraftDialog"_s);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* head = new QHBoxLayout;
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0x15, 0x65, 0xC0), 28));
-    head->addWidget(glyph);
-    auto* heading = new QLabel(title);
-    heading->setWordWrap(true);
-    QFont hf = heading->font();
-    hf.setBold(true);
-    heading->setFont(hf);
-    head->addWidget(heading, 1);
-    layout->addLayout(head);
-    auto* body = new QLabel(line);
-    body->setWordWrap(true);
-    layout->addWidget(body);
-    if (hasText || !m_mediaFiles.isEmpty()) {
-        auto* info = new QLabel(unsaved);
-        info->setObjectName(u"draftUnsavedNote"_s);
-        info->setWordWrap(true);
-        info->setStyleSheet(u"background:%1;color:%2;border-radius:8px;padding:8px;"_s.arg(
-            QColor(0xE3, 0xF2, 0xFD).name(), QColor(0x0D, 0x47, 0xA1).name()));
-        layout->addWidget(info);
-    }
-    const QList<std::tuple<QString, QString, QString>> choices{
-        {u"حفظ كمسودة"_s, u"save"_s, u"draft_save"_s},
-        {u"تجاهل المنشور"_s, u"discard"_s, u"draft_discard"_s},
-        {u"متابعة التحرير"_s, u"cancel"_s, u"draft_continue"_s},
-        {u"العودة للتحرير"_s, u"cancel"_s, u"draft_back"_s},
-    };
-    for (const auto& [label, value, objectName] : choices) {
-        auto* b = new QPushButton(label);
-        b->setObjectName(objectName);
-        if (value == u"save")
-            b->setStyleSheet(
-                u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
-                    QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
-        else if (value == u"discard")
-            b->setStyleSheet(
-                u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
-                    QColor(0xC6, 0x28, 0x28).name()));
-        else if (objectName == u"draft_back")
-            b->setFlat(true);
-        const QString result = value;
-        connect(b, &QPushButton::clicked, dialog, [dialog, result] { closeSheet(dialog, result); });
-        layout->addWidget(b);
-    }
-    DialogOptions options;
-    options.dismissible = false;
+    const QString name = target.route == PublishingRules::Route::Space       ? m_spaceName
+                         : target.route == PublishingRules::Route::Community ? m_communityName
+                                                                             : QString();
     QPointer self{this};
-    const PageResult shown = showDialog(this, dialog, options);
+    const PageResult shown =
+        SpaceDraftDialog::ask(this, target.route, name, hasText || !m_mediaFiles.isEmpty());
     const QVariant answer = co_await shown;
     if (!self)
         co_return false;
@@ -682,7 +463,7 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
     Box* box = m_services.composer.box;
     if (choice == u"save") {
         if (box)
-            PublishingDrafts(*box, userId(), target).save(text(), name, m_backgroundColorHex);
+            PublishingDrafts(*box, userId(), target).save(text(), name, _backgroundColorHex());
     } else if (choice == u"discard") {
         if (box)
             PublishingDrafts(*box, userId(), target).discard();

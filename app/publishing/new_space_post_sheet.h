@@ -35,7 +35,10 @@ class AnonymousToggleWidget;
 class InlineColorPalette;
 class PositionSource;
 class PublishingApi;
+class SpaceComposerText;
+class SpacePostPublishing;
 class SpacePostsService;
+class TrendingHashtagsRow;
 class UploadTracker;
 namespace media {
 class AudioPlayer;
@@ -77,8 +80,6 @@ public:
                       QWidget* parent = nullptr);
     ~NewSpacePostSheet() override;
 
-    static QList<QColor> _dedupePalette(const QList<QColor>& colors);
-
     QCoro::Task<bool> _onCloseRequested() override;
 
     // Publishing.
@@ -101,15 +102,12 @@ public:
     QCoro::Task<> _openLocationPicker();
     QCoro::Task<> _addLink();
     QCoro::Task<std::optional<QStringList>> _showLinkComposer();
-    QCoro::Task<> _loadPopularHashtags();
-    QCoro::Task<> _loadPalette();
     QCoro::Task<> _toggleBeforeAfter();
     void _pickColor();
     void _selectInlineColor(const QColor& color);
     void _applyPendingColor();
     void _clearBackground();
     void _insertHashtag(const QString& tag);
-    void _insertTextAtCursor(const QString& text);
     void _removeImageByPath(const QString& path);
     QCoro::Task<> _toggleAudioPlay();
     QCoro::Task<> _removeAudio();
@@ -134,10 +132,10 @@ public:
     const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
     const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
     const std::optional<QString>& _linkLabel() const { return m_linkLabel; }
-    const std::optional<QString>& _backgroundColorHex() const { return m_backgroundColorHex; }
-    const std::optional<QColor>& _pendingColor() const { return m_pendingColor; }
-    bool _showColorPalette() const { return m_showColorPalette; }
-    const QList<QColor>& _paletteColors() const { return m_paletteColors; }
+    const std::optional<QString>& _backgroundColorHex() const;
+    const std::optional<QColor>& _pendingColor() const;
+    bool _showColorPalette() const;
+    const QList<QColor>& _paletteColors() const;
     const std::optional<QString>& _recordedAudioPath() const { return m_recordedAudioPath; }
     qint64 _audioDurationMs() const { return m_audioDurationMs; }
     bool _isPosting() const { return m_isPosting; }
@@ -146,8 +144,6 @@ public:
     const QString& _selectedFeelingTitle() const { return m_selectedFeelingTitle; }
     const QStringList& _mentionedUserIds() const { return m_mentionedUserIds; }
     void setMentionedUserIds(const QStringList& ids);
-    const QList<TrendingHashtag>& _popularHashtags() const { return m_popularHashtags; }
-    bool _loadingHashtags() const { return m_loadingHashtags; }
     const std::optional<QJsonObject>& _selectedLocation() const { return m_selectedLocation; }
     void setSelectedLocation(const std::optional<QJsonObject>& place);
     bool _isAnonymous() const { return m_isAnonymous; }
@@ -156,18 +152,18 @@ public:
     void setSticker(const std::optional<QString>& url);
     SpaceComposerToolbar* toolbar() const { return m_toolbar; }
     ComposerPreviewPanel* previews() const { return m_previews; }
-    InlineColorPalette* palette() const { return m_palette; }
+    InlineColorPalette* palette() const;
     QPushButton* nextButton() const { return m_next; }
-    QWidget* hashtagsRow() const { return m_hashtagsRow; }
+    QWidget* hashtagsRow() const;
     QWidget* feelingChip() const { return m_feelingChip; }
     QWidget* mentionChip() const { return m_mentionChip; }
     QWidget* locationChip() const { return m_locationChip; }
     QLabel* locationChipLabel() const { return m_locationLabel; }
     QLabel* mentionChipLabel() const { return m_mentionLabel; }
     // The publish's retry key (kept until a publish succeeds).
-    const QString& publishKey() const { return m_publishKey; }
+    const QString& publishKey() const;
     // Warnings of the last publish (file, place), for the author.
-    const QStringList& lastWarnings() const { return m_warnings; }
+    const QStringList& lastWarnings() const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -183,20 +179,13 @@ private:
     void buildHeader(QVBoxLayout* layout);
     void buildBody(QWidget* body);
     void onTool(SpaceComposerToolbar::Tool tool);
-    void refreshText();
     void refreshChips();
     void refreshPreviews();
-    void refreshHashtags();
     void refreshPosting();
     void notify(const QString& text, QRgb color = 0);
     void showPublishError(const QString& text);
     PublishingRules::Content content() const;
-    QString publishFingerprint(const PublishingRules::Target& target,
-                               const QStringList& locals) const;
     QString userId() const;
-    // The steps once the post exists: the attached file and the place (plain and community).
-    std::function<QCoro::Task<QStringList>(QString postId)>
-    afterCreateSteps(PublishingRules::Route route);
 
     const QString m_spaceId;
     const QString m_spaceName;
@@ -223,38 +212,21 @@ private:
     std::optional<QString> m_linkUrl;
     std::optional<QJsonObject> m_linkMeta;
     std::optional<QString> m_linkLabel;
-    std::optional<QString> m_backgroundColorHex;
-    std::optional<QColor> m_backgroundColor;
-    std::optional<QColor> m_pendingColor;
-    bool m_showColorPalette = false;
-    QList<QColor> m_paletteColors;
     std::optional<QString> m_recordedAudioPath;
     std::optional<ReactionModel> m_selectedFeeling;
     QString m_selectedFeelingTitle;
     QStringList m_mentionedUserIds;
-    bool m_loadingHashtags = false;
-    QList<TrendingHashtag> m_popularHashtags;
     std::optional<QJsonObject> m_selectedLocation;
     bool m_isAnonymous = false;
 
     SingleFlight<> m_publishFlight;
     SingleFlight<> m_recordFlight;
-    // A retried publish sends the same key and reuses the files its earlier tries stored.
-    QString m_publishKey;
-    QString m_publishFingerprint;                          // what the key was made for
-    QHash<QString, QPair<QString, QString>> m_storedFiles; // local path -> storage path, address
-    qint64 m_publishMs = 0;
-    // The attached file's object and row, once stored for a post.
-    QHash<QString, QString> m_fileStoredForPost; // post id -> address
-    QStringList m_warnings;
+    SpacePostPublishing* m_publishing = nullptr;
 
     QPushButton* m_next = nullptr;
     AnonymousToggleWidget* m_anonymous = nullptr;
-    QStackedWidget* m_textStack = nullptr;
-    QPlainTextEdit* m_plainField = nullptr;
-    QWidget* m_colorBlock = nullptr;
-    QPlainTextEdit* m_colorField = nullptr;
-    QWidget* m_hashtagsRow = nullptr;
+    SpaceComposerText* m_textSection = nullptr;
+    TrendingHashtagsRow* m_hashtagsRow = nullptr;
     QWidget* m_feelingChip = nullptr;
     QLabel* m_feelingLabel = nullptr;
     QPointer<QWidget> m_feelingIcon;
@@ -263,7 +235,6 @@ private:
     QWidget* m_locationChip = nullptr;
     QLabel* m_locationLabel = nullptr;
     ComposerPreviewPanel* m_previews = nullptr;
-    InlineColorPalette* m_palette = nullptr;
     SpaceComposerToolbar* m_toolbar = nullptr;
 };
 

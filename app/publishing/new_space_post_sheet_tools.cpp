@@ -1,5 +1,5 @@
 // The main composer's tools: the pickers of media and files, the voice clip, the sticker, the
-// live tool, the feeling and mention pickers, the place, links and trending hashtags.
+// live tool, the feeling and mention pickers, the place and links.
 #include "app/composer/composer_rules.h"
 #include "app/composer/feeling_step.h"
 #include "app/composer/link_composer_sheet.h"
@@ -9,6 +9,7 @@
 #include "app/core/error_utils.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_logging.h"
+#include "app/publishing/space_composer_text.h"
 #include "platform/async/with_timeout.h"
 #include "platform/device/link_details_reader.h"
 #include "platform/media/audio_player.h"
@@ -51,20 +52,6 @@ bool usablePicture(const QString& path) {
     const QSize size = reader.size();
     return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
            qint64(size.width()) * size.height() <= kMaxPicturePixels;
-}
-
-// `text` written at the start of the field's selection, the cursor after it.
-void insertRaw(QPlainTextEdit* field, QTextDocument* document, const QString& text) {
-    int at = field->textCursor().selectionStart();
-    const int length = document->characterCount() - 1;
-    if (at < 0 || at > length)
-        at = length;
-    QTextCursor edit(document);
-    edit.setPosition(at);
-    edit.insertText(text);
-    QTextCursor after(document);
-    after.setPosition(at + int(text.size()));
-    field->setTextCursor(after);
 }
 
 } // namespace
@@ -269,7 +256,7 @@ QCoro::Task<> NewSpacePostSheet::_openReactionPicker() {
     const std::optional<FeelingStep> step = co_await std::move(asking);
     if (!self || !step)
         co_return;
-    insertRaw(activeTextField(), m_text, step->sentence);
+    m_textSection->insertRaw(step->sentence);
     setFeeling(step->entry, step->label);
 }
 
@@ -279,7 +266,7 @@ QCoro::Task<> NewSpacePostSheet::_openMentionPicker() {
         this, m_services.composer.mutualFollowers, m_mentionedUserIds,
         [this](const PickerUser& user) {
             const QString handle = !user.username.isEmpty() ? user.username : user.name;
-            insertRaw(activeTextField(), m_text, ComposerRules::mentionInsertText(handle));
+            m_textSection->insertRaw(ComposerRules::mentionInsertText(handle));
         },
         [this](const QStringList& ids) { setMentionedUserIds(ids); });
 }
@@ -355,35 +342,6 @@ QCoro::Task<> NewSpacePostSheet::_addLink() {
     m_linkMeta = PublishingRules::buildUpdatedLinkMeta(m_linkMeta, position + int(label.size()),
                                                        label, extra, position, url);
     refreshPreviews();
-}
-
-// --- trending hashtags --------------------------------------------------------------------
-
-QCoro::Task<> NewSpacePostSheet::_loadPopularHashtags() {
-    QPointer self{this};
-    const auto load = m_services.popularHashtags;
-    if (!load)
-        co_return;
-    m_loadingHashtags = true;
-    refreshHashtags();
-    QList<TrendingHashtag> tags;
-    try {
-        tags = co_await load();
-    } catch (const std::exception& e) {
-        qCDebug(lcPublishing) << "trending hashtags unreadable:" << ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    tags = PublishingRules::ranked(tags);
-    if (!tags.isEmpty()) {
-        m_popularHashtags = tags.mid(0, PublishingRules::kTrendingShown);
-        Box* box = m_services.composer.box;
-        if (box && !userId().isEmpty())
-            box->put(u"popular_hashtags_v1:"_s + userId(), PublishingRules::toCache(tags));
-    }
-    m_loadingHashtags = false;
-    refreshHashtags();
-    Q_EMIT hashtagsLoaded();
 }
 
 } // namespace halvio

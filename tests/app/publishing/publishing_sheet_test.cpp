@@ -28,11 +28,13 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QToolButton>
@@ -215,6 +217,49 @@ private Q_SLOTS:
         QCOMPARE(open.sheet->text(), u"#أول مرحبا #سفر "_s);
         // No trending list, no row, even while loading.
         QVERIFY(!open.sheet->hashtagsRow()->isVisible());
+    }
+
+    // The trending row shows the user's last load at once (never another user's), the fresh
+    // load replaces and keeps it, and a chip writes its tag at the cursor.
+    void trendingRowShowsTheLastLoadThenTheFresh() {
+        halvio::Box* box = services.composer.box;
+        QVERIFY(box);
+        const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        box->put(u"popular_hashtags_v1:"_s + user, PublishingRules::toCache({{u"قديم"_s, 5}}));
+        box->put(u"popular_hashtags_v1:"_s + other, PublishingRules::toCache({{u"غريب"_s, 9}}));
+        const auto release = std::make_shared<bool>(false);
+        NewSpacePostSheet::Services withTags = services;
+        withTags.popularHashtags = [release]() -> QCoro::Task<QList<halvio::TrendingHashtag>> {
+            while (!*release)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return QList<halvio::TrendingHashtag>{{u"أخبار"_s, 3}, {u"رياضة"_s, 12}};
+        };
+        Sheet open(withTags, {});
+        const auto chipTexts = [&open] {
+            QStringList texts;
+            for (auto* chip :
+                 open.sheet->hashtagsRow()->findChildren<QPushButton*>(u"hashtagChip"_s))
+                texts.append(chip->text());
+            return texts;
+        };
+        QVERIFY(waitFor([&] { return findByName(open.sheet, u"hashtagsLoading"_s); }));
+        QVERIFY(open.sheet->hashtagsRow()->isVisible());
+        QCOMPARE(chipTexts(), QStringList{PublishingRules::chipLabel({u"قديم"_s, 5})});
+
+        QSignalSpy loaded(open.sheet, &NewSpacePostSheet::hashtagsLoaded);
+        *release = true;
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(waitFor([&] { return !findByName(open.sheet, u"hashtagsLoading"_s); }));
+        const QStringList fresh{PublishingRules::chipLabel({u"رياضة"_s, 12}),
+                                PublishingRules::chipLabel({u"أخبار"_s, 3})};
+        QCOMPARE(chipTexts(), fresh);
+        QCOMPARE(PublishingRules::fromCache(box->get(u"popular_hashtags_v1:"_s + user)).size(), 2);
+
+        open.sheet->setText(u"مرحبا"_s);
+        QWidget* first = findByText(open.sheet->hashtagsRow(), fresh.first());
+        QVERIFY(first);
+        halvio::test::click(first);
+        QCOMPARE(open.sheet->text(), u"مرحبا #رياضة "_s);
     }
 
     // The feeling chip shows the chosen feeling's own icon and title, and goes with its mark.
