@@ -97,7 +97,9 @@ QCoro::Task<> FeedController::_progressivelyReplaceFromStart(QList<Post> posts) 
         copy.removeIf(
             [&](const FeedSlot& s) { return s.id != keep && s.post && s.post->id == post.id; });
         publish(std::move(copy));
-        if (n + 1 < posts.size() && perItemDelay.count() > 0) {
+        if (n + 1 < posts.size() && (n == 0 || perItemDelay.count() > 0)) {
+            // Without a pause the first card still paints on its own, before the others are
+            // built and measured.
             co_await QCoro::sleepFor(perItemDelay);
             if (!self)
                 co_return;

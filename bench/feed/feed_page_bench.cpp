@@ -152,15 +152,22 @@ int main(int argc, char** argv) {
     const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(*client);
     halvio::PostCardContext* cards = &root->cards();
 
+    // A closed page's cards may still be reading and writing their views: each measure starts
+    // once those are done, so none is timed beside the one before it.
+    const auto settle = [] { QTest::qWait(400); };
     QList<double> bare, first0, first24, page0;
     for (int round = -2; round < rounds; ++round) {
+        settle();
         QElapsedTimer clock;
         clock.start();
         auto read = halvio::test::awaitNow(bareFirstPage(*client));
         const double oneTrip = double(clock.nsecsElapsed()) / 1e6;
+        settle();
         const double firstCard = firstPaint(*client, *cards, std::chrono::milliseconds(24), 1);
+        settle();
         const double firstCardNoDelay =
             firstPaint(*client, *cards, std::chrono::milliseconds(0), 1);
+        settle();
         const double fullPage = firstPaint(*client, *cards, std::chrono::milliseconds(0), 5);
         if (!read.ok() || firstCard < 0 || firstCardNoDelay < 0 || fullPage < 0) {
             std::fprintf(stderr, "a read failed in round %d\n", round);

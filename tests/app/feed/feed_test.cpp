@@ -129,6 +129,7 @@ private Q_SLOTS:
     void initTestCase();
     void firstPagesFillTheSkeletonsInOrder_data();
     void firstPagesFillTheSkeletonsInOrder();
+    void firstPostIsPaintableBeforeTheOthersWithoutAPause();
     void busyAndFinishedLoadsReturnAtOnce();
     void reloadPutsTheFreshPageOnTopOnce();
     void upsertAndRemove();
@@ -202,6 +203,37 @@ void FeedTest::firstPagesFillTheSkeletonsInOrder() {
         QCOMPARE(service.asked.size(), 2);
         QCOMPARE(service.asked.at(1)->id, u"b%1"_s.arg(second - 1));
     }
+}
+
+void FeedTest::firstPostIsPaintableBeforeTheOthersWithoutAPause() {
+    ScriptedFeedService service(*offline);
+    service.pages = {postsNamed(u"a"_s, 5)};
+    FeedController controller(service, halvio::FeedCache(QString(), cacheBox));
+    controller.perItemDelay = std::chrono::milliseconds(0);
+    // A window's paint is a low-priority posted event: one posted when the first post is
+    // listed sees what that paint would.
+    struct Frame : QObject {
+        std::function<void()> onFrame;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            onFrame();
+            return true;
+        }
+    } frame;
+    QString painted;
+    frame.onFrame = [&] { painted = shape(controller.slots.value()); };
+    bool posted = false;
+    controller.slots.listen(&controller, [&](const QList<FeedSlot>& s) {
+        if (posted || s.isEmpty() || s.first().isSkeleton())
+            return;
+        posted = true;
+        QCoreApplication::postEvent(&frame, new QEvent(QEvent::User), Qt::LowEventPriority);
+    });
+    QVERIFY(await(controller.loadInitial()));
+    QTRY_VERIFY(!painted.isEmpty());
+    QCOMPARE(painted, u"a0 _ _ _ _ _ _ _"_s);
+    QCOMPARE(shape(controller.slots.value()), u"a0 a1 a2 a3 a4"_s);
 }
 
 void FeedTest::busyAndFinishedLoadsReturnAtOnce() {
