@@ -10,8 +10,8 @@
 #include "app/live/live_stream_setup_page.h"
 #include "platform/ui/navigator.h"
 
-#include "app/spaces/space_services.h"
 #include "app/spaces/space_members_api.h"
+#include "app/spaces/space_services.h"
 #include "app/spaces/spaces_api.h"
 
 #include "app/accounts/accounts_api.h"

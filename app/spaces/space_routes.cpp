@@ -2,8 +2,8 @@
 
 #include "app/notifications/space_openers.h"
 #include "app/spaces/space_follow_invite_response_page.h"
-#include "app/spaces/space_route_page.h"
 #include "app/spaces/space_members_api.h"
+#include "app/spaces/space_route_page.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/spaces_api.h"
 #include "platform/ui/navigator.h"
