@@ -96,6 +96,12 @@ class JourneyTest : public QObject {
             m_harness, m_harness.createUser(tag, {{u"name"_s, tag}}));
         if (!shell->user->ok())
             return nullptr;
+        // The official chat is every user's: another suite's official post must not reach
+        // this user's chats badge, which the journeys count exactly.
+        const QJsonObject read{{u"user_id"_s, shell->user->userId()},
+                               {u"last_read_at"_s, u"2100-01-01T00:00:00Z"_s}};
+        if (m_harness.adminRest("POST", u"/rest/v1/official_chat_reads"_s, read).isNull())
+            return nullptr;
         shell->root = AppServices::forClient(shell->user->client());
         shell->window = std::make_unique<QMainWindow>();
         shell->window->setLayoutDirection(Qt::RightToLeft);
