@@ -63,8 +63,23 @@ QString LineCap::capped(const QLabel* label, const QString& text, int lines) {
 }
 
 void LineCap::measure() {
-    m_label->setMaximumHeight(m_label->fontMetrics().lineSpacing() * m_lines + 2);
-    const QString shown = capped(m_label, m_text, m_lines);
+    const int cap = m_label->fontMetrics().lineSpacing() * m_lines + 2;
+    m_label->setMaximumHeight(cap);
+    QString shown = capped(m_label, m_text, m_lines);
+    // The label's own layout has the last word (its fonts may break a line apart from the
+    // metrics above): a word fewer until the cut text fits.
+    const int width = m_label->width();
+    while (shown != m_text && shown.size() > 1) {
+        if (shown != m_label->text())
+            m_label->setText(shown);
+        if (m_label->heightForWidth(width) <= cap)
+            break;
+        QString body = shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown;
+        body = body.trimmed();
+        const qsizetype space = body.lastIndexOf(u' ');
+        body = space > 0 ? body.left(space) : body.chopped(1);
+        shown = body + QChar(0x2026);
+    }
     if (shown != m_label->text())
         m_label->setText(shown);
 }
